@@ -1,0 +1,23 @@
+# Folder where the build lays out a runnable program folder (executables,
+# data/, config/, skin/, web/, image/). Tests and the demo point
+# VELMORA_HOME at it.
+set(VELMORA_STAGE_DIR ${CMAKE_BINARY_DIR}/stage CACHE PATH "Staged program folder")
+
+# Registers one Qt Test suite: velmora_add_test(<source file> [GUI] [LIBS ...]).
+# The suite is named after its file; GUI suites get the label "gui" and run
+# on the offscreen platform.
+function(velmora_add_test source)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE velmora_options velmora_test_support Qt6::Test ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "VELMORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+          "VELMORA_REALDATA=${CMAKE_SOURCE_DIR}/../shared/realdata"
+          "VELMORA_STAGE=${VELMORA_STAGE_DIR}")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES LABELS gui)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+namespace velmora {
+
+class Value;
+
+// Dictionary keyed by text: case-sensitive keys, insertion order kept for
+// iteration, counting and writing; a missing key reads as an empty value.
+class Dict {
+public:
+    Dict();
+    Dict(std::initializer_list<std::pair<QString, Value>> pairs);
+    Dict(const Dict&);
+    Dict(Dict&&) noexcept;
+    Dict& operator=(const Dict&);
+    Dict& operator=(Dict&&) noexcept;
+    ~Dict();
+
+    qsizetype count() const { return qsizetype(keys_.size()); }
+    bool isEmpty() const { return keys_.empty(); }
+    bool contains(const QString& key) const;
+
+    // The value stored under key, or an unset value when there is none.
+    const Value& value(const QString& key) const;
+    const Value& operator[](const QString& key) const { return value(key); }
+    // Text of the value under key (see Value::toText); empty when missing.
+    QString text(const QString& key) const;
+
+    // Sets key to value; a new key goes to the end, an existing one keeps its place.
+    void set(const QString& key, Value value);
+    // Reference to the value under key, inserting an unset value at the end when missing.
+    Value& slot(const QString& key);
+    void remove(const QString& key);
+    void clear();
+
+    // Keys and values by position, 0-based, in insertion order.
+    const std::vector<QString>& keys() const { return keys_; }
+    const QString& keyAt(qsizetype i) const { return keys_[size_t(i)]; }
+    const Value& valueAt(qsizetype i) const;
+    Value& valueAt(qsizetype i);
+
+    bool operator==(const Dict& other) const;
+
+private:
+    qsizetype indexOf(const QString& key) const;
+    void rebuildIndex() const;
+
+    std::vector<QString> keys_;
+    std::vector<Value> values_;
+    // Built lazily once the dictionary grows past a few keys.
+    mutable std::vector<std::pair<size_t, qsizetype>> hashIndex_;
+};
+
+// Ordered list. at() is addressed from 1, as everywhere in the program;
+// items() gives the plain 0-based vector.
+class List {
+public:
+    List();
+    List(std::initializer_list<Value> items);
+    List(const List&);
+    List(List&&) noexcept;
+    List& operator=(const List&);
+    List& operator=(List&&) noexcept;
+    ~List();
+
+    qsizetype count() const { return qsizetype(items_.size()); }
+    bool isEmpty() const { return items_.empty(); }
+    // Item n, counted from 1; an unset value when out of range.
+    const Value& at(qsizetype n) const;
+    Value& at(qsizetype n);
+    void append(Value value);
+    void removeAt(qsizetype n); // n from 1
+    void clear() { items_.clear(); }
+
+    const std::vector<Value>& items() const { return items_; }
+    std::vector<Value>& items() { return items_; }
+
+    bool operator==(const List& other) const;
+
+private:
+    std::vector<Value> items_;
+};
+
+// One JSON value: unset (nothing), null, boolean, 32-bit integer, double,
+// text, dictionary or list.
+class Value {
+public:
+    enum class Type { Unset, Null, Bool, Int, Double, Text, Dict, List };
+    struct NullTag {
+        bool operator==(const NullTag&) const = default;
+    };
+
+    Value() = default;
+    static Value null() { return Value(NullTag{}); }
+    Value(NullTag) : data_(NullTag{}) {}
+    Value(bool b) : data_(b) {}
+    Value(int i) : data_(i) {}
+    Value(double d) : data_(d) {}
+    Value(const QString& s) : data_(s) {}
+    Value(QString&& s) : data_(std::move(s)) {}
+    Value(const char16_t* s) : data_(QString::fromUtf16(s)) {}
+    Value(QLatin1StringView s) : data_(QString(s)) {}
+    Value(const velmora::Dict& d) : data_(d) {}
+    Value(velmora::Dict&& d) : data_(std::move(d)) {}
+    Value(const velmora::List& l) : data_(l) {}
+    Value(velmora::List&& l) : data_(std::move(l)) {}
+
+    Type type() const { return Type(data_.index()); }
+    bool isUnset() const { return type() == Type::Unset; }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isInt() const { return type() == Type::Int; }
+    bool isDouble() const { return type() == Type::Double; }
+    bool isNumber() const { return isInt() || isDouble(); }
+    bool isText() const { return type() == Type::Text; }
+    bool isDict() const { return type() == Type::Dict; }
+    bool isList() const { return type() == Type::List; }
+
+    bool toBool() const;
+    // Numbers as they are; texts read the way the program reads numbers
+    // (leading number, 0 when none); booleans as 1/0 (VB's -1 is not used).
+    double toNumber() const;
+    int toInt() const;
+    // Text as it is; numbers in JSON form; booleans "true"/"false"; empty for
+    // unset, null, dictionaries and lists.
+    QString toText() const;
+
+    // The dictionary or list held; an empty one for any other kind.
+    const velmora::Dict& toDict() const;
+    const velmora::List& toList() const;
+    // Mutable access; turns the value into an empty dictionary or list first
+    // when it holds another kind.
+    velmora::Dict& asDict();
+    velmora::List& asList();
+
+    bool operator==(const Value& other) const { return data_ == other.data_; }
+
+private:
+    std::variant<std::monostate, NullTag, bool, int, double, QString, velmora::Dict, velmora::List> data_;
+};
+
+namespace json {
+
+// Reads the lenient JSON dialect of the program. The text must start (after
+// blanks, parentheses and comments) with "{" or "["; otherwise the result is
+// unset. A value that cannot be read ends the reading, keeping what was read
+// before it. Never fails and never recurses deeper than maxDepth.
+Value parse(QStringView text);
+
+// Parses and returns the dictionary; an empty one when the text holds no object.
+Dict parseDict(QStringView text);
+
+enum class TextMode {
+    Escaped, // every character outside printable ASCII as \uXXXX
+    Raw,     // characters beyond ASCII written as they are
+};
+
+// JSON text of a value; unset values write nothing.
+QString toJson(const Value& value, TextMode mode = TextMode::Escaped);
+
+inline constexpr int maxDepth = 1000;
+
+} // namespace json
+} // namespace velmora

@@ -1,0 +1,42 @@
+#include "startup/settings.h"
+
+namespace velmora {
+
+Dict Settings::defaults()
+{
+    using L = QLatin1StringView;
+    return Dict{
+        {L("burl"), QStringLiteral("https://www.velmora.cn/help")},
+        {L("tel"), QStringLiteral("400-820-6618")},
+        {L("confurl"), QString()},
+        {L("updateurl"), QString()},
+        {L("downurl"), QString()},
+        {L("bohost"), QStringLiteral("https://posting.aliexpress.com")},
+        {L("loginhost"), QStringLiteral("https://login.aliexpress.com")},
+        {L("uploadhost"), QStringLiteral("https://upload.aliexpress.com")},
+        {L("pichost"), QStringLiteral("https://ae01.alicdn.com")},
+        {L("translatehost"), QStringLiteral("https://translate.google.com")},
+        {L("dbpassword"), QStringLiteral("Vm-catalog-2009")},
+        {L("suffix"), QStringLiteral("k9#")},
+        {L("exportkey1"), QStringLiteral("qmzt")},
+        {L("exportkey2"), QStringLiteral("hbrx")},
+    };
+}
+
+Settings::Settings() : values_(defaults()) {}
+
+QString Settings::value(QLatin1StringView key) const { return values_.text(QString(key)); }
+
+QString Settings::value(const QString& key) const { return values_.text(key); }
+
+void Settings::setValue(const QString& key, const QString& value) { values_.set(key, value); }
+
+void Settings::merge(const Dict& values)
+{
+    for (qsizetype i = 0; i < values.count(); ++i) {
+        if (values.valueAt(i).isText())
+            values_.set(values.keyAt(i), values.valueAt(i).toText());
+    }
+}
+
+} // namespace velmora

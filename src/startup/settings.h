@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QString>
+
+namespace velmora {
+
+// The program's settings: the support address and telephone of data/c.txt and
+// every value the program leaves to its installation (service addresses,
+// hosts, the database password, the scrambler's keys). Each key has a
+// built-in default; data/c.txt may override any of them.
+class Settings {
+public:
+    // Keys of data/c.txt.
+    static constexpr auto supportAddress = QLatin1StringView("burl");
+    static constexpr auto supportTelephone = QLatin1StringView("tel");
+    static constexpr auto configurationAddress = QLatin1StringView("confurl"); // empty: config/ folder
+    static constexpr auto updateCheckAddress = QLatin1StringView("updateurl"); // empty: no check
+    static constexpr auto downloadAddress = QLatin1StringView("downurl");
+    static constexpr auto backOfficeHost = QLatin1StringView("bohost");
+    static constexpr auto loginHost = QLatin1StringView("loginhost");
+    static constexpr auto fileUploadHost = QLatin1StringView("uploadhost");
+    static constexpr auto pictureHost = QLatin1StringView("pichost");
+    static constexpr auto translationHost = QLatin1StringView("translatehost");
+    static constexpr auto databasePassword = QLatin1StringView("dbpassword");
+    static constexpr auto scramblerSuffix = QLatin1StringView("suffix");
+    static constexpr auto exportKey1 = QLatin1StringView("exportkey1");
+    static constexpr auto exportKey2 = QLatin1StringView("exportkey2");
+
+    // The one-character key data/c.txt is scrambled with; it cannot live in
+    // the file it unlocks.
+    static constexpr auto supportFileKey = QLatin1StringView("v");
+
+    Settings(); // built-in defaults only
+
+    // The stored value, or the built-in default; empty for an unknown key.
+    QString value(QLatin1StringView key) const;
+    QString value(const QString& key) const;
+    void setValue(const QString& key, const QString& value);
+    // Takes over every text member of a parsed data/c.txt.
+    void merge(const Dict& values);
+
+    static Dict defaults();
+
+private:
+    Dict values_;
+};
+
+} // namespace velmora
