@@ -1,9 +1,10 @@
 #include "startup/settings.h"
 
+#include "common/scrambler.h"
+
 namespace velmora {
 
-Dict Settings::defaults()
-{
+Dict Settings::defaults() {
     using L = QLatin1StringView;
     return Dict{
         {L("burl"), QStringLiteral("https://www.velmora.cn/help")},
@@ -25,18 +26,33 @@ Dict Settings::defaults()
 
 Settings::Settings() : values_(defaults()) {}
 
-QString Settings::value(QLatin1StringView key) const { return values_.text(QString(key)); }
+QString Settings::value(QLatin1StringView key) const {
+    return values_.text(QString(key));
+}
 
-QString Settings::value(const QString& key) const { return values_.text(key); }
+QString Settings::value(const QString& key) const {
+    return values_.text(key);
+}
 
-void Settings::setValue(const QString& key, const QString& value) { values_.set(key, value); }
+void Settings::setValue(const QString& key, const QString& value) {
+    values_.set(key, value);
+}
 
-void Settings::merge(const Dict& values)
-{
+void Settings::merge(const Dict& values) {
     for (qsizetype i = 0; i < values.count(); ++i) {
-        if (values.valueAt(i).isText())
-            values_.set(values.keyAt(i), values.valueAt(i).toText());
+        if (values.valueAt(i).isText()) values_.set(values.keyAt(i), values.valueAt(i).toText());
     }
+}
+
+void Settings::loadSupportText(const QString& scrambledText) {
+    if (scrambledText.isEmpty()) return;
+    const QString key(supportFileKey);
+    const QString suffix = value(scramblerSuffix);
+    const Value parsed = json::parse(descramble(descramble(scrambledText, key, suffix), key, suffix));
+    const Dict& values = parsed.toDict();
+    if (parsed.isDict()) merge(values);
+    values_.set(QString(supportAddress), values.text(QString(supportAddress)));
+    values_.set(QString(supportTelephone), values.text(QString(supportTelephone)));
 }
 
 } // namespace velmora

@@ -40,6 +40,11 @@ public:
     void setValue(const QString& key, const QString& value);
     // Takes over every text member of a parsed data/c.txt.
     void merge(const Dict& values);
+    // Reads the scrambled text of data/c.txt (descrambled twice with
+    // supportFileKey). Empty text keeps the defaults; a text that is no JSON
+    // object leaves the support address and telephone empty; an object sets
+    // them from its "burl" and "tel" and overrides every other key it has.
+    void loadSupportText(const QString& scrambledText);
 
     static Dict defaults();
 

@@ -1,0 +1,20 @@
+#include "startup/session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace velmora {
+
+QString Session::defaultProgramFolder() {
+    const QString home = qEnvironmentVariable("VELMORA_HOME");
+    if (!home.isEmpty()) return QDir(home).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+Session::Session(const QString& folder) : programFolder(folder) {}
+
+QString Session::path(const QString& relative) const {
+    return programFolder + u'/' + relative;
+}
+
+} // namespace velmora

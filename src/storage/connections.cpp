@@ -1,0 +1,94 @@
+#include "storage/connections.h"
+
+#include "startup/accountselection.h"
+#include "startup/session.h"
+#include "storage/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace {
+
+QString accountFile(const Session& session, const QString& account, const QString& name) {
+    return session.path(QStringLiteral("data/") + account + u'/' + name);
+}
+
+bool openAccountConnections(Session& session) {
+    if (!isUsableAccountName(session.curAccount)) return false;
+    const bool prod = openDatabase(session.prodConn,
+                                   accountFile(session, session.curAccount, QStringLiteral("product.jpg")),
+                                   session.dbPassword());
+    const bool pic =
+        openDatabase(session.picConn, accountFile(session, session.curAccount, QStringLiteral("pic.jpg")),
+                     session.dbPassword());
+    return prod && pic;
+}
+
+} // namespace
+
+bool openConnections(Session& session) {
+    bool ok =
+        openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")), session.dbPassword());
+    const AccountChoice choice = selectAccount(session.sysConn);
+    session.curAccount = choice.account;
+    session.curPassword = choice.password;
+    session.firstRun = choice.firstRun;
+    ok = openAccountConnections(session) && ok;
+    ok =
+        openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword()) &&
+        ok;
+    return ok;
+}
+
+bool switchAccount(Session& session, const QString& account) {
+    if (!isUsableAccountName(account)) return false;
+    session.picConn.close();
+    session.prodConn.close();
+    session.curAccount = account;
+    return openAccountConnections(session);
+}
+
+void closeConnections(Session& session) {
+    session.dataConn.close();
+    session.picConn.close();
+    session.prodConn.close();
+    session.sysConn.close();
+}
+
+int compactDatabases(Session& session) {
+    QStringList pairs;
+    if (isUsableAccountName(session.curAccount)) {
+        const QString folder = QStringLiteral("data/") + session.curAccount + u'/';
+        pairs << folder + QStringLiteral("product.jpg") << folder + QStringLiteral("product1.jpg");
+        pairs << folder + QStringLiteral("pic.jpg") << folder + QStringLiteral("pic1.jpg");
+    }
+    pairs << QStringLiteral("data/sys.jpg") << QStringLiteral("data/sys1.jpg");
+    pairs << QStringLiteral("data/data.jpg") << QStringLiteral("data/data1.jpg");
+    int done = 0;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        if (compactDatabase(session.path(pairs.at(i)), session.path(pairs.at(i + 1)), session.dbPassword()))
+            ++done;
+    }
+    return done;
+}
+
+bool createAccountFiles(const Session& session, const QString& account) {
+    if (!isUsableAccountName(account)) return false;
+    QDir root(session.programFolder);
+    root.mkpath(QStringLiteral("image/") + account);
+    root.mkpath(QStringLiteral("data/") + account);
+    bool ok = true;
+    for (const QString& name : {QStringLiteral("pic.jpg"), QStringLiteral("product.jpg")}) {
+        const QString target = accountFile(session, account, name);
+        if (QFile::exists(target)) continue;
+        ok = QFile::copy(session.path(QStringLiteral("data/") + name), target) && ok;
+        // The copy must be writable even when the installed template is not.
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    }
+    return ok && QFileInfo(accountFile(session, account, QStringLiteral("product.jpg"))).isFile();
+}
+
+} // namespace velmora

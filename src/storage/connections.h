@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+class Session;
+
+// Opens the four connections at start-up: the accounts file, then (after
+// choosing the current account from it) the account's products and pictures,
+// then the shared data. False when any of them failed; those stay closed.
+bool openConnections(Session& session);
+
+// Makes another account current: only the two per-account connections are
+// closed and opened again; the accounts and shared data files stay open.
+bool switchAccount(Session& session, const QString& account);
+
+// Closes the four connections (shared data, pictures, products, accounts).
+void closeConnections(Session& session);
+
+// The current account's products and pictures, the accounts file and the
+// shared data, each compacted on its own; one failure does not stop the rest.
+// Returns the number of files compacted.
+int compactDatabases(Session& session);
+
+// Makes the account's picture and data folders and copies the two template
+// databases into the data folder, never overwriting files that exist.
+bool createAccountFiles(const Session& session, const QString& account);
+
+} // namespace velmora

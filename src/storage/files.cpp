@@ -1,0 +1,43 @@
+#include "storage/files.h"
+
+#include "common/charset.h"
+
+#include <QFile>
+
+namespace velmora {
+
+bool openDatabase(Database& db, const QString& path, const QString& password) {
+    return db.open(path, password, Database::OpenMode::Existing);
+}
+
+QString readTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return bytesToText(file.readAll(), QStringLiteral("GBK"));
+}
+
+bool writeTextFile(const QString& text, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray bytes = textToBytes(text, QStringLiteral("GBK"));
+    return file.write(bytes) == bytes.size();
+}
+
+bool compactDatabase(const QString& path, const QString& tempPath, const QString& password) {
+    if (QFile::exists(tempPath) && !QFile::remove(tempPath)) return false;
+    // VACUUM rebuilds the file under the engine's journal: it either
+    // completes or leaves the file as it was, and the file is never absent.
+    Database db;
+    if (!db.open(path, password)) return false;
+    return db.exec(QStringLiteral("vacuum"));
+}
+
+bool isUsableAccountName(const QString& account) {
+    if (account.isEmpty() || account.contains(u'/') || account.contains(u'\\')) return false;
+    for (QChar c : account) {
+        if (c != u'.') return true;
+    }
+    return false;
+}
+
+} // namespace velmora

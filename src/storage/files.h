@@ -1,0 +1,29 @@
+#pragma once
+
+#include "storage/database.h"
+
+#include <QString>
+
+namespace velmora {
+
+// Opens one of the program's database files with the database password.
+bool openDatabase(Database& db, const QString& path, const QString& password);
+
+// A whole text file in the system code page (GBK); empty text when the file
+// is missing or unreadable.
+QString readTextFile(const QString& path);
+// Creates or replaces the file with the text in the system code page. Errors
+// are ignored; false tells the caller anyway.
+bool writeTextFile(const QString& text, const QString& path);
+
+// Reclaims the free space of a database file in place. A leftover file at
+// tempPath (from an earlier, interrupted compaction) is removed first and is
+// never taken for the database. When compaction fails the file stays exactly
+// as it was.
+bool compactDatabase(const QString& path, const QString& tempPath, const QString& password);
+
+// An account name may become a folder name under data/ and image/: it must
+// name a folder of its own there (not empty, not only dots, no separators).
+bool isUsableAccountName(const QString& account);
+
+} // namespace velmora

@@ -1,0 +1,159 @@
+#include "storage/queries.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// Ids go into the statement as bound markers, in slices small enough for the
+// engine's limit on markers.
+constexpr qsizetype idsPerStatement = 500;
+
+QString markers(qsizetype n) {
+    QString out;
+    out.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return out;
+}
+
+QVariantList toParams(const QList<qint64>& ids, qsizetype from, qsizetype n) {
+    QVariantList params;
+    params.reserve(n);
+    for (qsizetype i = from; i < from + n; ++i)
+        params.append(ids.at(i));
+    return params;
+}
+
+// Runs "<head> where id in (...) <tail>" over all ids, slice by slice, and
+// joins the rows; the tail's ordering is restored across slices by the caller.
+RecordSet selectByIds(Database& db, const QString& head, const QString& tail, const QList<qint64>& ids) {
+    if (ids.size() <= idsPerStatement)
+        return db.query(head + QStringLiteral(" where id in (") + markers(ids.size()) + QStringLiteral(")") +
+                            tail,
+                        toParams(ids, 0, ids.size()));
+    // Larger selections go through a temporary table of ids.
+    db.exec(QStringLiteral("create temp table if not exists chosen_ids (id integer primary key)"));
+    db.exec(QStringLiteral("delete from chosen_ids"));
+    db.exec(QStringLiteral("savepoint chosen"));
+    for (qint64 id : ids)
+        db.exec(QStringLiteral("insert or ignore into chosen_ids (id) values (?)"), {id});
+    db.exec(QStringLiteral("release chosen"));
+    RecordSet rs = db.query(head + QStringLiteral(" where id in (select id from chosen_ids)") + tail);
+    db.exec(QStringLiteral("delete from chosen_ids"));
+    return rs;
+}
+
+} // namespace
+
+qint64 countProducts(Database& db, const ProductFilter& filter) {
+    QVariantList params;
+    const QString where = filter.whereClause(params);
+    RecordSet rs = db.query(QStringLiteral("select count(*) as n from prod") + where, params);
+    return rs.number(QStringLiteral("n"));
+}
+
+RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, int pageSize) {
+    QVariantList params;
+    const QString where = filter.whereClause(params);
+    params.append(pageSize);
+    params.append((qMax<qint64>(page, 1) - 1) * pageSize);
+    // The page's ids are found on the narrow id index first, so that skipping
+    // earlier pages does not read whole product rows.
+    const auto pageQuery = [&](const QString& source) {
+        return db.query(QStringLiteral("select * from prod where id in (select id from prod") + source +
+                            QStringLiteral(" order by id desc limit ? offset ?) order by id desc"),
+                        params);
+    };
+    if (where.isEmpty()) {
+        RecordSet rs = pageQuery(QStringLiteral(" indexed by prod_id"));
+        if (rs.isValid()) return rs;
+        // A file made before the index existed still lists its products.
+    }
+    return pageQuery(where);
+}
+
+QList<qint64> productIds(Database& db, const ProductFilter& filter) {
+    QVariantList params;
+    const QString where = filter.whereClause(params);
+    RecordSet rs =
+        db.query(QStringLiteral("select id from prod") + where + QStringLiteral(" order by id desc"), params);
+    QList<qint64> ids;
+    ids.reserve(rs.count());
+    for (; !rs.atEnd(); rs.next())
+        ids.append(rs.number(QStringLiteral("id")));
+    return ids;
+}
+
+bool deleteProducts(Database& db, const QList<qint64>& ids) {
+    // A savepoint, so that the delete is whole or nothing inside a caller's transaction too.
+    bool ok = db.exec(QStringLiteral("savepoint deleting"));
+    for (qsizetype from = 0; ok && from < ids.size(); from += idsPerStatement) {
+        const qsizetype n = qMin(idsPerStatement, ids.size() - from);
+        ok = db.exec(QStringLiteral("delete from prod where id in (") + markers(n) + u')',
+                     toParams(ids, from, n));
+    }
+    if (!ok) db.exec(QStringLiteral("rollback to deleting"));
+    db.exec(QStringLiteral("release deleting"));
+    return ok;
+}
+
+RecordSet productsByIds(Database& db, const QList<qint64>& ids) {
+    return selectByIds(db, QStringLiteral("select * from prod"), QStringLiteral(" order by id desc"), ids);
+}
+
+RecordSet productById(Database& db, qint64 id) {
+    return db.query(QStringLiteral("select * from prod where id=?"), {id});
+}
+
+RecordSet productByPid(Database& db, const QString& pid) {
+    return db.query(QStringLiteral("select * from prod where pid=?"), {pid});
+}
+
+RecordSet uploadedProductStates(Database& db) {
+    return db.query(
+        QStringLiteral("select checkstatus,pid,uploadstatus from prod where pid is not null and pid<>''"));
+}
+
+RecordSet productColumns(Database& db, const QStringList& columns, const QList<qint64>& ids) {
+    // Only names of the table's own columns are written into the statement.
+    const std::vector<Database::Column> known = db.tableColumns(QStringLiteral("prod"));
+    QString list;
+    for (const QString& column : columns) {
+        const auto match = std::find_if(known.begin(), known.end(), [&](const Database::Column& c) {
+            return c.name.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (match == known.end()) return RecordSet();
+        list += quoteIdentifier(match->name) + u',';
+    }
+    return selectByIds(db, QStringLiteral("select ") + list + QStringLiteral("uploadstatus from prod"),
+                       QString(), ids);
+}
+
+QStringList productCategories(Database& db) {
+    return db.query(QStringLiteral("select distinct cate from prod")).columnTexts(QStringLiteral("cate"));
+}
+
+RecordSet defaultAccounts(Database& db) {
+    return db.query(QStringLiteral("select * from acc where isdefault=1 and isdelete=0"));
+}
+
+RecordSet activeAccounts(Database& db) {
+    return db.query(QStringLiteral("select * from acc where isdelete=0"));
+}
+
+QStringList activeAccountNames(Database& db) {
+    return db.query(QStringLiteral("select acc from acc where isdelete=0"))
+        .columnTexts(QStringLiteral("acc"));
+}
+
+RecordSet accountByName(Database& db, const QString& account) {
+    return db.query(QStringLiteral("select * from acc where acc=?"), {account});
+}
+
+RecordSet optionRows(Database& db, const QString& listKey) {
+    return db.query(QStringLiteral("select * from valtxt where \"key\"=?"), {listKey});
+}
+
+} // namespace velmora

@@ -1,0 +1,68 @@
+#include "storage/records.h"
+
+#include "common/number.h"
+#include "common/scrambler.h"
+#include "common/text.h"
+#include "startup/session.h"
+#include "startup/settings.h"
+#include "storage/queries.h"
+
+namespace velmora {
+
+QString scrambleExported(const QString& text, const Settings& settings) {
+    const QString suffix = settings.value(Settings::scramblerSuffix);
+    return scramble(scramble(text, settings.value(Settings::exportKey1), suffix),
+                    settings.value(Settings::exportKey2), suffix);
+}
+
+QString descrambleExported(const QString& text, const Settings& settings) {
+    const QString suffix = settings.value(Settings::scramblerSuffix);
+    return descramble(descramble(text, settings.value(Settings::exportKey1), suffix),
+                      settings.value(Settings::exportKey2), suffix);
+}
+
+Dict readRecord(const RecordSet& rs, const Settings* scrambled) {
+    Dict record;
+    const QStringList& columns = rs.columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        QString text = trimBlanks(rs.text(i));
+        if (scrambled) text = descrambleExported(text, *scrambled);
+        record.set(columns.at(i), std::move(text));
+    }
+    return record;
+}
+
+bool writeRecord(RecordRow& row, const Dict& record, const Settings* scrambled) {
+    for (qsizetype i = 0; i < record.count(); ++i) {
+        QString text = trimBlanks(record.valueAt(i).toText());
+        if (scrambled) text = scrambleExported(text, *scrambled);
+        if (!row.set(record.keyAt(i), text)) return false;
+    }
+    return true;
+}
+
+qint64 saveProduct(Session& session, const QString& id, const Dict& record, bool update) {
+    if (trimBlanks(record.text(QStringLiteral("name1"))).isEmpty()) return 0;
+    Database& db = session.prodConn;
+    if (!db.isOpen()) return 0;
+
+    const qint64 rowId = qint64(readNumber(id));
+    const bool found = rowId > 0 && productById(db, rowId).count() == 1;
+    RecordRow row = (found && update) ? RecordRow(db, QStringLiteral("prod"), rowId)
+                                      : RecordRow(db, QStringLiteral("prod"));
+    if (row.isNew()) {
+        row.set(QStringLiteral("checkstatus"), QStringLiteral("0"));
+        row.set(QStringLiteral("pid"), QString());
+    }
+    row.set(QStringLiteral("uploadstatus"), QStringLiteral("1"));
+    // The record's id names the row to change; it is never written into a column.
+    Dict values = record;
+    values.remove(QStringLiteral("id"));
+    if (!writeRecord(row, values)) return 0;
+    if (row.isNew() && row.value(QStringLiteral("shiptemp")) == QLatin1StringView("-1"))
+        row.set(QStringLiteral("shiptemp"), QString());
+    if (!row.write()) return 0;
+    return row.id();
+}
+
+} // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/json.h"
+#include "storage/database.h"
+#include "storage/recordrow.h"
+
+#include <QString>
+
+namespace velmora {
+
+class Session;
+class Settings;
+
+// The two-key scrambling of exported product fields: scrambled with the first
+// export key, then with the second; read back in the same order.
+QString scrambleExported(const QString& text, const Settings& settings);
+QString descrambleExported(const QString& text, const Settings& settings);
+
+// The current row as a record: every column in column order -> its value as
+// trimmed text (null gives empty text). With settings given, every value is
+// read back from its exported, scrambled form.
+Dict readRecord(const RecordSet& rs, const Settings* scrambled = nullptr);
+
+// Sets the row's columns from the record, in the record's order, to the
+// trimmed values (scrambled for export when settings are given). Stops with
+// false at the first key the table has no column for; the caller then does
+// not write the row.
+bool writeRecord(RecordRow& row, const Dict& record, const Settings* scrambled = nullptr);
+
+// Stores a collected or imported product in the current account's table.
+// With the update flag and an id of an existing row that row is changed;
+// otherwise a new row is added ("not known to the back office"). Every saved
+// product is marked "not uploaded". A record without a title is not saved.
+// Returns the id of the saved row, or 0 when nothing was saved.
+qint64 saveProduct(Session& session, const QString& id, const Dict& record, bool update);
+
+} // namespace velmora
