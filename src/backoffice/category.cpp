@@ -1,0 +1,76 @@
+#include "backoffice/category.h"
+
+#include "common/text.h"
+#include "storage/database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+
+QString shortAttrKey(const QString& namKey) {
+    const qsizetype cut = namKey.indexOf(u'_');
+    return cut < 0 ? namKey : namKey.left(cut);
+}
+
+QString getCateInfo(Database& dataConn, const QString& cateId, Dict& nam, Dict& va) {
+    if (trimBlanks(cateId).isEmpty()) return {};
+    RecordSet rows = dataConn.query(u"select pathtxt, nam, va from cate where val = ?"_s, {cateId});
+    if (rows.atEnd()) return {};
+    const QString namText = trimBlanks(rows.text(u"nam"_s));
+    if (!namText.isEmpty()) nam = json::parseDict(namText);
+    const QString vaText = trimBlanks(rows.text(u"va"_s));
+    if (!vaText.isEmpty()) va = json::parseDict(vaText);
+    return trimBlanks(rows.text(u"pathtxt"_s));
+}
+
+void buildCateCaches(Database& prodConn, Database& dataConn, Dict& cateCache, Dict& attrnamecache,
+                     Dict& attrvaluecache) {
+    const RecordSet cates = prodConn.query(u"select distinct cate from prod"_s);
+    for (const QString& column : cates.columnTexts(u"cate"_s)) {
+        const QString id = trimBlanks(column);
+        Dict nam;
+        Dict va;
+        cateCache.set(id, getCateInfo(dataConn, id, nam, va));
+        Dict names;
+        for (qsizetype i = 0; i < nam.count(); ++i)
+            names.set(shortAttrKey(nam.keyAt(i)), nam.valueAt(i));
+        Dict values;
+        for (qsizetype i = 0; i < va.count(); ++i)
+            values.set(shortAttrKey(va.keyAt(i)), va.valueAt(i));
+        attrnamecache.set(id, std::move(names));
+        attrvaluecache.set(id, std::move(values));
+    }
+}
+
+Dict describeAttrs(Dict attr, const Dict& custom, const Dict& names, const Dict& values) {
+    const std::vector<QString> keys = attr.keys();
+    for (const QString& key : keys) {
+        if (!key.startsWith(u'o')) continue;
+        Value value = attr.value(key);
+        attr.remove(key);
+        QString chosenKey = key;
+        chosenKey.replace(u'o', u's');
+        attr.set(chosenKey, std::move(value));
+    }
+
+    Dict described;
+    for (qsizetype i = 0; i < attr.count(); ++i) {
+        const QString& key = attr.keyAt(i);
+        const QString raw = attr.valueAt(i).toText();
+        if (trimBlanks(raw).isEmpty() || !names.contains(key)) continue;
+        const Dict& valueTexts = values.value(key).toDict();
+        QStringList texts;
+        bool anyKnown = false;
+        for (const QString& part : raw.split(u"|||"_s)) {
+            const QString text = valueTexts.text(part);
+            anyKnown = anyKnown || !text.isEmpty();
+            texts.append(text);
+        }
+        described.set(names.text(key), anyKnown ? texts.join(u',') : raw);
+    }
+    for (qsizetype i = 0; i < custom.count(); ++i)
+        described.set(custom.keyAt(i), custom.valueAt(i).toText());
+    return described;
+}
+
+} // namespace velmora

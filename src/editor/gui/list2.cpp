@@ -1,0 +1,75 @@
+#include "editor/gui/list2.h"
+
+#include <QListWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+
+namespace {
+constexpr int itemHeight = 200;
+constexpr int tipHeight = 252;
+const QString separator = QStringLiteral("|||");
+} // namespace
+
+List2::List2(QWidget* parent) : FieldControl(parent), box_(new QListWidget(this)) {
+    box_->setObjectName(u"box"_s);
+    connect(box_, &QListWidget::itemSelectionChanged, this, &List2::selectionChanged);
+}
+
+void List2::init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+                 int titleAlign) {
+    writing_ = true;
+    setUpCommon(d, orderNum, titleWidth, showTips, titleAlign);
+    several_ = d.value(u"d"_s).toInt() == 220;
+    box_->clear();
+    box_->setSelectionMode(several_ ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    for (qsizetype i = 0; i < baseData.count(); ++i) {
+        auto* item = new QListWidgetItem(baseData.valueAt(i).toText(), box_);
+        item->setData(Qt::UserRole, baseData.keyAt(i));
+    }
+    const int e = d.value(u"e"_s).toInt();
+    const int boxHeight = itemHeight * int(baseData.count());
+    place(box_, titleWidth, 0, e - titleWidth, boxHeight);
+    placeTip(titleWidth, boxHeight, e - titleWidth, showTips);
+    setSizeTwips(e, boxHeight + (showTips ? tipHeight : 0));
+    lastValue_ = value();
+    writing_ = false;
+}
+
+QString List2::value() const {
+    QStringList keys;
+    for (int i = 0; i < box_->count(); ++i) {
+        const QListWidgetItem* item = box_->item(i);
+        if (item == nullptr || !item->isSelected()) continue;
+        keys.append(item->data(Qt::UserRole).toString());
+        if (!several_) break;
+    }
+    return keys.join(separator);
+}
+
+void List2::setValue(const QString& value) {
+    // The items are selected one by one; the change is reported once, after all of them.
+    writing_ = true;
+    const QString wanted = separator + value + separator;
+    for (int i = 0; i < box_->count(); ++i) {
+        QListWidgetItem* item = box_->item(i);
+        const QString key = item->data(Qt::UserRole).toString();
+        if (!wanted.contains(separator + key + separator, Qt::CaseInsensitive)) continue;
+        if (several_)
+            item->setSelected(true);
+        else
+            box_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    }
+    writing_ = false;
+    selectionChanged();
+}
+
+void List2::selectionChanged() {
+    if (writing_) return;
+    const QString now = value();
+    if (now != lastValue_) Q_EMIT valueChange(now, fieldId());
+    lastValue_ = now;
+}
+
+} // namespace velmora

@@ -1,0 +1,130 @@
+#include "productlist/productlist.h"
+
+#include "backoffice/category.h"
+#include "common/interaction.h"
+#include "startup/optionlists.h"
+#include "startup/session.h"
+#include "storage/queries.h"
+#include "storage/records.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+
+ProductList::ProductList(Session& session) : session_(session) {}
+
+QStringList ProductList::columnIds() const {
+    QStringList ids;
+    for (const QString& key : session_.settingsDoc.value(u"b"_s).toDict().keys())
+        ids.append(key);
+    return ids;
+}
+
+QString ProductList::columnCaption(const QString& fieldId) const {
+    return session_.fieldDefs.value(fieldId).toDict().text(u"c"_s);
+}
+
+int ProductList::columnWidth(const QString& fieldId) const {
+    return session_.settingsDoc.value(u"b"_s).toDict().value(fieldId).toInt();
+}
+
+GridCaches ProductList::caches() const {
+    return GridCaches{session_.basecache, session_.cateCache, session_.attrnamecache,
+                      session_.attrvaluecache};
+}
+
+QString ProductList::picturePath(const Dict& record) const {
+    const QString name = mainPictureName(record);
+    if (name.isEmpty()) return {};
+    const QString path = session_.path(u"image/"_s + session_.curAccount + u'/' + name);
+    if (QFileInfo(path).isFile()) return path;
+    return session_.path(u"skin/nopic.jpg"_s);
+}
+
+GridPage ProductList::loadPage() const {
+    GridPage page;
+    const int products = int(countProducts(session_.prodConn, session_.whereSql));
+    page.pages = PageState{session_.curPage, pageCount(products), products};
+    if (products == 0) return page;
+
+    const QStringList columns = columnIds();
+    const GridCaches lookups = caches();
+    RecordSet rs = productPage(session_.prodConn, session_.whereSql, session_.curPage, productsPerPage);
+    for (; !rs.atEnd() && page.rows.size() < productsPerPage; rs.next()) {
+        GridRow row;
+        row.record = readRecord(rs);
+        row.id = rs.number(u"id"_s);
+        for (const QString& fieldId : columns)
+            row.cells.append(cellText(fieldId, row.record, lookups));
+        if (columns.value(0) == u"pic"_s) row.picturePath = picturePath(row.record);
+        page.rows.append(std::move(row));
+    }
+    return page;
+}
+
+bool ProductList::isTicked(qint64 id) const {
+    return session_.selIdDic.contains(QString::number(id));
+}
+
+void ProductList::setTicked(qint64 id, bool ticked) {
+    if (ticked)
+        session_.selIdDic.set(QString::number(id), u"1"_s);
+    else
+        session_.selIdDic.remove(QString::number(id));
+}
+
+int ProductList::tickedCount() const {
+    return int(session_.selIdDic.count());
+}
+
+void ProductList::selectAll() {
+    session_.selIdDic.clear();
+    for (qint64 id : productIds(session_.prodConn, session_.whereSql))
+        session_.selIdDic.set(QString::number(id), u"1"_s);
+}
+
+void ProductList::clearSelection() {
+    session_.selIdDic.clear();
+}
+
+bool ProductList::deleteTicked() {
+    Interaction& ui = *session_.interaction;
+    const int count = tickedCount();
+    if (count == 0) {
+        ui.message(u"请选择要删除的产品"_s);
+        return false;
+    }
+    const QString countText = QString::number(count);
+    if (ui.question(u"确定要删除所选的"_s + countText + u"个产品吗？"_s, Interaction::Buttons::OkCancel) !=
+        Interaction::Answer::Ok)
+        return false;
+    QList<qint64> ids;
+    for (const QString& key : session_.selIdDic.keys())
+        ids.append(key.toLongLong());
+    // A failed statement deleted nothing; it is not reported as a success.
+    if (!deleteProducts(session_.prodConn, ids)) return false;
+    ui.message(u"成功删除"_s + countText + u"个产品"_s);
+    session_.selIdDic.clear();
+    return true;
+}
+
+void ProductList::search(const QString& fragment, const QString& group, const QString& checkStatus,
+                         const QString& uploadStatus, const QString& category) {
+    session_.curPage = 1;
+    session_.whereSql = ProductFilter::fromSearch(fragment, group, checkStatus, uploadStatus, category);
+    session_.selIdDic.clear();
+}
+
+void ProductList::refreshBasedic() {
+    session_.basecache = loadOptionLists(session_);
+    session_.attrnamecache = Dict();
+    session_.attrvaluecache = Dict();
+    session_.cateCache = Dict();
+    buildCateCaches(session_.prodConn, session_.dataConn, session_.cateCache, session_.attrnamecache,
+                    session_.attrvaluecache);
+    session_.curPage = 1;
+}
+
+} // namespace velmora

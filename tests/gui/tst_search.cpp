@@ -1,0 +1,180 @@
+#include "common/gui/twips.h"
+#include "editor/gui/combo3.h"
+#include "editor/gui/input1.h"
+#include "productlist/gridfixture.h"
+#include "productlist/gui/functionbar.h"
+#include "productlist/gui/productgrid.h"
+#include "productlist/gui/productgridmodel.h"
+#include "productlist/gui/productlistwidget.h"
+#include "productlist/gui/searchbar.h"
+#include "productlist/gui/tickheader.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList entries(Combo3* combo, int role) {
+    QStringList out;
+    for (int i = 0; i < combo->box()->count(); ++i)
+        out.append(combo->box()->itemData(i, role).toString());
+    return out;
+}
+
+void search(ProductListWidget& widget, const QString& fragment) {
+    auto* box = qobject_cast<QLineEdit*>(widget.searchBar()->titleBox()->box());
+    box->clear();
+    QTest::keyClicks(box, fragment);
+    widget.searchBar()->searchButton()->click();
+}
+
+QStringList titles(const ProductListWidget& widget) {
+    QStringList out;
+    const ProductGridModel* model = widget.grid()->gridModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        out.append(model->row(row).record.text(u"name1"_s));
+    return out;
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dropDowns() {
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        ProductListWidget widget(f.session);
+        widget.refreshBasedic();
+        SearchBar* bar = widget.searchBar();
+
+        QCOMPARE(bar->titleBox()->titleText(),
+                 f.session.fieldDefs.value(u"name1"_s).toDict().text(u"c"_s) + u":  "_s);
+        QVERIFY(!bar->titleBox()->tipShown());
+        QCOMPARE(bar->titleBox()->widthTwips(), 900 + 3200);
+
+        QCOMPARE(entries(bar->groupBox(), Qt::UserRole),
+                 (QStringList{u"_"_s, u"250001001"_s, u"250001002"_s, u"250001003"_s, u"250001004"_s,
+                              u"250001005"_s}));
+        QCOMPARE(bar->groupBox()->box()->itemText(0), u"所有产品组"_s);
+        QCOMPARE(entries(bar->checkStatusBox(), Qt::UserRole),
+                 (QStringList{u"_"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(bar->checkStatusBox()->box()->itemText(0), u"所有状态"_s);
+        QCOMPARE(entries(bar->uploadStatusBox(), Qt::UserRole),
+                 (QStringList{u"_"_s, u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(bar->uploadStatusBox()->box()->itemText(0), u"所有状态"_s);
+        QCOMPARE(bar->categoryBox()->box()->itemText(0), u"所有类目"_s);
+        QCOMPARE(bar->categoryBox()->box()->count(), f.session.cateCache.count() + 1);
+        QCOMPARE(bar->categoryBox()->box()->itemText(1), f.session.cateCache.valueAt(0).toText());
+        // The no-filter entries stay out of the lists they were built from.
+        QVERIFY(!f.session.cateCache.contains(u"_"_s));
+
+        for (Combo3* combo :
+             {bar->groupBox(), bar->checkStatusBox(), bar->uploadStatusBox(), bar->categoryBox()}) {
+            QCOMPARE(combo->valueId(), u"_"_s);
+            QVERIFY(!combo->tipShown());
+        }
+        QCOMPARE(bar->groupBox()->x(), twipsToPixels(900 + 3200 + 120));
+        QCOMPARE(bar->groupBox()->widthTwips(), 750 + 3200);
+        QCOMPARE(bar->checkStatusBox()->x(), twipsToPixels(900 + 3200 + 120 + 750 + 3200 + 120));
+        QCOMPARE(bar->categoryBox()->x(), 0);
+        QCOMPARE(bar->uploadStatusBox()->x(), twipsToPixels(900 + 6525 + 120));
+        QCOMPARE(bar->searchButton()->x(), twipsToPixels(900 + 6525 + 120 + 900 + 2000 + 252));
+    }
+
+    void apostrophe() {
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        f.addProducts(u"it's a watch"_s, 1);
+        f.addProducts(u"its ok"_s, 1);
+        ProductListWidget widget(f.session);
+        widget.refreshBasedic();
+        widget.loadData();
+        search(widget, u"it's"_s);
+        QCOMPARE(titles(widget), QStringList{u"it's a watch 1"_s});
+        // The fragment is bound as typed, never written into the statement.
+        QVariantList params;
+        QCOMPARE(f.session.whereSql.whereClause(params), u" where name1 like ?"_s);
+        QCOMPARE(params, QVariantList{u"%it's%"_s});
+        QCOMPARE(widget.functionBar()->labelText(), u"页数:1/1 产品数:1"_s);
+
+        search(widget, QString());
+        QCOMPARE(titles(widget).size(), 7);
+        QVERIFY(f.session.whereSql.isEmpty());
+    }
+
+    void dropDownChoice() {
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        ProductListWidget widget(f.session);
+        widget.refreshBasedic();
+        widget.loadData();
+        SearchBar* bar = widget.searchBar();
+        bar->checkStatusBox()->box()->setCurrentIndex(4); // "4": on sale
+        bar->searchButton()->click();
+        QCOMPARE(titles(widget).size(), 1);
+        QVERIFY(titles(widget).first().startsWith(u"Men Automatic Mechanical Watch"_s));
+
+        bar->checkStatusBox()->box()->setCurrentIndex(0);
+        bar->uploadStatusBox()->box()->setCurrentIndex(2); // "2": uploaded
+        bar->searchButton()->click();
+        QCOMPARE(titles(widget).size(), 2);
+    }
+
+    void selectAllAcrossPages() {
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        const QList<qint64> matches = f.addProducts(u"Match"_s, 40);
+        ProductListWidget widget(f.session);
+        widget.refreshBasedic();
+        widget.loadData();
+        widget.grid()->clickCell(0, 0);
+        search(widget, u"match"_s);
+        QVERIFY(f.session.selIdDic.isEmpty());
+        QCOMPARE(widget.functionBar()->labelText(), u"页数:1/2 产品数:40"_s);
+
+        widget.functionBar()->button(0)->click(); // "选择全部"
+        QCOMPARE(f.session.selIdDic.count(), 40);
+        for (qint64 id : matches)
+            QCOMPARE(f.session.selIdDic.text(QString::number(id)), u"1"_s);
+        QVERIFY(widget.grid()->tickHeader()->isTicked());
+        const ProductGridModel* model = widget.grid()->gridModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(model->isTicked(row));
+
+        widget.functionBar()->button(NextPage)->click();
+        QCOMPARE(model->rowCount(), 10);
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(model->isTicked(row));
+
+        // A new search starts again on page 1 with nothing ticked.
+        search(widget, u"match"_s);
+        QCOMPARE(f.session.curPage, 1);
+        QVERIFY(f.session.selIdDic.isEmpty());
+        QVERIFY(!widget.grid()->tickHeader()->isTicked());
+    }
+
+    void refreshGoesBackToFirstPage() {
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        f.addProducts(u"Paged"_s, 31);
+        ProductListWidget widget(f.session);
+        widget.refreshBasedic();
+        widget.loadData();
+        widget.functionBar()->button(NextPage)->click();
+        QCOMPARE(f.session.curPage, 2);
+        widget.refreshBasedic();
+        QCOMPARE(f.session.curPage, 1);
+        QCOMPARE(widget.searchBar()->categoryBox()->valueId(), u"_"_s);
+    }
+};
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
