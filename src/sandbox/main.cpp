@@ -1,0 +1,73 @@
+// velmora-sandbox: the outside services on 127.0.0.1 for a demo run.
+//   velmora-sandbox [--port N] [--root <program folder>] [--offer-version V] [--build <file>]
+// Prints the port it listens on, then serves until interrupted.
+
+#include "sandbox/sandbox.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-sandbox"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in for Velmora's outside services on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption rootOption(QStringLiteral("root"),
+                                        QStringLiteral("Program folder whose config/ is served."),
+                                        QStringLiteral("folder"), QDir::currentPath());
+    const QCommandLineOption versionOption(QStringLiteral("offer-version"),
+                                           QStringLiteral("Version the update check offers."),
+                                           QStringLiteral("version"));
+    const QCommandLineOption buildOption(QStringLiteral("build"),
+                                         QStringLiteral("File served as the new build at /soft/vlm.jpg."),
+                                         QStringLiteral("file"));
+    parser.addOptions({portOption, rootOption, versionOption, buildOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    if (!portOk || port < 0 || port > 65535) {
+        std::fprintf(stderr, "velmora-sandbox: invalid port\n");
+        return 2;
+    }
+
+    velmora::sandbox::Sandbox sandbox(QDir(parser.value(rootOption)).absolutePath());
+    if (parser.isSet(versionOption)) sandbox.setOfferedVersion(parser.value(versionOption));
+    if (parser.isSet(buildOption)) {
+        QFile build(parser.value(buildOption));
+        if (!build.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "velmora-sandbox: cannot read the build file\n");
+            return 2;
+        }
+        sandbox.setBuild(build.readAll());
+    }
+
+    // Block the stop stopSignals before the server's threads start, so that they
+    // all reach this thread's sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (!sandbox.start(port)) {
+        std::fprintf(stderr, "velmora-sandbox: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("%d\n", sandbox.port());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    sandbox.stop();
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora::sandbox {
+
+// One request as the sandbox received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The first header of that name (any case); empty when absent.
+    QByteArray header(const QByteArray& name) const;
+};
+
+struct SandboxState;
+
+// Stands in for the outside services on the loopback address: the
+// configuration service, the update check and download, and fixture pages
+// with the behaviours a client must survive. It serves from threads of its
+// own; the scripting methods may be called at any time.
+class Sandbox {
+public:
+    // programFolder: the folder whose config/ the configuration service serves.
+    explicit Sandbox(const QString& programFolder = QString());
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // Listens on 127.0.0.1; port 0 takes any free port. False when it cannot bind.
+    bool start(int port = 0);
+    void stop();
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+
+    // Configuration service (/config?a=<account>…): the five documents of
+    // config/, scrambled with the account and this suffix.
+    void setScramblerSuffix(const QString& suffix);
+
+    // Update check (/update?ver=<version>…): "0" when the offered version is
+    // newer than the asked one, else "1"; a fixed answer overrides that.
+    void setOfferedVersion(const QString& version);
+    void setUpdateAnswer(const QString& answer);
+    void clearUpdateAnswer();
+    // The new build served at /soft/vlm.jpg (404 while none is set).
+    void setBuild(const QByteArray& bytes);
+
+    // The next `count` requests of this path (query aside) get an empty 200 answer.
+    void scriptEmptyAnswers(const QString& path, int count);
+
+    // Every request target received, in order ("/x?a=1").
+    QStringList requestTargets() const;
+    int requestCount(const QString& path) const;
+    // Requests to the echo endpoint, with their bodies.
+    QList<RecordedRequest> echoedRequests() const;
+    void clearRecords();
+
+private:
+    std::unique_ptr<SandboxState> state_;
+};
+
+} // namespace velmora::sandbox

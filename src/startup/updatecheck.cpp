@@ -1,0 +1,44 @@
+#include "startup/updatecheck.h"
+
+#include "common/httptransfer.h"
+#include "common/network.h"
+#include "common/text.h"
+#include "startup/settings.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+// The build system may pass the project version; this is the version of the
+// sources otherwise.
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "1.0.0"
+#endif
+
+namespace velmora {
+
+bool startDetachedProgram(const QString& path) {
+    return QProcess::startDetached(path, {});
+}
+
+QString programVersion() {
+    return QStringLiteral(VELMORA_VERSION);
+}
+
+QString updateCheckAddress(const QString& serviceAddress, const QString& version) {
+    return serviceAddress + QLatin1StringView("?ver=") + urlEncode(version, false) +
+           QLatin1StringView("&rnd=") + QString::number(QRandomGenerator::global()->generateDouble());
+}
+
+UpdateCheck checkForUpdate(Network& network, const Settings& settings, const QString& programFolder,
+                           const ProgramStarter& start) {
+    const QString serviceAddress = settings.value(Settings::updateCheckAddress);
+    if (serviceAddress.isEmpty()) return UpdateCheck::Continue;
+    const QString answer = transferFetch(network, updateCheckAddress(serviceAddress, programVersion()), 3,
+                                         QStringLiteral("utf-8"), true);
+    if (trimBlanks(answer) != QLatin1StringView("0")) return UpdateCheck::Continue;
+    // Ending without a running updater would leave the person with no program.
+    if (!start(normaliseFolder(programFolder) + QLatin1StringView("update"))) return UpdateCheck::Continue;
+    return UpdateCheck::HandOver;
+}
+
+} // namespace velmora
