@@ -10,10 +10,6 @@ namespace velmora {
 // Removes leading and trailing U+0020 only; tabs and line breaks stay.
 QString trimBlanks(const QString& text);
 
-// Reads the number at the start of a text: leading blanks skipped, read up
-// to the first character that cannot continue it, "." as separator; 0 when none.
-double readNumber(QStringView text);
-
 QString htmlDecode(const QString& text);
 QString stripTags(const QString& text);
 QString cleanHtml(const QString& html, bool keepRemotePictures);
@@ -24,7 +20,8 @@ QString setQueryParam(const QString& url, const QString& name, const QString& va
 int editDistance(QStringView a, QStringView b);
 int similarityPercent(QStringView a, QStringView b);
 int matchScore(const QString& a, const QString& b, bool wordsOnly);
-// keys → option texts; see matcher.h for repeated matching against one dictionary.
+// keys → option texts; see KeyMatcher (keymatcher.h) for repeated matching
+// against one dictionary.
 QString matchKeys(const Dict& options, const QString& text, int forceBest, int threshold,
                   const QString& joiner, const QString& splitter, bool wordsOnly);
 
