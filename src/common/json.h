@@ -33,6 +33,9 @@ public:
 
     // Sets key to value; a new key goes to the end, an existing one keeps its place.
     void set(const QString& key, Value value);
+    // Adds the pair at the end when key is not there yet; returns false and
+    // changes nothing when it is.
+    bool insert(QString key, Value value);
     // Reference to the value under key, inserting an unset value at the end when missing.
     Value& slot(const QString& key);
     void remove(const QString& key);
@@ -44,16 +47,22 @@ public:
     const Value& valueAt(qsizetype i) const;
     Value& valueAt(qsizetype i);
 
+    // Same keys in the same order, with equal values.
     bool operator==(const Dict& other) const;
 
 private:
-    qsizetype indexOf(const QString& key) const;
+    qsizetype indexOf(QStringView key) const;
     void rebuildIndex() const;
+    void indexAppended() const;
 
     std::vector<QString> keys_;
     std::vector<Value> values_;
-    // Built lazily once the dictionary grows past a few keys.
-    mutable std::vector<std::pair<size_t, qsizetype>> hashIndex_;
+    // Open-addressing table of positions in keys_ (-1 for a free slot), built
+    // on the first lookup once the dictionary grows past a few keys; small
+    // dictionaries are searched linearly. Empty means "not built". Since a
+    // const lookup may build it, a dictionary read from several threads at
+    // once needs outside locking.
+    mutable std::vector<qsizetype> hashIndex_;
 };
 
 // Ordered list. at() is addressed from 1, as everywhere in the program;
@@ -72,6 +81,8 @@ public:
     bool isEmpty() const { return items_.empty(); }
     // Item n, counted from 1; an unset value when out of range.
     const Value& at(qsizetype n) const;
+    // Item n, counted from 1; the list first grows with unset items up to n
+    // when it is shorter. n below 1 is taken as 1.
     Value& at(qsizetype n);
     void append(Value value);
     void removeAt(qsizetype n); // n from 1
@@ -121,14 +132,20 @@ public:
     bool isDict() const { return type() == Type::Dict; }
     bool isList() const { return type() == Type::List; }
 
+    // Booleans as they are; numbers true when not 0; texts "true"/"false"
+    // (any case), else their number; false for every other kind.
     bool toBool() const;
     // Numbers as they are; texts read the way the program reads numbers
-    // (leading number, 0 when none); booleans as 1/0 (VB's -1 is not used).
+    // (leading number, 0 when none); booleans as 1/0.
     double toNumber() const;
+    // toNumber rounded to the nearest integer, halves to even, limited to
+    // the 32-bit range.
     int toInt() const;
     // Text as it is; numbers in JSON form; booleans "true"/"false"; empty for
     // unset, null, dictionaries and lists.
     QString toText() const;
+    // The text held, without a copy; empty for every other kind.
+    QStringView textView() const;
 
     // The dictionary or list held; an empty one for any other kind.
     const velmora::Dict& toDict() const;
@@ -157,7 +174,8 @@ Dict parseDict(QStringView text);
 
 enum class TextMode {
     Escaped, // every character outside printable ASCII as \uXXXX
-    Raw,     // characters beyond ASCII written as they are
+    Raw,     // every character outside printable ASCII (other than those with a
+             // short escape such as \n) written as it is
 };
 
 // JSON text of a value; unset values write nothing.
