@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
-  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
   libsqlcipher-dev sqlcipher
   libpcre2-dev libicu-dev zlib1g-dev
   libbenchmark-dev libcpp-httplib-dev

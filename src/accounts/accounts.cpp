@@ -1,0 +1,84 @@
+#include "accounts/accounts.h"
+
+#include "common/text.h"
+#include "startup/session.h"
+#include "storage/connections.h"
+#include "storage/database.h"
+#include "storage/queries.h"
+
+#include <QRegularExpression>
+
+namespace velmora {
+
+QList<AccountRow> loadAccounts(Database& sysConn) {
+    QList<AccountRow> rows;
+    RecordSet rs = activeAccounts(sysConn);
+    for (; !rs.atEnd(); rs.next()) {
+        AccountRow row;
+        row.name = trimBlanks(rs.text(QStringLiteral("acc")));
+        row.password = trimBlanks(rs.text(QStringLiteral("pwd")));
+        row.isDefault = rs.number(QStringLiteral("isdefault")) != 0;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString cleanAccountName(const QString& name) {
+    QString cleaned = name;
+    cleaned.remove(QRegularExpression(QStringLiteral("[ \\t\\n\\r\\f\\v]")));
+    return cleaned;
+}
+
+QString cleanAccountPassword(const QString& password) {
+    QString cleaned = password;
+    cleaned.remove(QRegularExpression(QStringLiteral("[\\t\\n\\r\\f\\v]")));
+    return trimBlanks(cleaned);
+}
+
+bool isAccountName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9@._-]+$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+namespace {
+
+bool writeAccount(Database& sysConn, const QString& name, const QString& password, bool isDefault,
+                  bool isDelete) {
+    const RecordSet existing =
+        sysConn.query(QStringLiteral("select id from acc where acc = ? collate nocase order by id"), {name});
+    if (!existing.isValid()) return false;
+    if (existing.count() == 0) {
+        return sysConn.exec(
+            QStringLiteral("insert into acc (acc, pwd, isdefault, isdelete) values (?, ?, ?, ?)"),
+            {name, password, int(isDefault), int(isDelete)});
+    }
+    return sysConn.exec(
+        QStringLiteral("update acc set acc = ?, pwd = ?, isdefault = ?, isdelete = ? where id = ?"),
+        {name, password, int(isDefault), int(isDelete), existing.number(QStringLiteral("id"))});
+}
+
+} // namespace
+
+QStringList saveAccounts(Session& session, const QList<AccountRow>& rows) {
+    QStringList saved;
+    for (const AccountRow& row : rows) {
+        const QString name = cleanAccountName(row.name);
+        if (!isAccountName(name)) continue;
+        if (!writeAccount(session.sysConn, name, cleanAccountPassword(row.password), row.isDefault,
+                          row.isDelete))
+            continue;
+        createAccountFiles(session, name);
+        saved.append(name);
+    }
+    return saved;
+}
+
+bool changeA(Session& session) {
+    const bool opened = switchAccount(session, session.curAccount);
+    session.whereSql = ProductFilter();
+    session.selIdDic.clear();
+    return opened;
+}
+
+} // namespace velmora

@@ -1,0 +1,69 @@
+// The desktop program: one instance per program folder, the splash picture,
+// then the start-up work in the splash's timer and the main window.
+
+#include "common/gui/dialoginteraction.h"
+#include "common/network.h"
+#include "startup/gui/mainwindow.h"
+#include "startup/gui/progresswindow.h"
+#include "startup/gui/singleinstance.h"
+#include "startup/gui/splashwindow.h"
+#include "startup/gui/statusline.h"
+#include "startup/session.h"
+#include "startup/supportsettings.h"
+#include "startup/updatecheck.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace velmora;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf16(productName));
+    // The main window's unload ends the program, not the last window closing
+    // (the splash closes before the main window shows).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Session session;
+    SingleInstance instance(session.programFolder);
+    if (instance.askRunningInstance()) return 0;
+    instance.listen();
+
+    DialogInteraction interaction;
+    session.interaction = &interaction;
+    Network network;
+    std::unique_ptr<MainWindow> mainWindow;
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, [&mainWindow] {
+        if (mainWindow) mainWindow->bringForward();
+    });
+
+    SplashWindow splash;
+    QObject::connect(&splash, &SplashWindow::timerFired, [&] {
+        loadSupportSettings(session);
+        if (checkForUpdate(network, session.settings, session.programFolder) == UpdateCheck::HandOver) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        mainWindow = std::make_unique<MainWindow>(session, network);
+        interaction.setParent(mainWindow.get());
+        QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
+            // Ending in the middle of a long command: its remaining steps
+            // must not run on the closed connections.
+            if (mainWindow->isBusy() || mainWindow->progressWindow()->isRunning()) std::exit(0);
+            QCoreApplication::exit(0);
+        });
+        if (!mainWindow->load()) {
+            splash.close();
+            return;
+        }
+        mainWindow->showLoaded();
+        splash.close();
+    });
+    splash.setUp(session.path(QStringLiteral("skin/init.jpg")));
+    splash.show();
+
+    return app.exec();
+}

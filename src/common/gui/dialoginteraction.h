@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/interaction.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace velmora {
+
+// Answers the core's questions with the standard dialogs of the desktop.
+class DialogInteraction : public Interaction {
+public:
+    explicit DialogInteraction(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void message(const QString& text) override;
+    Answer question(const QString& text, Buttons buttons) override;
+    QString openFile(const QString& caption, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& suggestedName, const QString& filter) override;
+    QString chooseFolder(const QString& caption) override;
+    QString captcha(const QString& picturePath) override;
+    void openExternal(const QString& addressOrPath) override;
+
+private:
+    QWidget* dialogParent() const;
+
+    QPointer<QWidget> parent_;
+};
+
+} // namespace velmora

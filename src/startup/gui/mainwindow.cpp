@@ -1,0 +1,373 @@
+#include "startup/gui/mainwindow.h"
+
+#include "accounts/accounts.h"
+#include "accounts/gui/accountsettingswindow.h"
+#include "accounts/gui/switchaccountwindow.h"
+#include "common/gui/twips.h"
+#include "common/interaction.h"
+#include "productlist/gui/productlistwidget.h"
+#include "startup/configuration.h"
+#include "startup/gui/progresswindow.h"
+#include "startup/gui/statusline.h"
+#include "startup/session.h"
+#include "storage/connections.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace velmora {
+
+namespace {
+
+constexpr int topButtonWidth = 1100; // twips
+constexpr int topButtonHeight = 950; // twips
+
+const QString downloadRefusal = QStringLiteral("当前账户是测试账户，不能下载，请先在账户管理中设置您的账户");
+const QString collectRefusal = QStringLiteral("当前账户是测试账户，不能搬家，请先在账户管理中设置您的账户");
+const QString nothingTickedForBatch = QStringLiteral("请选择要批量修改的产品");
+
+const QString updateCheckItem = QStringLiteral("更新产品审核状态");
+const QString updateBaseItem = QStringLiteral("更新运费模板和产品组");
+const QString updateCateItem = QStringLiteral("更新类目及属性");
+
+// Buttons that open a menu or lead outside the program look different.
+bool hasButtonStyleOne(qsizetype position) {
+    return position == 2 || position == 5 || position == 6;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Session& session, Network& network, QWidget* parent)
+    : QMainWindow(parent), session_(session), network_(network), topBar_(new QWidget), tabs_(new QTabWidget),
+      status_(new QLabel), batchedit_(new QMenu(this)), grappro_(new QMenu(this)),
+      updatedata_(new QMenu(this)), progress_(std::make_unique<ProgressWindow>(*session.interaction, this)) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QString::fromUtf16(productName));
+    batchedit_->setObjectName(QStringLiteral("batchedit"));
+    grappro_->setObjectName(QStringLiteral("grappro"));
+    updatedata_->setObjectName(QStringLiteral("updatedata"));
+    session_.progress = progress_.get();
+
+    topBar_->setObjectName(QStringLiteral("topBar"));
+    topBar_->setAttribute(Qt::WA_StyledBackground);
+    topBar_->setFixedHeight(twipsToPixels(topButtonHeight));
+
+    productList_ = new ProductListWidget(session_);
+    tabs_->addTab(productList_, QStringLiteral("产品列表"));
+    connect(productList_, &ProductListWidget::editRequested, this,
+            [this](qint64 id) { runGuarded([this, id] { showEditor(id); }); });
+    connect(productList_, &ProductListWidget::newProductRequested, this,
+            [this] { runGuarded([this] { showNewProduct(); }); });
+    connect(productList_, &ProductListWidget::exportRequested, this,
+            [this] { runGuarded([this] { exportProducts(); }); });
+    connect(productList_, &ProductListWidget::importRequested, this,
+            [this] { runGuarded([this] { importProducts(); }); });
+    connect(productList_, &ProductListWidget::loginRequested, this,
+            [this] { runGuarded([this] { showBackOfficeLogin(); }); });
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar_);
+    layout->addWidget(tabs_, 1);
+    // The window fills the work area whatever its size; what does not fit is cut off.
+    central->setMinimumSize(1, 1);
+    setCentralWidget(central);
+    statusBar()->addWidget(status_, 1);
+
+    dispatch_.insert(QStringLiteral("账户管理"), [this](QToolButton*) { showAccountSettings(); });
+    dispatch_.insert(QStringLiteral("切换账户"), [this](QToolButton*) { showSwitchAccount(); });
+    dispatch_.insert(QStringLiteral("Velmora后台"), [this](QToolButton*) {
+        session_.interaction->openExternal(session_.settings.value(Settings::backOfficeHost) +
+                                           QString::fromUtf16(productListPage));
+    });
+    dispatch_.insert(QStringLiteral("批量修改"),
+                     [this](QToolButton*) { popUp(batchedit_, QStringLiteral("批量修改")); });
+    dispatch_.insert(QStringLiteral("采集搬家"),
+                     [this](QToolButton*) { popUp(grappro_, QStringLiteral("采集搬家")); });
+    dispatch_.insert(QStringLiteral("更新数据"),
+                     [this](QToolButton*) { popUp(updatedata_, QStringLiteral("更新数据")); });
+    dispatch_.insert(QStringLiteral("下载产品"), [this](QToolButton*) {
+        if (!refuseTestAccount(downloadRefusal)) showDownloadWindow();
+    });
+    dispatch_.insert(QStringLiteral("上传产品"), [this](QToolButton*) { uploadProducts(); });
+
+    buildUpdateMenu();
+}
+
+MainWindow::~MainWindow() {
+    if (session_.progress == progress_.get()) session_.progress = nullptr;
+}
+
+bool MainWindow::load() {
+    bool ok = openConnections(session_);
+    QString failure = QString::fromUtf16(configurationFailureMessage);
+    if (ok) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int screenWidthTwips = screen ? int(pixelsToTwips(screen->geometry().width())) : 0;
+        ConfigurationResult configuration = loadConfiguration(
+            network_, session_.settings, session_.curAccount, session_.programFolder, screenWidthTwips);
+        ok = configuration.ok;
+        if (!configuration.error.isEmpty()) failure = configuration.error;
+        if (ok) {
+            ConfigurationDocuments& documents = configuration.documents;
+            session_.fieldDefs = std::move(documents.fieldDefs);
+            session_.settingsDoc = std::move(documents.settingsDoc);
+            session_.carrierDefs = std::move(documents.carrierDefs);
+            session_.backofficeDefs = std::move(documents.backofficeDefs);
+            session_.siteDefs = std::move(documents.siteDefs);
+        }
+    }
+    if (!ok) {
+        session_.interaction->message(failure);
+        close();
+        return false;
+    }
+
+    applySkin();
+    fillWorkArea();
+    buildTopButtons();
+    buildBatchMenu();
+    buildCollectMenu();
+    refreshBasedic();
+    loadData();
+    updateCaptionAndStatus();
+    return true;
+}
+
+void MainWindow::showLoaded() {
+    show();
+    fillWorkArea();
+    if (session_.firstRun) showAccountSettings();
+}
+
+void MainWindow::bringForward() {
+    if (unloaded_) return;
+    // During a long run the progress window stands in for the main window.
+    QWidget* front = progress_->isRunning() ? static_cast<QWidget*>(progress_.get()) : this;
+    if (!front->isVisible() && !front->isMinimized()) return;
+    front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->show();
+    front->raise();
+    front->activateWindow();
+}
+
+void MainWindow::applySkin() {
+    QFile sheet(session_.path(QStringLiteral("skin/velmora.qss")));
+    if (sheet.open(QIODevice::ReadOnly)) qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+void MainWindow::fillWorkArea() {
+    // The frame is known once the window is shown; until then it counts as none.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry().marginsRemoved(frame));
+}
+
+void MainWindow::buildTopButtons() {
+    qDeleteAll(topButtons_);
+    topButtons_.clear();
+    const List buttons = session_.settingsDoc.value(QStringLiteral("fun")).toList();
+    for (qsizetype i = 0; i < buttons.count(); ++i) {
+        const Dict entry = buttons.items()[size_t(i)].toDict();
+        const QString caption = entry.text(QStringLiteral("t"));
+        auto* button = new QToolButton(topBar_);
+        button->setText(caption);
+        button->setToolTip(entry.text(QStringLiteral("s")));
+        const QString iconPath =
+            session_.path(QStringLiteral("skin/") + entry.text(QStringLiteral("p")) + QStringLiteral(".ico"));
+        if (QFile::exists(iconPath)) button->setIcon(QIcon(iconPath));
+        button->setIconSize(QSize(32, 32));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setProperty("topButton", true);
+        button->setProperty("buttonStyle", hasButtonStyleOne(i) ? 1 : 0);
+        button->setGeometry(twipsToPixels(double(i) * topButtonWidth), 0, twipsToPixels(topButtonWidth),
+                            twipsToPixels(topButtonHeight));
+        connect(button, &QToolButton::clicked, this, [this, caption] { runTopButton(caption); });
+        button->show();
+        topButtons_.append(button);
+    }
+}
+
+void MainWindow::buildBatchMenu() {
+    batchedit_->clear();
+    const List fields = session_.settingsDoc.value(QStringLiteral("f")).toList();
+    for (qsizetype i = 0; i < fields.count(); ++i) {
+        if (i > 0) batchedit_->addSeparator();
+        const QString fieldId = fields.items()[size_t(i)].toText();
+        const QString caption = session_.fieldDefs.value(fieldId).toDict().text(QStringLiteral("c"));
+        QAction* item = batchedit_->addAction(caption);
+        item->setObjectName(QStringLiteral("attr"));
+        item->setData(fieldId);
+        connect(item, &QAction::triggered, this, [this, caption] { runBatchItem(caption); });
+    }
+}
+
+void MainWindow::buildCollectMenu() {
+    grappro_->clear();
+    const Dict& sites = session_.siteDefs;
+    for (qsizetype i = 0; i < sites.count(); ++i) {
+        if (i > 0) grappro_->addSeparator();
+        const QString title = sites.valueAt(i).toDict().text(QStringLiteral("t"));
+        QAction* item = grappro_->addAction(title);
+        item->setObjectName(QStringLiteral("site"));
+        item->setData(sites.keyAt(i));
+        connect(item, &QAction::triggered, this, [this, title] { runCollectItem(title); });
+    }
+}
+
+void MainWindow::buildUpdateMenu() {
+    const std::pair<const char*, QString> items[] = {
+        {"updatecheck", updateCheckItem}, {"updatebase", updateBaseItem}, {"updatecate", updateCateItem}};
+    bool first = true;
+    for (const auto& [name, caption] : items) {
+        if (!first) updatedata_->addSeparator();
+        first = false;
+        QAction* item = updatedata_->addAction(caption);
+        item->setObjectName(QLatin1StringView(name));
+        connect(item, &QAction::triggered, this, [this, caption] { runUpdateItem(caption); });
+    }
+}
+
+void MainWindow::updateCaptionAndStatus() {
+    status_->setText(statusLineText(session_));
+    setWindowTitle(captionText(session_));
+}
+
+QString MainWindow::statusText() const {
+    return status_->text();
+}
+
+void MainWindow::refreshBasedic() {
+    productList_->refreshBasedic();
+}
+
+void MainWindow::loadData() {
+    productList_->loadData();
+}
+
+void MainWindow::changeA() {
+    velmora::changeA(session_);
+    updateCaptionAndStatus();
+    refreshBasedic();
+    loadData();
+}
+
+void MainWindow::runGuarded(const std::function<void()>& command) {
+    if (busy_) return;
+    busy_ = true;
+    command();
+    busy_ = false;
+}
+
+bool MainWindow::refuseTestAccount(const QString& message) {
+    if (session_.curAccount != QLatin1StringView("test")) return false;
+    session_.interaction->message(message);
+    return true;
+}
+
+void MainWindow::popUp(QMenu* menu, const QString& caption) {
+    for (QToolButton* button : std::as_const(topButtons_)) {
+        if (button->text() == caption) {
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+            return;
+        }
+    }
+    menu->popup(mapToGlobal(QPoint(0, 0)));
+}
+
+void MainWindow::runTopButton(const QString& caption) {
+    const auto command = dispatch_.constFind(caption);
+    if (command == dispatch_.cend()) return;
+    QToolButton* clicked = nullptr;
+    for (QToolButton* button : std::as_const(topButtons_)) {
+        if (button->text() == caption) clicked = button;
+    }
+    runGuarded([&] { (*command)(clicked); });
+}
+
+void MainWindow::runBatchItem(const QString& caption) {
+    runGuarded([&] {
+        if (session_.selIdDic.isEmpty()) {
+            session_.interaction->message(nothingTickedForBatch);
+            return;
+        }
+        showBatchWindow(caption);
+    });
+}
+
+void MainWindow::runCollectItem(const QString& siteTitle) {
+    runGuarded([&] {
+        if (!refuseTestAccount(collectRefusal)) showCollectWindow(siteTitle);
+    });
+}
+
+void MainWindow::runUpdateItem(const QString& item) {
+    runGuarded([&] {
+        if (item == updateCheckItem)
+            refreshCheckStatus();
+        else if (item == updateBaseItem)
+            refreshFreightAndGroups();
+        else if (item == updateCateItem)
+            refreshCategories();
+    });
+}
+
+void MainWindow::showAccountSettings() {
+    if (!accountSettings_) {
+        accountSettings_ = new AccountSettingsWindow(session_, this);
+        connect(accountSettings_, &AccountSettingsWindow::saved, this, &MainWindow::showSwitchAccount);
+    }
+    accountSettings_->show();
+    accountSettings_->raise();
+    accountSettings_->activateWindow();
+}
+
+void MainWindow::showSwitchAccount() {
+    // The list is read when the window opens, so a saved change shows at once.
+    if (switchAccount_) switchAccount_->close();
+    switchAccount_ = new SwitchAccountWindow(session_, this);
+    connect(switchAccount_, &SwitchAccountWindow::accountChosen, this, &MainWindow::changeA);
+    switchAccount_->show();
+    switchAccount_->raise();
+    switchAccount_->activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    unload();
+    event->accept();
+}
+
+void MainWindow::unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    hide();
+    closeConnections(session_);
+    compactDatabases(session_);
+    session_.fieldDefs.clear();
+    session_.settingsDoc.clear();
+    session_.carrierDefs.clear();
+    session_.backofficeDefs.clear();
+    session_.siteDefs.clear();
+    session_.newCate.clear();
+    closeCommandWindows();
+    progress_->closeForUnload();
+    if (accountSettings_) accountSettings_->close();
+    if (switchAccount_) switchAccount_->close();
+    Q_EMIT unloaded();
+}
+
+} // namespace velmora

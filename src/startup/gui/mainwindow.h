@@ -1,0 +1,133 @@
+#pragma once
+
+#include "accounts/gui/accountsettingswindow.h"
+#include "accounts/gui/switchaccountwindow.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+
+namespace velmora {
+
+class Network;
+class ProductListWidget;
+class ProgressWindow;
+class Session;
+
+// The program's home: the top buttons, the product list and the status line.
+// It owns the run of the program from the opened databases to compaction at
+// the end, and dispatches every top button and menu item to its command.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Path of the back office's product list page on its host.
+    static constexpr auto productListPage = u"/wsproduct/manageproduct/manageProductList.htm";
+
+    // session.interaction must be set; the window reports through it.
+    MainWindow(Session& session, Network& network, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens the databases (choosing the account) and loads the
+    // configuration; on failure tells the person, closes and returns false.
+    // Then builds the window from the documents and loads the first page.
+    bool load();
+    // Shows the filled window and, on a first run, the account settings.
+    void showLoaded();
+
+    // Brings the window forward: restored when minimised, raised, activated.
+    void bringForward();
+
+    // The work the product list does for the window.
+    void refreshBasedic();
+    void loadData();
+    // Makes curAccount the working account: connections, caption, status line, grid.
+    void changeA();
+
+    // Runs the command of a top button as its click does.
+    void runTopButton(const QString& caption);
+    // The items of the three pop-up menus.
+    void runBatchItem(const QString& caption);
+    void runCollectItem(const QString& siteTitle);
+    void runUpdateItem(const QString& item);
+
+    void showAccountSettings();
+    void showSwitchAccount();
+
+    // True while a command runs; no other command starts then.
+    bool isBusy() const { return busy_; }
+
+    QList<QToolButton*> topButtons() const { return topButtons_; }
+    QMenu* batchMenu() const { return batchedit_; }
+    QMenu* collectMenu() const { return grappro_; }
+    QMenu* updateMenu() const { return updatedata_; }
+    QString statusText() const;
+    ProgressWindow* progressWindow() const { return progress_.get(); }
+    ProductListWidget* productListWidget() const { return productList_; }
+    AccountSettingsWindow* accountSettingsWindow() const { return accountSettings_; }
+    SwitchAccountWindow* switchAccountWindow() const { return switchAccount_; }
+
+Q_SIGNALS:
+    // The window has unloaded: connections closed, files compacted. The program ends.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Runs a command unless another one is running.
+    void runGuarded(const std::function<void()>& command);
+    bool refuseTestAccount(const QString& message);
+    void popUp(QMenu* menu, const QString& caption);
+
+    void applySkin();
+    void fillWorkArea();
+    void buildTopButtons();
+    void buildBatchMenu();
+    void buildCollectMenu();
+    void buildUpdateMenu();
+    void updateCaptionAndStatus();
+    void unload();
+
+    // Commands whose windows and runs other parts of the program provide.
+    void uploadProducts();
+    void showDownloadWindow();
+    void showBatchWindow(const QString& curtitle);
+    void showCollectWindow(const QString& siteTitle);
+    void refreshCheckStatus();
+    void refreshFreightAndGroups();
+    void refreshCategories();
+    void showEditor(qint64 id);
+    void showNewProduct();
+    void exportProducts();
+    void importProducts();
+    void showBackOfficeLogin();
+    // Closes the windows of those commands when the program ends.
+    void closeCommandWindows();
+
+    Session& session_;
+    Network& network_;
+    QWidget* topBar_;
+    QTabWidget* tabs_;
+    ProductListWidget* productList_ = nullptr;
+    QLabel* status_;
+    QMenu* batchedit_;
+    QMenu* grappro_;
+    QMenu* updatedata_;
+    QList<QToolButton*> topButtons_;
+    QHash<QString, std::function<void(QToolButton*)>> dispatch_;
+    std::unique_ptr<ProgressWindow> progress_;
+    QPointer<AccountSettingsWindow> accountSettings_;
+    QPointer<SwitchAccountWindow> switchAccount_;
+    bool busy_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,42 @@
+// The commands of the main window whose windows and runs belong to other
+// parts of the program. Each is reached from its button, menu item or grid
+// click through the main window's dispatch and busy guard; the body is where
+// that part starts its work.
+
+#include "startup/gui/mainwindow.h"
+
+namespace velmora {
+
+void MainWindow::uploadProducts() {}
+
+void MainWindow::showDownloadWindow() {}
+
+void MainWindow::showBatchWindow(const QString& curtitle) {
+    Q_UNUSED(curtitle);
+}
+
+void MainWindow::showCollectWindow(const QString& siteTitle) {
+    Q_UNUSED(siteTitle);
+}
+
+void MainWindow::refreshCheckStatus() {}
+
+void MainWindow::refreshFreightAndGroups() {}
+
+void MainWindow::refreshCategories() {}
+
+void MainWindow::showEditor(qint64 id) {
+    Q_UNUSED(id);
+}
+
+void MainWindow::showNewProduct() {}
+
+void MainWindow::exportProducts() {}
+
+void MainWindow::importProducts() {}
+
+void MainWindow::showBackOfficeLogin() {}
+
+void MainWindow::closeCommandWindows() {}
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/progress.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QProgressBar;
+
+namespace velmora {
+
+class Interaction;
+
+// The one progress window of long runs. While it shows, the main window is
+// hidden, so that no second command can be started from it.
+class ProgressWindow : public QWidget, public Progress {
+    Q_OBJECT
+public:
+    // mainWindow: the window hidden during a run and closed when the person
+    // insists on quitting in the middle of one.
+    ProgressWindow(Interaction& interaction, QWidget* mainWindow, QWidget* parent = nullptr);
+
+    void showProgress(const QString& title, int total, int current) override;
+    void stepProgress(double seconds) override;
+    void hideProgress() override;
+    void setProgressText(const QString& text) override;
+    bool isRunning() const override { return isrun_; }
+
+    // Closes without asking, whether or not a run is going on (the main window's unload).
+    void closeForUnload();
+
+    int current() const { return current_; }
+    int total() const { return total_; }
+    QString barText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Interaction& interaction_;
+    QPointer<QWidget> mainWindow_;
+    QProgressBar* bar_;
+    bool isrun_ = false;
+    int current_ = 0;
+    int total_ = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,369 @@
+#include "accounts/accounts.h"
+#include "accounts/gui/accountsettingswindow.h"
+#include "accounts/gui/switchaccountwindow.h"
+#include "appfixture.h"
+#include "common/network.h"
+#include "productlist/gui/productgrid.h"
+#include "productlist/gui/productgridmodel.h"
+#include "productlist/gui/productlistwidget.h"
+#include "startup/accountselection.h"
+#include "startup/gui/mainwindow.h"
+#include "storage/connections.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+const QString saveQuestion = QStringLiteral("确定要保存账户更改吗？");
+
+struct AccountsOnDisk {
+    QString name;
+    QString password;
+    bool isDefault = false;
+    bool isDelete = false;
+};
+
+QList<AccountsOnDisk> storedAccounts(Database& sysConn) {
+    QList<AccountsOnDisk> rows;
+    RecordSet rs = sysConn.query(QStringLiteral("select * from acc order by id"));
+    for (; !rs.atEnd(); rs.next())
+        rows.append({rs.text(QStringLiteral("acc")), rs.text(QStringLiteral("pwd")),
+                     rs.number(QStringLiteral("isdefault")) != 0,
+                     rs.number(QStringLiteral("isdelete")) != 0});
+    return rows;
+}
+
+QStringList storedNames(Database& sysConn) {
+    QStringList names;
+    for (const AccountsOnDisk& row : storedAccounts(sysConn))
+        names.append(row.name);
+    return names;
+}
+
+// Adds a row the way a person does: the button, a typed name, a typed password.
+void addTypedAccount(AccountSettingsWindow& window, const QString& name, const QString& password) {
+    window.addAccount();
+    const int row = window.grid()->rowCount() - 1;
+    window.grid()->item(row, AccountSettingsWindow::NameColumn)->setText(name);
+    window.passwordBox()->setText(password);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestAccounts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gridShowsAccountsWithoutPasswords();
+    void placeholderRowIsSkipped();
+    void namesAreCleanedAndChecked_data();
+    void namesAreCleanedAndChecked();
+    void passwordBoxFollowsTheRow();
+    void oneDefault();
+    void cancelSavesNothing();
+    void existingAccountFilesAreKept();
+    void sameNameInAnyCaseUpdatesOneRow();
+    void savingOpensTheSwitchWindow();
+    void switchingUpdatesCaptionStatusAndGrid();
+    void cancellingTheSwitchKeepsTheAccount();
+};
+
+void TestAccounts::gridShowsAccountsWithoutPasswords() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    QVERIFY(saveAccounts(app.session, {{QStringLiteral("shop1"), QStringLiteral("secret1"), true, false},
+                                       {QStringLiteral("gone"), QStringLiteral("x"), false, true}}) ==
+            (QStringList{QStringLiteral("shop1"), QStringLiteral("gone")}));
+
+    AccountSettingsWindow window(app.session);
+    QTableWidget* grid = window.grid();
+    QCOMPARE(grid->rowCount(), 2); // the deleted account is not listed
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("输入账户"));
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("输入密码"));
+    QCOMPARE(grid->horizontalHeaderItem(2)->text(), QStringLiteral("是否默认"));
+    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("是否删除"));
+    QCOMPARE(grid->item(1, AccountSettingsWindow::NameColumn)->text(), QStringLiteral("shop1"));
+    QCOMPARE(grid->item(1, AccountSettingsWindow::PasswordColumn)->text(), QStringLiteral("**********"));
+    QCOMPARE(grid->item(1, AccountSettingsWindow::DefaultColumn)->checkState(), Qt::Checked);
+    QCOMPARE(grid->item(0, AccountSettingsWindow::DefaultColumn)->checkState(), Qt::Unchecked);
+    QVERIFY(grid->isColumnHidden(AccountSettingsWindow::HiddenPasswordColumn));
+    QVERIFY(!window.passwordBox()->isVisible());
+}
+
+void TestAccounts::placeholderRowIsSkipped() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    AccountSettingsWindow window(app.session);
+    window.show();
+
+    window.addAccount();
+    const int row = window.grid()->rowCount() - 1;
+    QCOMPARE(window.grid()->item(row, AccountSettingsWindow::NameColumn)->text(),
+             QStringLiteral("双击这里输入帐号"));
+    QVERIFY(window.passwordBox()->isVisible());
+    QVERIFY(window.passwordBox()->text().isEmpty());
+    QCOMPARE(window.passwordBox()->geometry(),
+             window.grid()->visualItemRect(window.grid()->item(row, AccountSettingsWindow::PasswordColumn)));
+
+    QVERIFY(window.saveChanges());
+    QCOMPARE(app.interaction.shown, QStringList{saveQuestion});
+    QCOMPARE(storedNames(app.session.sysConn), QStringList{QStringLiteral("test")});
+    QVERIFY(!QFile::exists(app.folder.filePath(QStringLiteral("data/双击这里输入帐号"))));
+}
+
+void TestAccounts::namesAreCleanedAndChecked_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved"); // empty: skipped
+    QTest::newRow("blanks inside") << QStringLiteral(" my shop 01 ") << QStringLiteral("myshop01");
+    QTest::newRow("tabs and line breaks") << QStringLiteral("a\tb\r\nc\fd\ve") << QStringLiteral("abcde");
+    QTest::newRow("mail address, any case")
+        << QStringLiteral("Shop.Owner_1-a@Mail.com") << QStringLiteral("Shop.Owner_1-a@Mail.com");
+    QTest::newRow("other sign") << QStringLiteral("bad#name") << QString();
+    QTest::newRow("Chinese") << QStringLiteral("店铺") << QString();
+    QTest::newRow("only blanks") << QStringLiteral("  \t ") << QString();
+}
+
+void TestAccounts::namesAreCleanedAndChecked() {
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    AccountSettingsWindow window(app.session);
+    window.show();
+
+    addTypedAccount(window, typed, QStringLiteral(" pass\tword "));
+    QVERIFY(window.saveChanges());
+
+    const QList<AccountsOnDisk> rows = storedAccounts(app.session.sysConn);
+    if (saved.isEmpty()) {
+        QCOMPARE(rows.size(), 1);
+        return;
+    }
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).name, saved);
+    QCOMPARE(rows.at(1).password, QStringLiteral("password"));
+    QVERIFY(
+        QFile::exists(app.folder.filePath(QStringLiteral("data/") + saved + QStringLiteral("/product.jpg"))));
+    QVERIFY(QFile::exists(app.folder.filePath(QStringLiteral("data/") + saved + QStringLiteral("/pic.jpg"))));
+    QVERIFY(QFileInfo(app.folder.filePath(QStringLiteral("image/") + saved)).isDir());
+}
+
+void TestAccounts::passwordBoxFollowsTheRow() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop1"), QStringLiteral("old"), false, false}})
+                 .isEmpty());
+    AccountSettingsWindow window(app.session);
+    window.show();
+    QTableWidget* grid = window.grid();
+
+    // The box opens with the row's password and keeps what is typed when the
+    // current cell moves on.
+    window.editPassword(1);
+    QCOMPARE(window.passwordBox()->text(), QStringLiteral("old"));
+    window.passwordBox()->setText(QStringLiteral("new"));
+    grid->setCurrentCell(0, AccountSettingsWindow::NameColumn);
+    QVERIFY(!window.passwordBox()->isVisible());
+    QCOMPARE(grid->item(1, AccountSettingsWindow::HiddenPasswordColumn)->text(), QStringLiteral("new"));
+    QCOMPARE(grid->item(1, AccountSettingsWindow::PasswordColumn)->text(), QStringLiteral("**********"));
+
+    // Starting to edit the password column opens the box instead of an editor.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect cell = grid->visualItemRect(grid->item(0, AccountSettingsWindow::PasswordColumn));
+    grid->setCurrentCell(0, AccountSettingsWindow::PasswordColumn);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(window.passwordBox()->isVisible());
+    QVERIFY(!grid->isPersistentEditorOpen(grid->item(0, AccountSettingsWindow::PasswordColumn)));
+    QCOMPARE(window.passwordBox()->geometry(), cell);
+
+    QVERIFY(window.saveChanges());
+    QCOMPARE(storedAccounts(app.session.sysConn).at(1).password, QStringLiteral("new"));
+}
+
+void TestAccounts::oneDefault() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    AccountSettingsWindow window(app.session);
+    window.show();
+    addTypedAccount(window, QStringLiteral("first"), QStringLiteral("1"));
+    addTypedAccount(window, QStringLiteral("second"), QStringLiteral("2"));
+    QTableWidget* grid = window.grid();
+
+    // A click into the middle of the cell ticks its box.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect cell = grid->visualItemRect(grid->item(1, AccountSettingsWindow::DefaultColumn));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(grid->item(1, AccountSettingsWindow::DefaultColumn)->checkState(), Qt::Checked);
+    grid->item(2, AccountSettingsWindow::DefaultColumn)->setCheckState(Qt::Checked);
+    QCOMPARE(grid->item(0, AccountSettingsWindow::DefaultColumn)->checkState(), Qt::Unchecked);
+    QCOMPARE(grid->item(1, AccountSettingsWindow::DefaultColumn)->checkState(), Qt::Unchecked);
+    QCOMPARE(grid->item(2, AccountSettingsWindow::DefaultColumn)->checkState(), Qt::Checked);
+    // Unticking leaves the others as they are.
+    grid->item(2, AccountSettingsWindow::DefaultColumn)->setCheckState(Qt::Unchecked);
+    grid->item(2, AccountSettingsWindow::DefaultColumn)->setCheckState(Qt::Checked);
+    QVERIFY(window.saveChanges());
+
+    // At the next start exactly that account is chosen.
+    const AccountChoice next = selectAccount(app.session.sysConn);
+    QCOMPARE(next.account, QStringLiteral("second"));
+    QCOMPARE(next.password, QStringLiteral("2"));
+    QVERIFY(!next.firstRun);
+}
+
+void TestAccounts::cancelSavesNothing() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    app.interaction.answers.enqueue(Interaction::Answer::Cancel);
+    AccountSettingsWindow window(app.session);
+    window.show();
+    QSignalSpy saved(&window, &AccountSettingsWindow::saved);
+    addTypedAccount(window, QStringLiteral("shop1"), QStringLiteral("pw"));
+
+    QVERIFY(!window.saveChanges());
+
+    QCOMPARE(app.interaction.shown, QStringList{saveQuestion});
+    QCOMPARE(storedNames(app.session.sysConn), QStringList{QStringLiteral("test")});
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(window.isVisible());
+}
+
+void TestAccounts::existingAccountFilesAreKept() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    // The sample account's products stay when it is saved again.
+    const QString testProducts = app.folder.filePath(QStringLiteral("data/test/product.jpg"));
+    const QByteArray before = readFile(testProducts);
+    QVERIFY(!before.isEmpty());
+    AccountSettingsWindow window(app.session);
+    window.show();
+    addTypedAccount(window, QStringLiteral("shop2"), QStringLiteral("pw"));
+    QVERIFY(window.saveChanges());
+
+    QCOMPARE(readFile(testProducts), before);
+    QCOMPARE(storedNames(app.session.sysConn),
+             (QStringList{QStringLiteral("test"), QStringLiteral("shop2")}));
+    // A new account starts from the empty templates.
+    QCOMPARE(readFile(app.folder.filePath(QStringLiteral("data/shop2/product.jpg"))),
+             readFile(app.folder.filePath(QStringLiteral("data/product.jpg"))));
+}
+
+void TestAccounts::sameNameInAnyCaseUpdatesOneRow() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    const QStringList saved =
+        saveAccounts(app.session, {{QStringLiteral("Shop"), QStringLiteral("a"), false, false},
+                                   {QStringLiteral("shop"), QStringLiteral("b"), true, false}});
+    QCOMPARE(saved.size(), 2);
+    const QList<AccountsOnDisk> rows = storedAccounts(app.session.sysConn);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).name, QStringLiteral("shop"));
+    QCOMPARE(rows.at(1).password, QStringLiteral("b"));
+    QVERIFY(rows.at(1).isDefault);
+
+    // Deleting marks the row and keeps its files; saving it again brings it back.
+    QVERIFY(
+        !saveAccounts(app.session, {{QStringLiteral("shop"), QStringLiteral("b"), false, true}}).isEmpty());
+    QVERIFY(storedAccounts(app.session.sysConn).at(1).isDelete);
+    QVERIFY(QFile::exists(app.folder.filePath(QStringLiteral("data/shop/product.jpg"))));
+    QCOMPARE(loadAccounts(app.session.sysConn).size(), 1);
+}
+
+void TestAccounts::savingOpensTheSwitchWindow() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    Network network;
+    MainWindow main(app.session, network);
+    QVERIFY(main.load());
+    main.showAccountSettings();
+    QPointer<AccountSettingsWindow> settings = main.accountSettingsWindow();
+    QVERIFY(settings);
+    addTypedAccount(*settings, QStringLiteral("shop3"), QStringLiteral("pw"));
+
+    QVERIFY(settings->saveChanges());
+
+    QTRY_VERIFY(!settings); // closed and gone
+    SwitchAccountWindow* switcher = main.switchAccountWindow();
+    QVERIFY(switcher && switcher->isVisible());
+    QCOMPARE(switcher->accounts()->count(), 2);
+    QCOMPARE(switcher->accounts()->currentText(), QStringLiteral("shop3")); // the last one
+    QCOMPARE(app.session.curAccount, QStringLiteral("test"));
+}
+
+void TestAccounts::switchingUpdatesCaptionStatusAndGrid() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    Network network;
+    MainWindow main(app.session, network);
+    QVERIFY(main.load());
+    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("pw2"), false, false}})
+                 .isEmpty());
+    ProductGridModel* grid = main.productListWidget()->grid()->gridModel();
+    QCOMPARE(grid->rowCount(), 5);
+    app.session.selIdDic.set(QStringLiteral("1"), QStringLiteral("1"));
+    app.session.whereSql.title = QStringLiteral("dress");
+
+    main.showSwitchAccount();
+    SwitchAccountWindow* switcher = main.switchAccountWindow();
+    QVERIFY(switcher);
+    QCOMPARE(switcher->accounts()->currentText(), QStringLiteral("shop2"));
+    QTest::mouseClick(switcher->okButton(), Qt::LeftButton);
+
+    QCOMPARE(app.session.curAccount, QStringLiteral("shop2"));
+    QCOMPARE(app.session.curPassword, QStringLiteral("pw2"));
+    QCOMPARE(main.windowTitle(), QStringLiteral("Velmora - shop2"));
+    QVERIFY(main.statusText().startsWith(QStringLiteral("当前账户：shop2      软件版本: ")));
+    QCOMPARE(grid->rowCount(), 0);
+    QVERIFY(app.session.selIdDic.isEmpty());
+    QVERIFY(app.session.whereSql.isEmpty());
+    QVERIFY(app.session.prodConn.path().endsWith(QStringLiteral("data/shop2/product.jpg")));
+    QTRY_VERIFY(!main.switchAccountWindow());
+
+    // And back: the sample products show again.
+    main.showSwitchAccount();
+    main.switchAccountWindow()->accounts()->setCurrentIndex(0);
+    main.switchAccountWindow()->accept();
+    QCOMPARE(main.windowTitle(), QStringLiteral("Velmora - test"));
+    QCOMPARE(grid->rowCount(), 5);
+    QVERIFY(app.interaction.shown.isEmpty());
+}
+
+void TestAccounts::cancellingTheSwitchKeepsTheAccount() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    Network network;
+    MainWindow main(app.session, network);
+    QVERIFY(main.load());
+    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QString(), false, false}}).isEmpty());
+
+    main.showSwitchAccount();
+    QTest::mouseClick(main.switchAccountWindow()->cancelButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(!main.switchAccountWindow());
+    QCOMPARE(app.session.curAccount, QStringLiteral("test"));
+    QCOMPARE(main.windowTitle(), QStringLiteral("Velmora - test"));
+    QCOMPARE(main.productListWidget()->grid()->gridModel()->rowCount(), 5);
+}
+
+QTEST_MAIN(TestAccounts)
+#include "tst_accounts.moc"
