@@ -110,22 +110,38 @@ private Q_SLOTS:
         QVERIFY(f.session.whereSql.isEmpty());
     }
 
+    void dropDownChoice_data() {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("checkStatus");
+        QTest::addColumn<int>("uploadStatus");
+        QTest::addColumn<QStringList>("found"); // title beginnings
+        QTest::newRow("audit status") << 0 << 4 << 0 << QStringList{u"Men Automatic Mechanical Watch"_s};
+        QTest::newRow("upload status")
+            << 0 << 0 << 2
+            << QStringList{u"Men Automatic Mechanical Watch"_s, u"Shockproof Clear Silicone Phone Case"_s};
+        QTest::newRow("product group chosen from the list")
+            << 4 << 0 << 0 << QStringList{u"Men Automatic Mechanical Watch"_s};
+        QTest::newRow("group and upload status") << 1 << 0 << 2 << QStringList();
+    }
     void dropDownChoice() {
+        QFETCH(int, group);
+        QFETCH(int, checkStatus);
+        QFETCH(int, uploadStatus);
+        QFETCH(QStringList, found);
         test::GridFixture f;
         QVERIFY(f.ready);
         ProductListWidget widget(f.session);
         widget.refreshBasedic();
         widget.loadData();
         SearchBar* bar = widget.searchBar();
-        bar->checkStatusBox()->box()->setCurrentIndex(4); // "4": on sale
+        bar->groupBox()->box()->setCurrentIndex(group);
+        bar->checkStatusBox()->box()->setCurrentIndex(checkStatus);
+        bar->uploadStatusBox()->box()->setCurrentIndex(uploadStatus);
         bar->searchButton()->click();
-        QCOMPARE(titles(widget).size(), 1);
-        QVERIFY(titles(widget).first().startsWith(u"Men Automatic Mechanical Watch"_s));
-
-        bar->checkStatusBox()->box()->setCurrentIndex(0);
-        bar->uploadStatusBox()->box()->setCurrentIndex(2); // "2": uploaded
-        bar->searchButton()->click();
-        QCOMPARE(titles(widget).size(), 2);
+        const QStringList shown = titles(widget);
+        QCOMPARE(shown.size(), found.size());
+        for (int i = 0; i < found.size(); ++i)
+            QVERIFY2(shown.at(i).startsWith(found.at(i)), qPrintable(shown.at(i)));
     }
 
     void selectAllAcrossPages() {
