@@ -1,12 +1,11 @@
 #include "accounts/accounts.h"
 
+#include "common/regex.h"
 #include "common/text.h"
 #include "startup/session.h"
 #include "storage/connections.h"
 #include "storage/database.h"
 #include "storage/queries.h"
-
-#include <QRegularExpression>
 
 namespace velmora {
 
@@ -24,21 +23,15 @@ QList<AccountRow> loadAccounts(Database& sysConn) {
 }
 
 QString cleanAccountName(const QString& name) {
-    QString cleaned = name;
-    cleaned.remove(QRegularExpression(QStringLiteral("[ \\t\\n\\r\\f\\v]")));
-    return cleaned;
+    return regexReplace(name, QStringLiteral("[ \\t\\n\\r\\f\\x0b]"), QString());
 }
 
 QString cleanAccountPassword(const QString& password) {
-    QString cleaned = password;
-    cleaned.remove(QRegularExpression(QStringLiteral("[\\t\\n\\r\\f\\v]")));
-    return trimBlanks(cleaned);
+    return trimBlanks(regexReplace(password, QStringLiteral("[\\t\\n\\r\\f\\x0b]"), QString()));
 }
 
 bool isAccountName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9@._-]+$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(name).hasMatch();
+    return regexTest(name, QStringLiteral("^[a-z0-9@._-]+$"));
 }
 
 namespace {
