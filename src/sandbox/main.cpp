@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
         sandbox.setBuild(build.readAll());
     }
 
-    // Block the stop stopSignals before the server's threads start, so that they
+    // Block the stop signals before the server's threads start, so that they
     // all reach this thread's sigwait.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,13 +44,17 @@ bool makeProgramFolder(const QTemporaryDir& dir, const QString& replacedFile, co
     return true;
 }
 
-Settings sandboxSettings(const Sandbox& sandbox) {
+Settings sandboxSettings(const QString& baseUrl) {
     Settings settings;
-    settings.setValue(QString(Settings::configurationAddress), sandbox.baseUrl() + QStringLiteral("/config"));
+    settings.setValue(QString(Settings::configurationAddress), baseUrl + QStringLiteral("/config"));
     settings.setValue(QString(Settings::backOfficeHost), QStringLiteral("http://bo.test"));
     settings.setValue(QString(Settings::loginHost), QStringLiteral("http://login.test"));
     settings.setValue(QString(Settings::fileUploadHost), QStringLiteral("http://upload.test"));
     return settings;
+}
+
+Settings sandboxSettings(const Sandbox& sandbox) {
+    return sandboxSettings(sandbox.baseUrl());
 }
 
 } // namespace
@@ -114,6 +120,29 @@ private Q_SLOTS:
             targets.first().startsWith(QStringLiteral("/config?") + query + QStringLiteral("&c=0&rnd=0.")),
             qPrintable(targets.first()));
         network.reset();
+    }
+
+    // The sandbox program, as a demo run starts it, serves what the loader reads.
+    void sandboxProgramServesTheConfiguration() {
+        const QString program = qEnvironmentVariable("VELMORA_SANDBOX_PROGRAM");
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QProcess sandbox;
+        sandbox.start(program,
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), testData()});
+        QVERIFY(sandbox.waitForStarted());
+        QVERIFY(sandbox.waitForReadyRead(10000));
+        const int port = sandbox.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+
+        const QString baseUrl = QStringLiteral("http://127.0.0.1:") + QString::number(port);
+        checkDocuments(loadConfiguration(*network, sandboxSettings(baseUrl),
+                                         QStringLiteral("seller@shop.com"), QString(), screenWidth));
+        network.reset();
+
+        sandbox.terminate();
+        QVERIFY(sandbox.waitForFinished(10000));
+        QCOMPARE(sandbox.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sandbox.exitCode(), 0);
     }
 
     void loadsFromTheConfigFolder() {
