@@ -214,6 +214,9 @@ void TestTextFuzzy::keys_data() {
         << colors << u"red warm coat"_s << 0 << QString() << true << QString();
     QTest::newRow("at threshold without force")
         << colors << u"red coat"_s << 0 << QString() << true << u"1"_s;
+    // One word each: similarityPercent 67 x 50 is the threshold itself, which is enough.
+    QTest::newRow("exactly the threshold without force")
+        << QStringList{u"1=abd"_s} << u"abc"_s << 0 << QString() << true << u"1"_s;
     QTest::newRow("tie keeps the earlier key") << QStringList{u"a=red dress"_s, u"b=red shirt"_s}
                                                << u"red coat"_s << 1 << QString() << true << u"a"_s;
     QTest::newRow("same text ends the walk")
