@@ -17,7 +17,7 @@ Dict Settings::defaults() {
         {L("uploadhost"), QStringLiteral("https://upload.aliexpress.com")},
         {L("pichost"), QStringLiteral("https://ae01.alicdn.com")},
         {L("translatehost"), QStringLiteral("https://translate.google.com")},
-        {L("dbpassword"), QStringLiteral("Vm-catalog-2009")},
+        {L("dbpassword"), QStringLiteral("Vm-catalog-2009-key")},
         {L("suffix"), QStringLiteral("k9#")},
         {L("exportkey1"), QStringLiteral("qmzt")},
         {L("exportkey2"), QStringLiteral("hbrx")},
