@@ -4,10 +4,9 @@
 #include "startup/session.h"
 #include "storage/connections.h"
 #include "storage/records.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 #include "support/scriptedinteraction.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,10 +18,8 @@ namespace velmora::test {
 class GridFixture {
 public:
     GridFixture() : session(dir.path()) {
-        const QString stage = qEnvironmentVariable("VELMORA_STAGE");
-        ready = copyStagedData(dir.path()) &&
-                copyFolder(stage + QStringLiteral("/image/test"), QStringLiteral("image/test")) &&
-                copyFolder(stage + QStringLiteral("/config"), QStringLiteral("config")) &&
+        ready = copyStagedFolders(dir.path(),
+                                  {QStringLiteral("data"), QStringLiteral("image"), QStringLiteral("config")}) &&
                 openConnections(session) && session.curAccount == QStringLiteral("test");
         session.fieldDefs = readDocument(QStringLiteral("config/fields.json"));
         session.settingsDoc = readDocument(QStringLiteral("config/settings.json"));
@@ -46,17 +43,6 @@ public:
     bool ready = false;
 
 private:
-    bool copyFolder(const QString& from, const QString& to) {
-        const QDir source(from);
-        const QString target = dir.path() + u'/' + to;
-        QDir().mkpath(target);
-        for (const QString& name : source.entryList(QDir::Files)) {
-            QFile::remove(target + u'/' + name);
-            if (!QFile::copy(source.filePath(name), target + u'/' + name)) return false;
-        }
-        return source.exists();
-    }
-
     Dict readDocument(const QString& relative) const {
         QFile file(dir.path() + u'/' + relative);
         if (!file.open(QIODevice::ReadOnly)) return {};

@@ -2,7 +2,7 @@
 #include "startup/settings.h"
 #include "storage/files.h"
 #include "storage/recordrow.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 
 #include <QTemporaryDir>
 #include <QTest>

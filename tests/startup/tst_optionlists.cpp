@@ -3,7 +3,7 @@
 #include "storage/connections.h"
 #include "storage/recordrow.h"
 #include "storage/records.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "startup/supportsettings.h"
 #include "storage/connections.h"
 #include "storage/files.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 
 #include <QTemporaryDir>
 #include <QTest>

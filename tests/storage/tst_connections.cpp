@@ -3,7 +3,7 @@
 #include "storage/files.h"
 #include "storage/queries.h"
 #include "storage/records.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "storage/database.h"
 #include "storage/files.h"
 #include "storage/recordrow.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "storage/connections.h"
 #include "storage/queries.h"
 #include "storage/records.h"
-#include "storage/stagecopy.h"
+#include "support/stagecopy.h"
 
 #include <QFile>
 #include <QProcess>
