@@ -10,6 +10,15 @@ packages=(
   libpcre2-dev libicu-dev zlib1g-dev
   libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-noto-cjk
+  # The embedded browser, the description editor and Qt's own Chinese texts.
+  qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
+  ckeditor qt6-translations-l10n
+  # The updater's signature check.
+  libsodium-dev
+  # The sanitizer and fuzzing build.
+  clang libclang-rt-14-dev llvm
+  # Screenshots under a window manager.
+  imagemagick openbox
 )
 
 sudo_cmd=()
