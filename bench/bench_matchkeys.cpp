@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -41,27 +42,24 @@ const QStringList qualifiers{u"Women's"_s, u"Men's"_s,   u"Kids"_s,    u"Summer"
 const QStringList extras{u"new"_s, u"2024"_s, u"hot"_s,  u"sale"_s,
                          u"set"_s, u"for"_s,  u"high"_s, u"quality"_s};
 
-// First- and second-level names: the real AliExpress list when it is there,
-// a small built-in one otherwise.
+// First- and second-level names of the real AliExpress list in seed/.
+// Without it the benchmark would measure something else, so it stops.
 QList<QPair<QString, QString>> categoryNames() {
     QList<QPair<QString, QString>> names;
-    QFile file(qEnvironmentVariable("VELMORA_REALDATA", u"/work/shared/realdata"_s) +
-               u"/aliexpress-categories/aliexpress-category-list-l1-l2-2024.json"_s);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonArray top =
-            QJsonDocument::fromJson(file.readAll())[u"result"_s][u"resultList"_s].toArray();
-        for (const QJsonValue& group : top)
-            for (const QJsonValue& child : group[u"list"_s].toArray())
-                if (!child[u"name"_s].toString().isEmpty())
-                    names.append({group[u"name"_s].toString(), child[u"name"_s].toString()});
+    QFile file(qEnvironmentVariable("VELMORA_SEED_DIR", QStringLiteral(VELMORA_SEED_DIR)) +
+               u"/aliexpress-category-list-l1-l2-2024.json"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_matchkeys: cannot read %s\n", qPrintable(file.fileName()));
+        std::exit(1);
     }
+    const QJsonArray top = QJsonDocument::fromJson(file.readAll())[u"result"_s][u"resultList"_s].toArray();
+    for (const QJsonValue& group : top)
+        for (const QJsonValue& child : group[u"list"_s].toArray())
+            if (!child[u"name"_s].toString().isEmpty())
+                names.append({group[u"name"_s].toString(), child[u"name"_s].toString()});
     if (names.isEmpty()) {
-        const QStringList first{u"Apparel"_s, u"Phones"_s, u"Home & Garden"_s, u"Toys"_s, u"Sports"_s};
-        const QStringList second{u"Dresses"_s, u"Phone Cases"_s, u"Lamps"_s,    u"Dolls"_s,   u"Bicycles"_s,
-                                 u"Shoes"_s,   u"Chargers"_s,    u"Curtains"_s, u"Puzzles"_s, u"Tents"_s};
-        for (const QString& a : first)
-            for (const QString& b : second)
-                names.append({a, b});
+        std::fprintf(stderr, "bench_matchkeys: no category names in %s\n", qPrintable(file.fileName()));
+        std::exit(1);
     }
     return names;
 }

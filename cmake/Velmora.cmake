@@ -13,7 +13,7 @@ function(velmora_add_test source)
   target_link_libraries(${name} PRIVATE velmora_options velmora_test_support Qt6::Test ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set(env "VELMORA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-          "VELMORA_REALDATA=${CMAKE_SOURCE_DIR}/../shared/realdata"
+          "VELMORA_SEED_DIR=${CMAKE_SOURCE_DIR}/seed"
           "VELMORA_STAGE=${VELMORA_STAGE_DIR}")
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

@@ -55,8 +55,8 @@ void TestCharset::byteOrderMarkDropped() {
 
 void TestCharset::realGbkPage() {
     const QByteArray bytes =
-        readFileBytes(qEnvironmentVariable("VELMORA_REALDATA") + u"/opengraphscraperpages/tmall.html"_s);
-    if (bytes.isEmpty()) QSKIP("real Tmall page not available");
+        readFileBytes(qEnvironmentVariable("VELMORA_TEST_DATA") + u"/pages/tmall.html"_s);
+    QVERIFY2(!bytes.isEmpty(), "tests/data/pages/tmall.html is missing");
     const QString page = bytesToText(bytes, u"GBK"_s);
     QVERIFY(page.contains(u"<title>【官网价直降】Apple/苹果 iPhone 11"_s));
     // A few bytes have no GBK character; the decoding goes on past them.

@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(velmora::Value)
 namespace {
 
 QString suiteFolder() {
-    return qEnvironmentVariable("VELMORA_REALDATA") + u"/jsontestsuite/test_parsing"_s;
+    return qEnvironmentVariable("VELMORA_TEST_DATA") + u"/jsontestsuite/test_parsing"_s;
 }
 
 QByteArray fileBytes(const QString& name) {
@@ -33,7 +33,7 @@ QStringList suiteFiles(const QString& prefix) {
 
 // Data functions without rows would abort the run; suiteIsPresent reports the absence.
 #define REQUIRE_SUITE()                                                                                      \
-    if (suiteFiles(QString()).isEmpty()) QSKIP("JSONTestSuite not found")
+    QVERIFY2(!suiteFiles(QString()).isEmpty(), "tests/data/jsontestsuite is missing")
 
 bool startsWithContainer(const QByteArray& bytes) {
     const QByteArray text = bytes.trimmed();

@@ -161,8 +161,8 @@ void TestRegex::realPage_data() {
 void TestRegex::realPage() {
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QFile file(qEnvironmentVariable("VELMORA_REALDATA") + u"/opengraphscraperpages/aliexpress.html"_s);
-    if (!file.open(QIODevice::ReadOnly)) QSKIP("real AliExpress page not available");
+    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u"/pages/aliexpress.html"_s);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "tests/data/pages/aliexpress.html is missing");
     const QString page = QString::fromUtf8(file.readAll());
     QCOMPARE(regexGroup(page, pattern, 1), expected);
 }

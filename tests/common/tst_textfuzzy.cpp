@@ -248,9 +248,8 @@ void TestTextFuzzy::keys() {
 // marketplace category names; the prepared matcher must take exactly the keys
 // that scoring every option takes.
 void TestTextFuzzy::keyMatcherAgreesOnCategories() {
-    QFile file(qEnvironmentVariable("VELMORA_REALDATA") +
-               u"/aliexpress-categories/aliexpress-category-list-l1-l2-2024.json"_s);
-    if (!file.open(QIODevice::ReadOnly)) QSKIP("real category list not available");
+    QFile file(qEnvironmentVariable("VELMORA_SEED_DIR") + u"/aliexpress-category-list-l1-l2-2024.json"_s);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "seed/aliexpress-category-list-l1-l2-2024.json is missing");
     const QJsonArray top = QJsonDocument::fromJson(file.readAll())
                                .object()
                                .value(u"result"_s)

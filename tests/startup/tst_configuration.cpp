@@ -169,8 +169,7 @@ private Q_SLOTS:
     }
     void serviceAndFolderAgree() {
         QFETCH(QString, programFolder);
-        if (!QFile::exists(programFolder + QStringLiteral("/config/fields.json")))
-            QSKIP("no config/ in this program folder");
+        QVERIFY(QFile::exists(programFolder + QStringLiteral("/config/fields.json")));
         Sandbox sandbox(programFolder);
         QVERIFY(sandbox.start());
         const Settings fromService = sandboxSettings(sandbox);
