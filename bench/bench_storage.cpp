@@ -179,7 +179,7 @@ void BM_SaveProducts(benchmark::State& state) {
         timer.start();
         session.prodConn.beginTransaction();
         for (const Dict& product : products)
-            benchmark::DoNotOptimize(saveProduct(session, QString(), product, false));
+            benchmark::DoNotOptimize(saveProduct(session.prodConn, QString(), product, false));
         session.prodConn.commit();
         const double velmora = double(timer.nsecsElapsed()) / 1e9;
 

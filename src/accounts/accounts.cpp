@@ -3,7 +3,7 @@
 #include "common/regex.h"
 #include "common/text.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/database.h"
 #include "storage/queries.h"
 

@@ -17,6 +17,15 @@ Dict Settings::defaults() {
         {L("uploadhost"), QStringLiteral("https://upload.aliexpress.com")},
         {L("pichost"), QStringLiteral("https://ae01.alicdn.com")},
         {L("translatehost"), QStringLiteral("https://translate.google.com")},
+        {L("homehost"), QStringLiteral("https://www.aliexpress.com")},
+        {L("taobaohost"), QStringLiteral("https://item.taobao.com")},
+        {L("tmallhost"), QStringLiteral("https://detail.tmall.com")},
+        {L("alibabahost"), QStringLiteral("https://www.alibaba.com")},
+        {L("aliexpresshost"), QStringLiteral("https://www.aliexpress.com")},
+        {L("ebayhost"), QStringLiteral("https://www.ebay.com")},
+        {L("ebaystorehost"), QStringLiteral("https://stores.ebay.com")},
+        {L("dhgatehost"), QStringLiteral("https://www.dhgate.com")},
+        {L("tradetanghost"), QStringLiteral("https://www.tradetang.com")},
         {L("dbpassword"), QStringLiteral("Vm-catalog-2009-key")},
         {L("suffix"), QStringLiteral("k9#")},
         {L("exportkey1"), QStringLiteral("qmzt")},
@@ -25,6 +34,19 @@ Dict Settings::defaults() {
 }
 
 Settings::Settings() : values_(defaults()) {}
+
+QStringList Settings::hostKeys() {
+    const Dict all = defaults();
+    QStringList keys;
+    for (qsizetype i = 0; i < all.count(); ++i) {
+        if (all.keyAt(i).endsWith(QLatin1StringView("host"))) keys.append(all.keyAt(i));
+    }
+    return keys;
+}
+
+ExportKeys Settings::exportKeys() const {
+    return {value(exportKey1), value(exportKey2), value(scramblerSuffix)};
+}
 
 QString Settings::value(QLatin1StringView key) const {
     return values_.text(QString(key));

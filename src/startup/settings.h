@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "storage/records.h"
 
 #include <QString>
 
@@ -23,6 +24,16 @@ public:
     static constexpr auto fileUploadHost = QLatin1StringView("uploadhost");
     static constexpr auto pictureHost = QLatin1StringView("pichost");
     static constexpr auto translationHost = QLatin1StringView("translatehost");
+    static constexpr auto marketHomeHost = QLatin1StringView("homehost"); // AliExpress marketplace home
+    // The collected marketplaces.
+    static constexpr auto taobaoHost = QLatin1StringView("taobaohost");
+    static constexpr auto tmallHost = QLatin1StringView("tmallhost");
+    static constexpr auto alibabaHost = QLatin1StringView("alibabahost");
+    static constexpr auto aliexpressHost = QLatin1StringView("aliexpresshost");
+    static constexpr auto ebayHost = QLatin1StringView("ebayhost");
+    static constexpr auto ebayStoresHost = QLatin1StringView("ebaystorehost");
+    static constexpr auto dhgateHost = QLatin1StringView("dhgatehost");
+    static constexpr auto tradetangHost = QLatin1StringView("tradetanghost");
     static constexpr auto databasePassword = QLatin1StringView("dbpassword");
     static constexpr auto scramblerSuffix = QLatin1StringView("suffix");
     static constexpr auto exportKey1 = QLatin1StringView("exportkey1");
@@ -47,6 +58,12 @@ public:
     void loadSupportText(const QString& scrambledText);
 
     static Dict defaults();
+    // The keys naming a host of an outside service (each ends in "host"); the
+    // configuration documents name them as "{key}".
+    static QStringList hostKeys();
+
+    // The keys exported product fields are scrambled with.
+    ExportKeys exportKeys() const;
 
 private:
     Dict values_;

@@ -1,6 +1,9 @@
 #include "storage/queries.h"
 
+#include <QtNumeric>
+
 #include <algorithm>
+#include <limits>
 
 namespace velmora {
 
@@ -58,7 +61,11 @@ RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, in
     QVariantList params;
     const QString where = filter.whereClause(params);
     params.append(pageSize);
-    params.append((qMax<qint64>(page, 1) - 1) * pageSize);
+    // A page far past the end is an empty page, not an overflow.
+    qint64 offset = 0;
+    if (qMulOverflow(qMax<qint64>(page, 1) - 1, qint64(pageSize), &offset))
+        offset = std::numeric_limits<qint64>::max();
+    params.append(offset);
     // The page's ids are found on the narrow id index first, so that skipping
     // earlier pages does not read whole product rows.
     const auto pageQuery = [&](const QString& source) {

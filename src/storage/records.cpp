@@ -3,25 +3,19 @@
 #include "common/number.h"
 #include "common/scrambler.h"
 #include "common/text.h"
-#include "startup/session.h"
-#include "startup/settings.h"
 #include "storage/queries.h"
 
 namespace velmora {
 
-QString scrambleExported(const QString& text, const Settings& settings) {
-    const QString suffix = settings.value(Settings::scramblerSuffix);
-    return scramble(scramble(text, settings.value(Settings::exportKey1), suffix),
-                    settings.value(Settings::exportKey2), suffix);
+QString scrambleExported(const QString& text, const ExportKeys& keys) {
+    return scramble(scramble(text, keys.first, keys.suffix), keys.second, keys.suffix);
 }
 
-QString descrambleExported(const QString& text, const Settings& settings) {
-    const QString suffix = settings.value(Settings::scramblerSuffix);
-    return descramble(descramble(text, settings.value(Settings::exportKey1), suffix),
-                      settings.value(Settings::exportKey2), suffix);
+QString descrambleExported(const QString& text, const ExportKeys& keys) {
+    return descramble(descramble(text, keys.first, keys.suffix), keys.second, keys.suffix);
 }
 
-Dict readRecord(const RecordSet& rs, const Settings* scrambled) {
+Dict readRecord(const RecordSet& rs, const ExportKeys* scrambled) {
     Dict record;
     const QStringList& columns = rs.columns();
     for (int i = 0; i < columns.size(); ++i) {
@@ -32,7 +26,7 @@ Dict readRecord(const RecordSet& rs, const Settings* scrambled) {
     return record;
 }
 
-bool writeRecord(RecordRow& row, const Dict& record, const Settings* scrambled) {
+bool writeRecord(RecordRow& row, const Dict& record, const ExportKeys* scrambled) {
     for (qsizetype i = 0; i < record.count(); ++i) {
         QString text = trimBlanks(record.valueAt(i).toText());
         if (scrambled) text = scrambleExported(text, *scrambled);
@@ -41,9 +35,8 @@ bool writeRecord(RecordRow& row, const Dict& record, const Settings* scrambled) 
     return true;
 }
 
-qint64 saveProduct(Session& session, const QString& id, const Dict& record, bool update) {
+qint64 saveProduct(Database& db, const QString& id, const Dict& record, bool update) {
     if (trimBlanks(record.text(QStringLiteral("name1"))).isEmpty()) return 0;
-    Database& db = session.prodConn;
     if (!db.isOpen()) return 0;
 
     const qint64 rowId = qint64(readNumber(id));

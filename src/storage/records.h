@@ -8,30 +8,34 @@
 
 namespace velmora {
 
-class Session;
-class Settings;
+// The keys of the two-key scrambling of exported product fields.
+struct ExportKeys {
+    QString first;
+    QString second;
+    QString suffix;
+};
 
-// The two-key scrambling of exported product fields: scrambled with the first
-// export key, then with the second; read back in the same order.
-QString scrambleExported(const QString& text, const Settings& settings);
-QString descrambleExported(const QString& text, const Settings& settings);
+// Scrambled with the first export key, then with the second; read back in the
+// same order.
+QString scrambleExported(const QString& text, const ExportKeys& keys);
+QString descrambleExported(const QString& text, const ExportKeys& keys);
 
 // The current row as a record: every column in column order -> its value as
-// trimmed text (null gives empty text). With settings given, every value is
+// trimmed text (null gives empty text). With keys given, every value is
 // read back from its exported, scrambled form.
-Dict readRecord(const RecordSet& rs, const Settings* scrambled = nullptr);
+Dict readRecord(const RecordSet& rs, const ExportKeys* scrambled = nullptr);
 
 // Sets the row's columns from the record, in the record's order, to the
-// trimmed values (scrambled for export when settings are given). Stops with
+// trimmed values (scrambled for export when keys are given). Stops with
 // false at the first key the table has no column for; the caller then does
 // not write the row.
-bool writeRecord(RecordRow& row, const Dict& record, const Settings* scrambled = nullptr);
+bool writeRecord(RecordRow& row, const Dict& record, const ExportKeys* scrambled = nullptr);
 
-// Stores a collected or imported product in the current account's table.
+// Stores a collected or imported product in an account's product table.
 // With the update flag and an id of an existing row that row is changed;
 // otherwise a new row is added ("not known to the back office"). Every saved
 // product is marked "not uploaded". A record without a title is not saved.
 // Returns the id of the saved row, or 0 when nothing was saved.
-qint64 saveProduct(Session& session, const QString& id, const Dict& record, bool update);
+qint64 saveProduct(Database& prod, const QString& id, const Dict& record, bool update);
 
 } // namespace velmora

@@ -109,9 +109,9 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.ready);
         const qint64 missing =
-            saveProduct(f.session, QString(),
+            saveProduct(f.session.prodConn, QString(),
                         Dict{{u"name1"_s, u"Missing picture"_s}, {u"pic"_s, u"[\"00000000.jpg\"]"_s}}, false);
-        const qint64 none = saveProduct(f.session, QString(),
+        const qint64 none = saveProduct(f.session.prodConn, QString(),
                                         Dict{{u"name1"_s, u"No picture"_s}, {u"pic"_s, u"[]"_s}}, false);
         QVERIFY(missing > 0 && none > 0);
         ProductListWidget widget(f.session);

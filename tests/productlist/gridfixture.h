@@ -2,7 +2,7 @@
 
 #include "common/json.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/records.h"
 #include "support/stagecopy.h"
 #include "support/scriptedinteraction.h"
@@ -32,7 +32,7 @@ public:
         for (int i = 1; i <= n; ++i) {
             Dict record = extra;
             record.set(QStringLiteral("name1"), QString(prefix + u' ' + QString::number(i)));
-            ids.append(saveProduct(session, QString(), record, false));
+            ids.append(saveProduct(session.prodConn, QString(), record, false));
         }
         return ids;
     }

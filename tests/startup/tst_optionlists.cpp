@@ -1,6 +1,6 @@
 #include "startup/optionlists.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/recordrow.h"
 #include "storage/records.h"
 #include "support/stagecopy.h"

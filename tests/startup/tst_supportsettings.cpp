@@ -2,7 +2,7 @@
 #include "common/scrambler.h"
 #include "startup/session.h"
 #include "startup/supportsettings.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/files.h"
 #include "support/stagecopy.h"
 

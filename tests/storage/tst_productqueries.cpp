@@ -1,5 +1,5 @@
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 #include "support/stagecopy.h"
@@ -39,7 +39,7 @@ private Q_SLOTS:
             const Dict record{{QStringLiteral("name1"), names.at(i)},
                               {QStringLiteral("group1"), i % 2 ? QStringLiteral("g2") : QStringLiteral("g1")},
                               {QStringLiteral("cate"), QStringLiteral("300001001")}};
-            titled_.append(saveProduct(*session_, QString(), record, false));
+            titled_.append(saveProduct(session_->prodConn, QString(), record, false));
             QVERIFY(titled_.last() > 0);
         }
     }
@@ -92,7 +92,7 @@ private Q_SLOTS:
         // 6 products from initTestCase plus 69: three pages of 30, 30 and 15.
         prod().beginTransaction();
         for (int i = 0; i < 69; ++i)
-            QVERIFY(saveProduct(*session_, QString(),
+            QVERIFY(saveProduct(session_->prodConn, QString(),
                                 Dict{{QStringLiteral("name1"), QStringLiteral("Item %1").arg(i)}},
                                 false) > 0);
         prod().commit();

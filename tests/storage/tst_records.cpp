@@ -1,5 +1,5 @@
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 #include "support/stagecopy.h"
@@ -65,7 +65,7 @@ private Q_SLOTS:
 
         const Dict record{{QStringLiteral("name1"), QStringLiteral("  New title  ")},
                           {QStringLiteral("shiptemp"), shiptemp}};
-        const qint64 saved = saveProduct(*session_, QString::number(existing), record, update);
+        const qint64 saved = saveProduct(session_->prodConn, QString::number(existing), record, update);
         QVERIFY(saved > 0);
         QCOMPARE(saved == existing, update);
         QCOMPARE(productCount(), before + (update ? 0 : 1));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         const qint64 before = productCount();
         const qint64 saved =
-            saveProduct(*session_, id, Dict{{QStringLiteral("name1"), QStringLiteral("A")}}, true);
+            saveProduct(session_->prodConn, id, Dict{{QStringLiteral("name1"), QStringLiteral("A")}}, true);
         QVERIFY(saved > 0);
         QCOMPARE(productCount(), before + 1);
         QCOMPARE(product(saved).text(QStringLiteral("checkstatus")), QStringLiteral("0"));
@@ -109,8 +109,8 @@ private Q_SLOTS:
         const qint64 before = productCount();
         const Dict record{{QStringLiteral("name1"), title},
                           {QStringLiteral("k1"), QStringLiteral("keyword")}};
-        QCOMPARE(saveProduct(*session_, QStringLiteral("1"), record, true), 0);
-        QCOMPARE(saveProduct(*session_, QString(), record, false), 0);
+        QCOMPARE(saveProduct(session_->prodConn, QStringLiteral("1"), record, true), 0);
+        QCOMPARE(saveProduct(session_->prodConn, QString(), record, false), 0);
         QCOMPARE(productCount(), before);
         QCOMPARE(product(1).text(QStringLiteral("k1")), QStringLiteral("floral dress"));
     }
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const qint64 before = productCount();
         Dict record{{QStringLiteral("name1"), QStringLiteral("Title")}};
         record.set(column, value);
-        const qint64 id = saveProduct(*session_, QString(), record, false);
+        const qint64 id = saveProduct(session_->prodConn, QString(), record, false);
         QCOMPARE(id > 0, saved);
         QCOMPARE(productCount(), before + (saved ? 1 : 0));
         if (saved) QCOMPARE(product(id).text(column), value); // stored whole, never cut
@@ -159,8 +159,8 @@ private Q_SLOTS:
         const Dict record{{QStringLiteral("name1"), QStringLiteral("Title")},
                           {QStringLiteral("colour"), QStringLiteral("red")},
                           {QStringLiteral("k1"), QStringLiteral("after the bad key")}};
-        QCOMPARE(saveProduct(*session_, QStringLiteral("1"), record, true), 0);
-        QCOMPARE(saveProduct(*session_, QString(), record, false), 0);
+        QCOMPARE(saveProduct(session_->prodConn, QStringLiteral("1"), record, true), 0);
+        QCOMPARE(saveProduct(session_->prodConn, QString(), record, false), 0);
         QCOMPARE(productCount(), before);
         QCOMPARE(
             product(1).text(QStringLiteral("name1")),
@@ -171,7 +171,7 @@ private Q_SLOTS:
     }
 
     void scrambledRoundTrip() {
-        const Settings& settings = session_->settings;
+        const ExportKeys keys = session_->settings.exportKeys();
         const Dict record{
             {QStringLiteral("name1"), QStringLiteral("  Women's Dress 50% {\"a\":1} ")},
             {QStringLiteral("des"), QStringLiteral("<p><img src=\"A98EE9A9.jpg\" /> 连衣裙</p>")},
@@ -179,7 +179,7 @@ private Q_SLOTS:
             {QStringLiteral("k2"), QString()},
             {QStringLiteral("k3"), QStringLiteral("50~60 cm")}};
         RecordRow row(prod(), QStringLiteral("prod"));
-        QVERIFY(writeRecord(row, record, &settings));
+        QVERIFY(writeRecord(row, record, &keys));
         QVERIFY(row.write());
 
         RecordSet rs = productById(prod(), row.id());
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(!rs.text(QStringLiteral("des")).contains(QStringLiteral("img src")));
         // ...and read back as the trimmed texts; a tilde shares its scrambled
         // form with the blank and comes back as one.
-        const Dict back = readRecord(rs, &settings);
+        const Dict back = readRecord(rs, &keys);
         for (qsizetype i = 0; i < record.count(); ++i)
             QCOMPARE(back.text(record.keyAt(i)), record.valueAt(i).toText().trimmed().replace(u'~', u' '));
     }

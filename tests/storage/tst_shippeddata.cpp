@@ -3,7 +3,7 @@
 #include "common/regex.h"
 #include "startup/session.h"
 #include "startup/settings.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 #include "support/stagecopy.h"

@@ -1,4 +1,4 @@
-#include "storage/connections.h"
+#include "startup/connections.h"
 
 #include "startup/accountselection.h"
 #include "startup/session.h"

@@ -1,5 +1,5 @@
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/files.h"
 #include "storage/queries.h"
 #include "storage/records.h"
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         session_->curAccount = QStringLiteral("seller-1");
         QVERIFY(switchAccount(*session_, QStringLiteral("seller-1")));
-        QVERIFY(saveProduct(*session_, QString(), Dict{{QStringLiteral("name1"), QStringLiteral("Kept")}},
+        QVERIFY(saveProduct(session_->prodConn, QString(), Dict{{QStringLiteral("name1"), QStringLiteral("Kept")}},
                             false) > 0);
         session_->prodConn.close();
         const QByteArray before = fileHash(dataFile(QStringLiteral("seller-1/product.jpg")));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         Database& prod = session_->prodConn;
         prod.beginTransaction();
         for (int i = 0; i < 300; ++i)
-            QVERIFY(saveProduct(*session_, QString(),
+            QVERIFY(saveProduct(session_->prodConn, QString(),
                                 Dict{{QStringLiteral("name1"), QStringLiteral("Filler")},
                                      {QStringLiteral("des"), QString(4000, u'x')}},
                                 false) > 0);
