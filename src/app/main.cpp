@@ -2,7 +2,6 @@
 // then the start-up work in the splash's timer and the main window.
 
 #include "common/gui/dialoginteraction.h"
-#include "common/network.h"
 #include "startup/gui/mainwindow.h"
 #include "startup/gui/progresswindow.h"
 #include "startup/gui/singleinstance.h"
@@ -33,7 +32,6 @@ int main(int argc, char* argv[]) {
 
     DialogInteraction interaction;
     session.interaction = &interaction;
-    Network network;
     std::unique_ptr<MainWindow> mainWindow;
 
     QObject::connect(&instance, &SingleInstance::activationRequested, [&mainWindow] {
@@ -43,11 +41,11 @@ int main(int argc, char* argv[]) {
     SplashWindow splash;
     QObject::connect(&splash, &SplashWindow::timerFired, [&] {
         loadSupportSettings(session);
-        if (checkForUpdate(network, session.settings, session.programFolder) == UpdateCheck::HandOver) {
+        if (checkForUpdate(session.network, session.settings, session.programFolder) == UpdateCheck::HandOver) {
             QCoreApplication::exit(0);
             return;
         }
-        mainWindow = std::make_unique<MainWindow>(session, network);
+        mainWindow = std::make_unique<MainWindow>(session);
         interaction.setParent(mainWindow.get());
         QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
             // Ending in the middle of a long command: its remaining steps

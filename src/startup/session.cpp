@@ -17,4 +17,12 @@ QString Session::path(const QString& relative) const {
     return programFolder + u'/' + relative;
 }
 
+void Session::setDocuments(ConfigurationDocuments documents) {
+    fieldDefs = std::move(documents.fieldDefs);
+    settingsDoc = std::move(documents.settingsDoc);
+    carrierDefs = std::move(documents.carrierDefs);
+    backofficeDefs = std::move(documents.backofficeDefs);
+    siteDefs = std::move(documents.siteDefs);
+}
+
 } // namespace velmora

@@ -2,6 +2,8 @@
 
 #include "common/json.h"
 #include "common/network.h"
+#include "startup/command.h"
+#include "startup/configuration.h"
 #include "startup/settings.h"
 #include "storage/database.h"
 #include "storage/productfilter.h"
@@ -26,6 +28,9 @@ public:
 
     // Full path of a path relative to the program folder ("data/sys.jpg").
     QString path(const QString& relative) const;
+    // Takes the five configuration documents of a loaded configuration.
+    void setDocuments(ConfigurationDocuments documents);
+
     // The one password of every database file (a setting, never logged).
     QString dbPassword() const { return settings.value(Settings::databasePassword); }
 
@@ -66,9 +71,14 @@ public:
     int curPage = 1;
     Dict selIdDic;
 
-    // Not owned; set by the program (dialogs) or by tests (scripts).
+    // The one busy guard of every command.
+    CommandRunner commands;
+
+    // Not owned; set by the program (dialogs, the grid), the command line
+    // (options, a terminal bar, no grid) or by tests (scripts).
     Interaction* interaction = nullptr;
     Progress* progress = nullptr;
+    GridHooks* grid = nullptr;
 };
 
 } // namespace velmora

@@ -2,13 +2,12 @@
 #include "accounts/gui/accountsettingswindow.h"
 #include "accounts/gui/switchaccountwindow.h"
 #include "appfixture.h"
-#include "common/network.h"
 #include "productlist/gui/productgrid.h"
 #include "productlist/gui/productgridmodel.h"
 #include "productlist/gui/productlistwidget.h"
 #include "startup/accountselection.h"
 #include "startup/gui/mainwindow.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -292,8 +291,7 @@ void TestAccounts::sameNameInAnyCaseUpdatesOneRow() {
 void TestAccounts::savingOpensTheSwitchWindow() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow main(app.session, network);
+    MainWindow main(app.session);
     QVERIFY(main.load());
     main.showAccountSettings();
     QPointer<AccountSettingsWindow> settings = main.accountSettingsWindow();
@@ -313,8 +311,7 @@ void TestAccounts::savingOpensTheSwitchWindow() {
 void TestAccounts::switchingUpdatesCaptionStatusAndGrid() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow main(app.session, network);
+    MainWindow main(app.session);
     QVERIFY(main.load());
     QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("pw2"), false, false}})
                  .isEmpty());
@@ -351,8 +348,7 @@ void TestAccounts::switchingUpdatesCaptionStatusAndGrid() {
 void TestAccounts::cancellingTheSwitchKeepsTheAccount() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow main(app.session, network);
+    MainWindow main(app.session);
     QVERIFY(main.load());
     QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QString(), false, false}}).isEmpty());
 

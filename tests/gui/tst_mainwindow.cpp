@@ -1,6 +1,5 @@
 #include "appfixture.h"
 #include "common/gui/twips.h"
-#include "common/network.h"
 #include "startup/gui/mainwindow.h"
 #include "startup/gui/progresswindow.h"
 #include "startup/gui/statusline.h"
@@ -67,8 +66,7 @@ private Q_SLOTS:
 void TestMainWindow::topButtonsFollowTheSettings() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
 
     const List fun = app.session.settingsDoc.value(QStringLiteral("fun")).toList();
@@ -97,8 +95,7 @@ void TestMainWindow::topButtonsFollowTheSettings() {
 void TestMainWindow::menusFollowTheDocuments() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
 
     const List fields = app.session.settingsDoc.value(QStringLiteral("f")).toList();
@@ -134,8 +131,7 @@ void TestMainWindow::menusFollowTheDocuments() {
 void TestMainWindow::refusalsForTheTestAccount() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
     QCOMPARE(app.session.curAccount, QStringLiteral("test"));
     window.show();
@@ -150,8 +146,7 @@ void TestMainWindow::refusalsForTheTestAccount() {
 void TestMainWindow::batchEditNeedsTickedProducts() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
 
     items(window.batchMenu()).first()->trigger();
@@ -166,8 +161,7 @@ void TestMainWindow::batchEditNeedsTickedProducts() {
 void TestMainWindow::otherCaptionsDoNothing() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
 
     window.runTopButton(QStringLiteral("快捷访问"));
@@ -183,8 +177,7 @@ void TestMainWindow::backOfficeOpensInTheBrowser() {
     test::AppFixture app;
     QVERIFY(app.ready());
     app.session.settings.setValue(QStringLiteral("bohost"), QStringLiteral("http://127.0.0.1:8123"));
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
 
     window.runTopButton(QStringLiteral("Velmora后台"));
@@ -199,8 +192,7 @@ void TestMainWindow::oneCommandAtATime() {
     ReentrantInteraction interaction;
     Session session(folder.path());
     session.interaction = &interaction;
-    Network network;
-    MainWindow window(session, network);
+    MainWindow window(session);
     QVERIFY(window.load());
 
     // While the refusal is on screen, a second command is clicked.
@@ -223,8 +215,7 @@ void TestMainWindow::captionAndStatusLine() {
     QVERIFY(app.ready());
     app.session.settings.setValue(QStringLiteral("burl"), QStringLiteral("http://help.example"));
     app.session.settings.setValue(QStringLiteral("tel"), QStringLiteral("010-1234"));
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Velmora - test"));
@@ -269,8 +260,7 @@ void TestMainWindow::operatingSystemNames() {
 void TestMainWindow::fillsTheWorkArea() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
     window.showLoaded();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -283,8 +273,7 @@ void TestMainWindow::fillsTheWorkArea() {
 void TestMainWindow::unloadClosesAndCompacts() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
     window.show();
     window.progressWindow()->showProgress(QStringLiteral("正在采集产品，请稍候…"), 3, 0);
@@ -321,8 +310,7 @@ void TestMainWindow::unusableConfigurationEndsTheStart() {
     test::AppFixture app;
     QVERIFY(app.ready());
     QVERIFY(QFile::remove(app.folder.filePath(QStringLiteral("config/fields.json"))));
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QSignalSpy unloaded(&window, &MainWindow::unloaded);
 
     QVERIFY(!window.load());

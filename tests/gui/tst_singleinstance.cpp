@@ -1,5 +1,4 @@
 #include "appfixture.h"
-#include "common/network.h"
 #include "startup/gui/mainwindow.h"
 #include "startup/gui/singleinstance.h"
 
@@ -94,8 +93,7 @@ void TestSingleInstance::foldersDoNotShareAnInstance() {
 void TestSingleInstance::runningWindowComesForward() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
     window.showMinimized();
     QVERIFY(window.isMinimized());

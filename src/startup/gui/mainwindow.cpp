@@ -10,7 +10,7 @@
 #include "startup/gui/progresswindow.h"
 #include "startup/gui/statusline.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,8 +48,8 @@ bool hasButtonStyleOne(qsizetype position) {
 
 } // namespace
 
-MainWindow::MainWindow(Session& session, Network& network, QWidget* parent)
-    : QMainWindow(parent), session_(session), network_(network), topBar_(new QWidget), tabs_(new QTabWidget),
+MainWindow::MainWindow(Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), topBar_(new QWidget), tabs_(new QTabWidget),
       status_(new QLabel), batchedit_(new QMenu(this)), grappro_(new QMenu(this)),
       updatedata_(new QMenu(this)), progress_(std::make_unique<ProgressWindow>(*session.interaction, this)) {
     setObjectName(QStringLiteral("main"));
@@ -58,6 +58,7 @@ MainWindow::MainWindow(Session& session, Network& network, QWidget* parent)
     grappro_->setObjectName(QStringLiteral("grappro"));
     updatedata_->setObjectName(QStringLiteral("updatedata"));
     session_.progress = progress_.get();
+    session_.grid = this;
 
     topBar_->setObjectName(QStringLiteral("topBar"));
     topBar_->setAttribute(Qt::WA_StyledBackground);
@@ -109,6 +110,7 @@ MainWindow::MainWindow(Session& session, Network& network, QWidget* parent)
 
 MainWindow::~MainWindow() {
     if (session_.progress == progress_.get()) session_.progress = nullptr;
+    if (session_.grid == this) session_.grid = nullptr;
 }
 
 bool MainWindow::load() {
@@ -118,17 +120,10 @@ bool MainWindow::load() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const int screenWidthTwips = screen ? int(pixelsToTwips(screen->geometry().width())) : 0;
         ConfigurationResult configuration = loadConfiguration(
-            network_, session_.settings, session_.curAccount, session_.programFolder, screenWidthTwips);
+            session_.network, session_.settings, session_.curAccount, session_.programFolder, screenWidthTwips);
         ok = configuration.ok;
         if (!configuration.error.isEmpty()) failure = configuration.error;
-        if (ok) {
-            ConfigurationDocuments& documents = configuration.documents;
-            session_.fieldDefs = std::move(documents.fieldDefs);
-            session_.settingsDoc = std::move(documents.settingsDoc);
-            session_.carrierDefs = std::move(documents.carrierDefs);
-            session_.backofficeDefs = std::move(documents.backofficeDefs);
-            session_.siteDefs = std::move(documents.siteDefs);
-        }
+        if (ok) session_.setDocuments(std::move(configuration.documents));
     }
     if (!ok) {
         session_.interaction->message(failure);
@@ -251,6 +246,10 @@ QString MainWindow::statusText() const {
     return status_->text();
 }
 
+void MainWindow::clearFilter() {
+    session_.whereSql = ProductFilter();
+}
+
 void MainWindow::refreshBasedic() {
     productList_->refreshBasedic();
 }
@@ -266,11 +265,12 @@ void MainWindow::changeA() {
     loadData();
 }
 
+bool MainWindow::isBusy() const {
+    return session_.commands.isBusy();
+}
+
 void MainWindow::runGuarded(const std::function<void()>& command) {
-    if (busy_) return;
-    busy_ = true;
-    command();
-    busy_ = false;
+    session_.commands.run(command);
 }
 
 bool MainWindow::refuseTestAccount(const QString& message) {

@@ -2,6 +2,7 @@
 
 #include "accounts/gui/accountsettingswindow.h"
 #include "accounts/gui/switchaccountwindow.h"
+#include "startup/command.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -17,7 +18,6 @@ class QToolButton;
 
 namespace velmora {
 
-class Network;
 class ProductListWidget;
 class ProgressWindow;
 class Session;
@@ -25,14 +25,15 @@ class Session;
 // The program's home: the top buttons, the product list and the status line.
 // It owns the run of the program from the opened databases to compaction at
 // the end, and dispatches every top button and menu item to its command.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public GridHooks {
     Q_OBJECT
 public:
     // Path of the back office's product list page on its host.
     static constexpr auto productListPage = u"/wsproduct/manageproduct/manageProductList.htm";
 
-    // session.interaction must be set; the window reports through it.
-    MainWindow(Session& session, Network& network, QWidget* parent = nullptr);
+    // session.interaction must be set; the window reports through it. The
+    // window is the session's progress and grid while it lives.
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Opens the databases (choosing the account) and loads the
@@ -45,9 +46,10 @@ public:
     // Brings the window forward: restored when minimised, raised, activated.
     void bringForward();
 
-    // The work the product list does for the window.
-    void refreshBasedic();
-    void loadData();
+    // The work the product list does for the window and for commands.
+    void clearFilter() override;
+    void refreshBasedic() override;
+    void loadData() override;
     // Makes curAccount the working account: connections, caption, status line, grid.
     void changeA();
 
@@ -62,7 +64,7 @@ public:
     void showSwitchAccount();
 
     // True while a command runs; no other command starts then.
-    bool isBusy() const { return busy_; }
+    bool isBusy() const;
 
     QList<QToolButton*> topButtons() const { return topButtons_; }
     QMenu* batchMenu() const { return batchedit_; }
@@ -113,7 +115,6 @@ private:
     void closeCommandWindows();
 
     Session& session_;
-    Network& network_;
     QWidget* topBar_;
     QTabWidget* tabs_;
     ProductListWidget* productList_ = nullptr;
@@ -126,7 +127,6 @@ private:
     std::unique_ptr<ProgressWindow> progress_;
     QPointer<AccountSettingsWindow> accountSettings_;
     QPointer<SwitchAccountWindow> switchAccount_;
-    bool busy_ = false;
     bool unloaded_ = false;
 };
 

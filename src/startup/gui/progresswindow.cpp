@@ -5,6 +5,7 @@
 #include "common/text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
@@ -58,7 +59,16 @@ void ProgressWindow::stepProgress(double seconds) {
     bar_->setValue(qMin(current_, bar_->maximum()));
     setWindowTitle(windowTitle().replace(counter(v), counter(v + 1)));
     bar_->setFormat(QString());
-    waitSeconds(seconds);
+    if (seconds > keepAlivePause) {
+        waitSeconds(seconds);
+        return;
+    }
+    // Repainting after every one of thousands of quick steps would cost more
+    // than the steps themselves.
+    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= eventInterval) {
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
 }
 
 void ProgressWindow::hideProgress() {

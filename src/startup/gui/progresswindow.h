@@ -2,6 +2,7 @@
 
 #include "common/progress.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,6 +41,8 @@ private:
     Interaction& interaction_;
     QPointer<QWidget> mainWindow_;
     QProgressBar* bar_;
+    static constexpr qint64 eventInterval = 15; // ms between event rounds of quick steps
+    QElapsedTimer sinceEvents_;
     bool isrun_ = false;
     int current_ = 0;
     int total_ = 0;
