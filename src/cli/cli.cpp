@@ -1,0 +1,79 @@
+#include "cli/command.h"
+
+namespace velmora::cli {
+
+std::unique_ptr<Command> makeAccountsCommand();
+std::unique_ptr<Command> makeProductsCommand();
+
+std::vector<std::unique_ptr<Command>> allCommands() {
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(makeAccountsCommand());
+    commands.push_back(makeProductsCommand());
+    return commands;
+}
+
+namespace {
+
+QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
+    QString text = QStringLiteral(
+        "usage: velmora-cli [--home DIR] [--account NAME] [--yes|--no] COMMAND [ARGS...]\n"
+        "\n"
+        "Runs Velmora's commands without a window.\n"
+        "\n"
+        "Global options:\n"
+        "  --home DIR      the program folder (default: VELMORA_HOME, or the folder of velmora-cli)\n"
+        "  --account NAME  the account to work on (default: the default account)\n"
+        "  --yes, --no     the answer to every yes/no or OK/cancel question; without one a\n"
+        "                  question fails the command\n"
+        "  --help          this help; COMMAND --help tells about one command\n"
+        "\n"
+        "Commands:\n");
+    for (const auto& command : commands) {
+        QString first = command->description().section(u'.', 0, 0);
+        text += QStringLiteral("  ") + command->name().leftJustified(18) + u' ' + first + QStringLiteral(".\n");
+    }
+    text += QStringLiteral("\nExit codes: 0 done, 1 failed (with a message), 2 wrong usage.\n");
+    return text;
+}
+
+} // namespace
+
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal) {
+    const auto commands = allCommands();
+    CliContext cx{out, err, {}, terminal};
+    qsizetype i = 0;
+    const auto wrong = [&](const QString& problem) {
+        err << "velmora-cli: " << problem << "\n\n" << generalHelp(commands);
+        err.flush();
+        return int(WrongUsage);
+    };
+    for (; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (!arg.startsWith(u'-')) break;
+        if (arg == QLatin1StringView("--help") || arg == QLatin1StringView("-h")) {
+            out << generalHelp(commands);
+            return Done;
+        }
+        if (arg == QLatin1StringView("--yes") || arg == QLatin1StringView("--no")) {
+            const bool yes = arg == QLatin1StringView("--yes");
+            if (cx.options.yes && *cx.options.yes != yes) return wrong(QStringLiteral("--yes and --no together"));
+            cx.options.yes = yes;
+            continue;
+        }
+        if (arg == QLatin1StringView("--home") || arg == QLatin1StringView("--account")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return wrong(arg + QStringLiteral(" needs a value"));
+            (arg == QLatin1StringView("--home") ? cx.options.home : cx.options.account) = arguments.at(++i);
+            continue;
+        }
+        return wrong(QStringLiteral("unknown option ") + arg);
+    }
+    if (i >= arguments.size()) return wrong(QStringLiteral("no command given"));
+    const QString name = arguments.at(i);
+    for (const auto& command : commands) {
+        if (command->name() == name) return command->execute(cx, arguments.mid(i + 1));
+    }
+    return wrong(QStringLiteral("unknown command ") + name);
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,57 @@
+#include "cli/cliinteraction.h"
+
+namespace velmora::cli {
+
+void CliInteraction::message(const QString& text) {
+    messages_.append(text);
+    out_ << text << '\n';
+    out_.flush();
+}
+
+Interaction::Answer CliInteraction::question(const QString& text, Buttons buttons) {
+    if (buttons == Buttons::Ok) {
+        message(text);
+        return Answer::Ok;
+    }
+    const bool yesNo = buttons == Buttons::YesNo;
+    if (!answer_) {
+        unanswered_ = true;
+        err_ << "velmora-cli: a question needs --yes or --no: " << text << '\n';
+        err_.flush();
+        return yesNo ? Answer::No : Answer::Cancel;
+    }
+    out_ << text << (*answer_ ? " [yes]\n" : " [no]\n");
+    out_.flush();
+    if (*answer_) return yesNo ? Answer::Yes : Answer::Ok;
+    return yesNo ? Answer::No : Answer::Cancel;
+}
+
+QString CliInteraction::refuse(const QString& what, const QString& caption) {
+    unanswered_ = true;
+    err_ << "velmora-cli: " << what << " cannot be asked on the command line: " << caption << '\n';
+    err_.flush();
+    return QString();
+}
+
+QString CliInteraction::openFile(const QString& caption, const QString&) {
+    return refuse(QStringLiteral("a file"), caption);
+}
+
+QString CliInteraction::saveFile(const QString& caption, const QString&, const QString&) {
+    return refuse(QStringLiteral("a file"), caption);
+}
+
+QString CliInteraction::chooseFolder(const QString& caption) {
+    return refuse(QStringLiteral("a folder"), caption);
+}
+
+QString CliInteraction::captcha(const QString& picturePath) {
+    return refuse(QStringLiteral("a verification code"), picturePath);
+}
+
+void CliInteraction::openExternal(const QString& addressOrPath) {
+    out_ << addressOrPath << '\n';
+    out_.flush();
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/interaction.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+namespace velmora::cli {
+
+// Answers the core's questions from the command line's options and prints its
+// messages. A question that no option answers is refused: the command goes on
+// with the cautious answer and ends as failed (see unanswered()).
+class CliInteraction : public Interaction {
+public:
+    CliInteraction(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
+
+    // The answer of --yes (true) or --no (false); none: questions fail.
+    void setAnswer(std::optional<bool> yes) { answer_ = yes; }
+    bool unanswered() const { return unanswered_; }
+    // Every message shown, in order.
+    const QStringList& messages() const { return messages_; }
+
+    void message(const QString& text) override;
+    Answer question(const QString& text, Buttons buttons) override;
+    QString openFile(const QString& caption, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& suggestedName, const QString& filter) override;
+    QString chooseFolder(const QString& caption) override;
+    QString captcha(const QString& picturePath) override;
+    void openExternal(const QString& addressOrPath) override;
+
+private:
+    QString refuse(const QString& what, const QString& caption);
+
+    QTextStream& out_;
+    QTextStream& err_;
+    std::optional<bool> answer_;
+    bool unanswered_ = false;
+    QStringList messages_;
+};
+
+} // namespace velmora::cli

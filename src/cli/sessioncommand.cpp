@@ -1,0 +1,82 @@
+#include "cli/sessioncommand.h"
+
+#include "accounts/accounts.h"
+#include "productlist/productlist.h"
+#include "startup/accountselection.h"
+#include "startup/configuration.h"
+#include "startup/connections.h"
+#include "startup/supportsettings.h"
+#include "storage/files.h"
+
+namespace velmora::cli {
+
+namespace {
+
+// The named account as the accounts file spells it, with its password; the
+// default account when no name is given.
+std::optional<AccountChoice> chooseAccount(Session& session, const QString& name) {
+    if (name.isEmpty()) return selectAccount(session.sysConn);
+    for (const AccountRow& row : loadAccounts(session.sysConn)) {
+        if (row.name.compare(name, Qt::CaseInsensitive) == 0) return AccountChoice{row.name, row.password, false};
+    }
+    // The placeholder account has files but no row of its own.
+    if (name.compare(QLatin1StringView("test"), Qt::CaseInsensitive) == 0)
+        return AccountChoice{QStringLiteral("test"), QString(), false};
+    return std::nullopt;
+}
+
+} // namespace
+
+int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
+    Session session(cx.options.home.isEmpty() ? Session::defaultProgramFolder() : cx.options.home);
+    loadSupportSettings(session);
+    if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")), session.dbPassword())) {
+        cx.err << "velmora-cli: cannot open the accounts file " << session.path(QStringLiteral("data/sys.jpg"))
+               << '\n';
+        return Failed;
+    }
+    const QString named = cx.options.account.isEmpty() ? accountArgument(parser) : cx.options.account;
+    const std::optional<AccountChoice> account = chooseAccount(session, named);
+    if (!account) {
+        cx.err << "velmora-cli: no account named " << named << '\n';
+        return Failed;
+    }
+    session.curAccount = account->account;
+    session.curPassword = account->password;
+    if (!switchAccount(session, session.curAccount) ||
+        !openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword())) {
+        cx.err << "velmora-cli: cannot open the files of account " << session.curAccount << '\n';
+        return Failed;
+    }
+
+    if (needsConfiguration()) {
+        ConfigurationResult configuration = loadConfiguration(session.network, session.settings,
+                                                               session.curAccount, session.programFolder, 0);
+        if (!configuration.ok) {
+            cx.err << "velmora-cli: "
+                   << (configuration.error.isEmpty() ? QString::fromUtf16(configurationFailureMessage)
+                                                     : configuration.error)
+                   << '\n';
+            return Failed;
+        }
+        session.setDocuments(std::move(configuration.documents));
+        ProductList(session).refreshBasedic();
+    }
+
+    CliInteraction interaction(cx.out, cx.err);
+    interaction.setAnswer(cx.options.yes);
+    TerminalProgress progress(cx.err, cx.terminal);
+    NoGrid grid;
+    session.interaction = &interaction;
+    session.progress = &progress;
+    session.grid = &grid;
+
+    int code = Failed;
+    if (!runCommand(session, [&](CommandContext& command) { code = runWithSession(cx, command, parser); }))
+        return Failed;
+    cx.out.flush();
+    closeConnections(session);
+    return code == Done && interaction.unanswered() ? Failed : code;
+}
+
+} // namespace velmora::cli

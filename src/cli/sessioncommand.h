@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cli/cliinteraction.h"
+#include "cli/command.h"
+#include "cli/terminalprogress.h"
+#include "startup/command.h"
+#include "startup/session.h"
+
+#include <memory>
+
+namespace velmora::cli {
+
+// A command that works on a program folder: it opens the accounts file, the
+// chosen (or default) account's files and the shared data, and, when it
+// needs them, the configuration documents and the option caches, then runs
+// with a CommandContext like the window's commands do. A command that asked
+// a question no option answered ends as failed.
+class SessionCommand : public Command {
+protected:
+    int run(CliContext& cx, const QCommandLineParser& parser) final;
+    virtual int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) = 0;
+    // An account named by the command's own arguments, used when --account
+    // names none.
+    virtual QString accountArgument(const QCommandLineParser& parser) const {
+        Q_UNUSED(parser);
+        return QString();
+    }
+    // Whether the configuration documents and caches are loaded first.
+    virtual bool needsConfiguration() const { return true; }
+};
+
+} // namespace velmora::cli

@@ -1,0 +1,190 @@
+// The command line's contract: help, usage errors and exit codes, questions
+// answered by --yes/--no, and the progress it draws.
+
+#include "cli/cliinteraction.h"
+#include "cli/command.h"
+#include "cli/sessioncommand.h"
+#include "cli/terminalprogress.h"
+#include "common/interaction.h"
+#include "common/progress.h"
+#include "support/stagecopy.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::cli;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runWith(const QStringList& arguments) {
+    Run run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.code = runCli(arguments, out, err, false);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+// Asks one question through the command's interaction and reports the answer.
+class AskingCommand : public SessionCommand {
+public:
+    QString name() const override { return u"ask"_s; }
+    QString description() const override { return u"Asks one question."_s; }
+    Interaction::Answer answer = Interaction::Answer::Ok;
+
+protected:
+    bool needsConfiguration() const override { return false; }
+    int runWithSession(CliContext&, CommandContext& command, const QCommandLineParser&) override {
+        answer = command.interaction.question(u"确定要上传吗？"_s, Interaction::Buttons::YesNo);
+        command.progress.showProgress(u"正在上传"_s, 2, 0);
+        command.progress.stepProgress(keepAlivePause);
+        command.progress.stepProgress(keepAlivePause);
+        command.progress.hideProgress();
+        return Done;
+    }
+};
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(test::copyStagedData(home_.path())); }
+
+    void helpListsEveryCommand() {
+        const Run run = runWith({u"--help"_s});
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.out.startsWith(u"usage: velmora-cli [--home DIR] [--account NAME] [--yes|--no] COMMAND"_s));
+        for (const auto& command : allCommands())
+            QVERIFY2(run.out.contains(u"  "_s + command->name()), qPrintable(command->name()));
+        const Run products = runWith({u"products"_s, u"--help"_s});
+        QCOMPARE(products.code, 0);
+        QVERIFY(products.out.startsWith(u"usage: velmora-cli [global options] products [ACCOUNT] [PAGE]"_s));
+    }
+
+    void wrongUsage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no command") << QStringList{} << u"no command given"_s;
+        QTest::newRow("unknown option") << QStringList{u"--colour"_s, u"accounts"_s} << u"unknown option --colour"_s;
+        QTest::newRow("unknown command") << QStringList{u"fly"_s} << u"unknown command fly"_s;
+        QTest::newRow("home without value") << QStringList{u"--home"_s} << u"--home needs a value"_s;
+        QTest::newRow("yes and no") << QStringList{u"--yes"_s, u"--no"_s, u"accounts"_s}
+                                    << u"--yes and --no together"_s;
+        QTest::newRow("command option") << QStringList{u"accounts"_s, u"--all"_s} << u"Unknown option 'all'."_s;
+        QTest::newRow("page not a number") << QStringList{u"products"_s, u"test"_s, u"abc"_s}
+                                           << u"not a page number: abc"_s;
+        QTest::newRow("page not whole") << QStringList{u"products"_s, u"test"_s, u"1.5"_s}
+                                        << u"not a page number: 1.5"_s;
+        QTest::newRow("page zero") << QStringList{u"products"_s, u"test"_s, u"0"_s} << u"not a page number: 0"_s;
+    }
+    void wrongUsage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        const Run run = runWith(QStringList{u"--home"_s, home_.path()} + arguments);
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+        QVERIFY(run.err.contains(u"usage: velmora-cli"_s));
+    }
+
+    void listsProducts() {
+        const Run run = runWith({u"--home"_s, home_.path(), u"products"_s, u"test"_s});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.startsWith(u"account test: 5 products, page 1 of 1\n"_s), qPrintable(run.out));
+        QCOMPARE(run.out.count(u'\n'), 2 + 5);
+    }
+
+    // A page far past the end is an empty page, not page 1 again.
+    void pagePastTheEndIsEmpty() {
+        const Run run = runWith({u"--home"_s, home_.path(), u"products"_s, u"test"_s, u"307445734561825862"_s});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, u"account test: 5 products, page 307445734561825862 of 1\n"
+                          "id\ttitle\tcate\tuploadstatus\tcheckstatus\n"_s);
+    }
+
+    void unknownAccountFails() {
+        const Run run = runWith({u"--home"_s, home_.path(), u"--account"_s, u"nobody"_s, u"products"_s});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, u"velmora-cli: no account named nobody\n"_s);
+    }
+
+    void questionAnswers_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("--yes") << QStringList{u"--yes"_s} << 0 << int(Interaction::Answer::Yes);
+        QTest::newRow("--no") << QStringList{u"--no"_s} << 0 << int(Interaction::Answer::No);
+        QTest::newRow("unanswered") << QStringList{} << 1 << int(Interaction::Answer::No);
+    }
+    void questionAnswers() {
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(int, answer);
+        QString outText;
+        QString errText;
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        CliContext cx{out, err, {home_.path(), QString(), std::nullopt}, false};
+        if (!options.isEmpty()) cx.options.yes = options.first() == u"--yes"_s;
+        AskingCommand command;
+        QCOMPARE(command.execute(cx, {}), code);
+        QCOMPARE(int(command.answer), answer);
+        out.flush();
+        err.flush();
+        if (code == 1)
+            QVERIFY(errText.contains(u"velmora-cli: a question needs --yes or --no: 确定要上传吗？"_s));
+        else
+            QVERIFY(outText.startsWith(u"确定要上传吗？"_s));
+    }
+
+    void plainProgressLines() {
+        QString text;
+        QTextStream stream(&text);
+        TerminalProgress progress(stream, false);
+        progress.showProgress(u"正在采集"_s, 20, 0);
+        progress.setProgressText(u"正在下载图片，请稍候…"_s);
+        for (int i = 0; i < 20; ++i)
+            progress.stepProgress(keepAlivePause);
+        progress.hideProgress();
+        stream.flush();
+        const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+        // The title, the text, then a line at the first step and at each tenth of the run.
+        QCOMPARE(lines.size(), 2 + 11);
+        QCOMPARE(lines.at(0), u"正在采集 (0/20)"_s);
+        QCOMPARE(lines.at(1), u"  正在下载图片，请稍候…"_s);
+        QCOMPARE(lines.at(2), u"正在采集 1/20"_s);
+        QCOMPARE(lines.last(), u"正在采集 20/20"_s);
+        QVERIFY(!progress.isRunning());
+    }
+
+    void terminalBar() {
+        QString text;
+        QTextStream stream(&text);
+        TerminalProgress progress(stream, true);
+        progress.showProgress(u"正在导出"_s, 4, 0);
+        for (int i = 0; i < 4; ++i)
+            progress.stepProgress(keepAlivePause);
+        progress.hideProgress();
+        stream.flush();
+        // Redrawn in place; the last drawing is the full bar.
+        QVERIFY(text.startsWith(u"\r.............................. 0/4 正在导出"_s));
+        QVERIFY(text.endsWith(u"\r############################## 4/4 正在导出\x1b[K\n"_s));
+        QCOMPARE(text.count(u'\n'), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
