@@ -11,7 +11,7 @@ demo=$build/demo
 
 bash scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DVELMORA_WERROR=ON
-cmake --build "$build" -j"$(nproc)" --target velmora velmora-settings velmora-sandbox velmora_stage_data velmora_skin
+cmake --build "$build" -j"$(nproc)" --target velmora velmora-cli velmora-sandbox velmora_stage_data velmora_skin
 
 # A fresh copy of the staged folder, so the build's own stage stays as built.
 rm -rf "$demo"
@@ -24,8 +24,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# The sandbox points the folder's settings at its hosts and adds the demo
+# seller account before it serves; its first line is its port.
 port_file=$demo/sandbox.port
-"$build/src/sandbox/velmora-sandbox" --port 0 --root "$demo" >"$port_file" &
+"$build/src/sandbox/velmora-sandbox" --port 0 --root "$demo" --configure >"$port_file" &
 sandbox_pid=$!
 for _ in $(seq 100); do
   if [ -s "$port_file" ]; then break; fi
@@ -34,15 +36,10 @@ for _ in $(seq 100); do
 done
 port=$(head -n 1 "$port_file")
 if [ -z "$port" ]; then echo "velmora-sandbox did not report its port" >&2; exit 1; fi
-base=http://127.0.0.1:$port
-echo "Sandbox listening on $base"
-
-"$build/src/app/velmora-settings" "$demo" \
-  "confurl=$base/config" "updateurl=$base/update" "downurl=$base/soft/vlm.jpg" \
-  "bohost=$base" "loginhost=$base" "uploadhost=$base" "pichost=$base" "translatehost=$base"
+echo "Sandbox listening on http://127.0.0.1:$port (catalog: /_catalog)"
 
 export VELMORA_HOME=$demo
-echo "Starting Velmora in $demo (account \"test\")"
+echo "Starting Velmora in $demo (account \"seller@shop.com\"; the sample products are in \"test\")"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$demo/velmora"
 else

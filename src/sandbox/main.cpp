@@ -1,6 +1,6 @@
 // velmora-sandbox: the outside services on 127.0.0.1 for a demo run.
-//   velmora-sandbox [--port N] [--root <program folder>] [--offer-version V] [--build <file>]
-// Prints the port it listens on, then serves until interrupted.
+//   velmora-sandbox [--port N] [--root <program folder>] [--configure] [--offer-version V] [--build <file>]
+// Prints the main host's port on its first line, then serves until interrupted.
 
 #include "sandbox/sandbox.h"
 
@@ -30,7 +30,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption buildOption(QStringLiteral("build"),
                                          QStringLiteral("File served as the new build at /soft/vlm.jpg."),
                                          QStringLiteral("file"));
-    parser.addOptions({portOption, rootOption, versionOption, buildOption});
+    const QCommandLineOption configureOption(
+        QStringLiteral("configure"),
+        QStringLiteral("Point every host setting of the program folder at this sandbox and add the demo seller "
+                       "account, before serving."));
+    parser.addOptions({portOption, rootOption, versionOption, buildOption, configureOption});
     parser.process(app);
 
     bool portOk = false;
@@ -63,7 +67,15 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "velmora-sandbox: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    if (parser.isSet(configureOption) &&
+        !sandbox.configureProgramFolder(QDir(parser.value(rootOption)).absolutePath())) {
+        std::fprintf(stderr, "velmora-sandbox: cannot configure the program folder\n");
+        sandbox.stop();
+        return 1;
+    }
     std::printf("%d\n", sandbox.port());
+    for (const auto& [key, value] : sandbox.settingsForProgram())
+        std::printf("%s=%s\n", qPrintable(key), qPrintable(value));
     std::fflush(stdout);
 
     int received = 0;

@@ -1,7 +1,13 @@
 #include "sandbox/sandbox.h"
 
+#include "accounts/accounts.h"
 #include "sandbox/sandboxstate.h"
+#include "startup/session.h"
 #include "startup/settings.h"
+#include "startup/supportsettings.h"
+#include "storage/files.h"
+
+#include <chrono>
 
 namespace velmora::sandbox {
 
@@ -45,14 +51,40 @@ RecordedRequest recordOf(const httplib::Request& request, const std::string& bod
     return record;
 }
 
+namespace {
+
+std::array<std::unique_ptr<httplib::Server>, hostCount> makeHosts() {
+    std::array<std::unique_ptr<httplib::Server>, hostCount> hosts;
+    for (auto& host : hosts)
+        host = std::make_unique<httplib::Server>();
+    return hosts;
+}
+
+// Enough workers that a few slow clients cannot hold up everybody else, and
+// bounded reads so that none holds a worker for long.
+constexpr size_t workersPerHost = 16;
+constexpr time_t readTimeoutSeconds = 3;
+constexpr size_t maxRequestBytes = 32 * 1024 * 1024;
+
+// The settings key of each host other than Main, in Host order.
+constexpr const char* hostSettingKeys[hostCount] = {
+    nullptr,         "loginhost",    "homehost",      "bohost",      "uploadhost",
+    "pichost",       "translatehost", "taobaohost",   "tmallhost",   "alibabahost",
+    "aliexpresshost", "ebayhost",     "ebaystorehost", "dhgatehost",  "tradetanghost",
+};
+
+} // namespace
+
+SandboxState::SandboxState() : hosts(makeHosts()), server(*hosts[0]) {}
+
 Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<SandboxState>()) {
     state_->programFolder = programFolder;
     state_->suffix = Settings().value(Settings::scramblerSuffix);
 
     SandboxState& state = *state_;
-    // Every request is recorded, and a scripted empty answer wins over the route.
-    state.server.set_pre_routing_handler(
-        [&state](const httplib::Request& request, httplib::Response& response) {
+    for (auto& host : state.hosts) {
+        // Every request is recorded, and a scripted empty answer wins over the route.
+        host->set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response& response) {
             // The server hands its own, non-const request object to this handler.
             if (state.rawBodyPaths.count(request.path)) keepBodyRaw(const_cast<httplib::Request&>(request));
             std::lock_guard lock(state.mutex);
@@ -66,10 +98,16 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
-    // Short keep-alive so that stop() does not wait long on idle connections.
-    state.server.set_keep_alive_timeout(1);
+        host->new_task_queue = [] { return new httplib::ThreadPool(workersPerHost); };
+        host->set_read_timeout(readTimeoutSeconds);
+        host->set_write_timeout(readTimeoutSeconds);
+        host->set_payload_max_length(maxRequestBytes);
+        // Short keep-alive so that stop() does not wait long on idle connections.
+        host->set_keep_alive_timeout(1);
+    }
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
+    addCatalogRoute(state);
 }
 
 Sandbox::~Sandbox() {
@@ -77,34 +115,77 @@ Sandbox::~Sandbox() {
 }
 
 bool Sandbox::start(int port) {
-    if (state_->listener.joinable()) return false;
-    static const std::string host = "127.0.0.1";
-    if (port == 0) {
-        state_->port = state_->server.bind_to_any_port(host);
-        if (state_->port <= 0) return false;
-    } else {
-        if (!state_->server.bind_to_port(host, port)) return false;
-        state_->port = port;
+    if (!state_->listeners.empty()) return false;
+    static const std::string address = "127.0.0.1";
+    for (int i = 0; i < hostCount; ++i) {
+        httplib::Server& server = *state_->hosts[size_t(i)];
+        int bound = 0;
+        if (i == 0 && port != 0)
+            bound = server.bind_to_port(address, port) ? port : -1;
+        else
+            bound = server.bind_to_any_port(address);
+        if (bound <= 0) {
+            stop();
+            return false;
+        }
+        state_->ports[size_t(i)] = bound;
     }
     state_->stopping = false;
-    state_->listener = std::thread([this] { state_->server.listen_after_bind(); });
+    for (auto& server : state_->hosts)
+        state_->listeners.emplace_back([s = server.get()] { s->listen_after_bind(); });
+    // A server told to stop before its loop runs would never stop: start()
+    // returns only once every loop runs.
+    for (auto& server : state_->hosts) {
+        while (!server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 
 void Sandbox::stop() {
     state_->stopping = true;
-    if (state_->listener.joinable()) {
-        state_->server.stop();
-        state_->listener.join();
-    }
+    for (auto& server : state_->hosts)
+        server->stop();
+    for (std::thread& listener : state_->listeners)
+        listener.join();
+    state_->listeners.clear();
 }
 
-int Sandbox::port() const {
-    return state_->port;
+int Sandbox::port(Host host) const {
+    return state_->ports[size_t(host)];
 }
 
-QString Sandbox::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(state_->port);
+QString Sandbox::baseUrl(Host host) const {
+    return QString::fromStdString(state_->baseUrl(host));
+}
+
+QList<QPair<QString, QString>> Sandbox::settingsForProgram() const {
+    const QString main = baseUrl(Host::Main);
+    QList<QPair<QString, QString>> settings{
+        {QString(Settings::configurationAddress), main + QStringLiteral("/config")},
+        {QString(Settings::updateCheckAddress), main + QStringLiteral("/update")},
+        {QString(Settings::downloadAddress), main + QStringLiteral("/soft/vlm.jpg")},
+    };
+    for (int i = 1; i < hostCount; ++i)
+        settings.append({QLatin1StringView(hostSettingKeys[i]), baseUrl(Host(i))});
+    return settings;
+}
+
+bool Sandbox::configureProgramFolder(const QString& programFolder) const {
+    Dict changes;
+    for (const auto& [key, value] : settingsForProgram())
+        changes.set(key, value);
+    if (!writeSupportSettings(programFolder, changes)) return false;
+
+    Session session(programFolder);
+    loadSupportSettings(session);
+    if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")), session.dbPassword()))
+        return false;
+    QList<AccountRow> rows = loadAccounts(session.sysConn);
+    for (AccountRow& row : rows)
+        row.isDefault = false;
+    rows.append({QString(demoSellerAccount), QString(demoSellerPassword), true, false});
+    return saveAccounts(session, rows).contains(QString(demoSellerAccount));
 }
 
 void Sandbox::setScramblerSuffix(const QString& suffix) {

@@ -23,6 +23,32 @@ struct RecordedRequest {
 
 struct SandboxState;
 
+// The outside services, each on a port of its own so that a client can tell
+// them apart as it would their real hosts. Main serves the configuration
+// service, the update check and download, the fixture pages and /_catalog.
+enum class Host {
+    Main,
+    Login,       // the AliExpress login site
+    Home,        // the AliExpress marketplace home
+    BackOffice,  // the seller back office
+    Upload,      // the file upload service
+    PictureBank, // the picture host of the back office
+    Translate,   // the translation service
+    Taobao,
+    Tmall,
+    Alibaba,
+    AliExpress,
+    Ebay,
+    EbayStores,
+    Dhgate,
+    Tradetang,
+};
+inline constexpr int hostCount = int(Host::Tradetang) + 1;
+
+// The seller account the sandbox's back office knows; the demo folder gets it.
+inline constexpr auto demoSellerAccount = QLatin1StringView("seller@shop.com");
+inline constexpr auto demoSellerPassword = QLatin1StringView("shop2026");
+
 // Stands in for the outside services on the loopback address: the
 // configuration service, the update check and download, and fixture pages
 // with the behaviours a client must survive. It serves from threads of its
@@ -35,12 +61,21 @@ public:
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
-    // Listens on 127.0.0.1; port 0 takes any free port. False when it cannot bind.
+    // Listens on 127.0.0.1: the main host on the given port (0: any free
+    // port), every other host on a free port. False when it cannot bind.
     bool start(int port = 0);
     void stop();
-    int port() const;
+    int port(Host host = Host::Main) const;
     // "http://127.0.0.1:<port>"
-    QString baseUrl() const;
+    QString baseUrl(Host host = Host::Main) const;
+
+    // Every setting of a program folder that names an outside service, set
+    // to this sandbox's hosts (key -> value).
+    QList<QPair<QString, QString>> settingsForProgram() const;
+    // Points the program folder's settings at this sandbox and adds the demo
+    // seller account (made the default account). False when a file cannot
+    // be written.
+    bool configureProgramFolder(const QString& programFolder) const;
 
     // Configuration service (/config?a=<account>…): the five documents of
     // config/, scrambled with the account and this suffix.

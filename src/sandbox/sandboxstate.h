@@ -6,8 +6,10 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,16 +19,31 @@
 
 namespace velmora::sandbox {
 
-// What the route groups share. Handlers run on the server's threads: every
-// member but the server and the flags is read and written under `mutex`.
+// One sample address of /_catalog: a site's product, list or store page.
+struct CatalogEntry {
+    std::string site; // "taobao"
+    std::string kind; // "products", "lists" or "stores"
+    Host host;
+    std::string target; // path and query
+};
+
+// What the route groups share. Handlers run on the servers' threads: every
+// member but the servers and the flags is read and written under `mutex`.
 struct SandboxState {
-    httplib::Server server;
-    std::thread listener;
-    int port = 0;
+    SandboxState();
+
+    // One server per host (index: Host); `server` is the main host's.
+    std::array<std::unique_ptr<httplib::Server>, hostCount> hosts;
+    httplib::Server& server;
+    httplib::Server& host(Host h) { return *hosts[size_t(h)]; }
+    std::array<int, hostCount> ports{};
+    std::vector<std::thread> listeners;
     std::atomic<bool> stopping{false};
     // Paths whose handlers read the body raw, multipart or not; set while the
-    // routes are added, read-only once the server runs.
+    // routes are added, read-only once the servers run.
     std::set<std::string> rawBodyPaths;
+    // Sample addresses; set while the routes are added.
+    std::vector<CatalogEntry> catalog;
 
     mutable std::mutex mutex;
     QString programFolder;
@@ -37,11 +54,14 @@ struct SandboxState {
     std::map<std::string, int> emptyAnswers;
     QStringList targets;
     QList<RecordedRequest> echoes;
+
+    std::string baseUrl(Host h) const { return "http://127.0.0.1:" + std::to_string(ports[size_t(h)]); }
 };
 
 // Route groups, one file each.
 void addConfigServiceRoutes(SandboxState& state);
 void addFixtureRoutes(SandboxState& state);
+void addCatalogRoute(SandboxState& state);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);

@@ -29,11 +29,8 @@ struct HostPlaceholder {
 
 QList<HostPlaceholder> hostPlaceholders(const Settings& settings) {
     QList<HostPlaceholder> out;
-    for (const QLatin1StringView key :
-         {Settings::backOfficeHost, Settings::loginHost, Settings::fileUploadHost, Settings::pictureHost,
-          Settings::translationHost}) {
-        out.append({QLatin1Char('{') + QString(key) + QLatin1Char('}'), settings.value(key)});
-    }
+    for (const QString& key : Settings::hostKeys())
+        out.append({QLatin1Char('{') + key + QLatin1Char('}'), settings.value(key)});
     return out;
 }
 
