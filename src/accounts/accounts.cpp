@@ -36,19 +36,26 @@ bool isAccountName(const QString& name) {
 
 namespace {
 
-bool writeAccount(Database& sysConn, const QString& name, const QString& password, bool isDefault,
-                  bool isDelete) {
-    const RecordSet existing =
-        sysConn.query(QStringLiteral("select id from acc where acc = ? collate nocase order by id"), {name});
-    if (!existing.isValid()) return false;
+// Writes the account and returns the name it is stored under; empty on
+// failure. An account already in the table keeps its stored spelling: its
+// folders and databases carry that name, and on a case-sensitive file system
+// another spelling would open a new, empty folder.
+QString writeAccount(Database& sysConn, const QString& name, const QString& password, bool isDefault,
+                     bool isDelete) {
+    const RecordSet existing = sysConn.query(
+        QStringLiteral("select id, acc from acc where acc = ? collate nocase order by id"), {name});
+    if (!existing.isValid()) return QString();
     if (existing.count() == 0) {
-        return sysConn.exec(
+        const bool added = sysConn.exec(
             QStringLiteral("insert into acc (acc, pwd, isdefault, isdelete) values (?, ?, ?, ?)"),
             {name, password, int(isDefault), int(isDelete)});
+        return added ? name : QString();
     }
-    return sysConn.exec(
-        QStringLiteral("update acc set acc = ?, pwd = ?, isdefault = ?, isdelete = ? where id = ?"),
-        {name, password, int(isDefault), int(isDelete), existing.number(QStringLiteral("id"))});
+    const QString stored = trimBlanks(existing.text(QStringLiteral("acc")));
+    const bool updated = sysConn.exec(
+        QStringLiteral("update acc set pwd = ?, isdefault = ?, isdelete = ? where id = ?"),
+        {password, int(isDefault), int(isDelete), existing.number(QStringLiteral("id"))});
+    return updated ? stored : QString();
 }
 
 } // namespace
@@ -58,11 +65,11 @@ QStringList saveAccounts(Session& session, const QList<AccountRow>& rows) {
     for (const AccountRow& row : rows) {
         const QString name = cleanAccountName(row.name);
         if (!isAccountName(name)) continue;
-        if (!writeAccount(session.sysConn, name, cleanAccountPassword(row.password), row.isDefault,
-                          row.isDelete))
-            continue;
-        createAccountFiles(session, name);
-        saved.append(name);
+        const QString stored =
+            writeAccount(session.sysConn, name, cleanAccountPassword(row.password), row.isDefault, row.isDelete);
+        if (stored.isEmpty()) continue;
+        createAccountFiles(session, stored);
+        saved.append(stored);
     }
     return saved;
 }

@@ -29,9 +29,9 @@ bool isAccountName(const QString& name);
 
 // Saves the rows in order. A row whose cleaned name is not an account name
 // is skipped; a name already in the table (letters compared without regard
-// to case) updates that row, so a later row of the same name wins. Each
-// saved account gets its folders and databases when missing; existing files
-// are kept. Returns the names saved.
+// to case) updates that row and keeps its stored spelling, so a later row of
+// the same name wins. Each saved account gets its folders and databases when
+// missing; existing files are kept. Returns the names saved, as stored.
 QStringList saveAccounts(Session& session, const QList<AccountRow>& rows);
 
 // Makes session.curAccount the working account: the per-account connections

@@ -3,6 +3,7 @@
 
 #include "common/gui/dialoginteraction.h"
 #include "startup/gui/mainwindow.h"
+#include "startup/gui/programsetup.h"
 #include "startup/gui/progresswindow.h"
 #include "startup/gui/singleinstance.h"
 #include "startup/gui/splashwindow.h"
@@ -12,6 +13,7 @@
 #include "startup/updatecheck.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -20,10 +22,7 @@ using namespace velmora;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf16(productName));
-    // The main window's unload ends the program, not the last window closing
-    // (the splash closes before the main window shows).
-    QApplication::setQuitOnLastWindowClosed(false);
+    setUpProgram(app);
 
     Session session;
     SingleInstance instance(session.programFolder);
@@ -46,7 +45,9 @@ int main(int argc, char* argv[]) {
             return;
         }
         mainWindow = std::make_unique<MainWindow>(session);
-        interaction.setParent(mainWindow.get());
+        // Until the main window shows, messages belong to the splash, which
+        // stays on top and would hide a message of its own.
+        interaction.setParent(&splash);
         QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
             // Ending in the middle of a long command: its remaining steps
             // must not run on the closed connections.
@@ -57,11 +58,17 @@ int main(int argc, char* argv[]) {
             splash.close();
             return;
         }
+        interaction.setParent(mainWindow.get());
         mainWindow->showLoaded();
         splash.close();
     });
-    splash.setUp(session.path(QStringLiteral("skin/init.jpg")));
-    splash.show();
+    // Shown from the running event loop: a splash shown before it processes
+    // events at once, its timer would run the start-up there, and an end of
+    // the program asked for then would be lost.
+    QTimer::singleShot(0, &splash, [&] {
+        splash.setUp(session.path(QStringLiteral("skin/init.jpg")));
+        splash.show();
+    });
 
     return app.exec();
 }

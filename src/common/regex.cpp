@@ -15,10 +15,14 @@ namespace {
 // Patterns come from the configuration and are written for the JavaScript
 // dialect: case-insensitive, "^"/"$" at the ends of the whole text only,
 // "\uXXXX" escapes, "[^]" as any character, and a back-reference to a group
-// that has not matched yet matching the empty text. Texts are UTF-16 code
-// units without UTF checking, so a lone surrogate is just another unit.
+// that has not matched yet matching the empty text.
 constexpr uint32_t compileOptions = PCRE2_CASELESS | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX |
                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
+// In UTF mode letter case is ignored for every script ("É" matches "é"), not
+// just for ASCII. Without PCRE2_UCP, "\w", "\d" and "\b" keep their ASCII
+// meaning, as in JavaScript. A pattern that is not valid UTF-16 (a "\uD800"
+// escape) is compiled without UTF and then works on code units.
+constexpr uint32_t unicodeOptions = PCRE2_UTF;
 
 // A catastrophic pattern gives up after this much backtracking and counts as
 // no match; ordinary patterns over large pages stay far below it.
@@ -30,6 +34,7 @@ constexpr size_t jitStackSize = 4 * 1024 * 1024;
 struct Compiled {
     pcre2_code* code = nullptr;
     pcre2_match_data* matchData = nullptr;
+    bool utf = false;
 
     Compiled() = default;
     Compiled(const Compiled&) = delete;
@@ -83,13 +88,16 @@ public:
     }
 
     // Runs one match from offset; > 0 on a match, 0 on none (including a
-    // pattern that ran into the match limit).
-    int match(const Compiled& c, const QString& text, qsizetype offset) {
-        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
-        const auto length = PCRE2_SIZE(text.size());
-        int rc = pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), 0, c.matchData, matchContext_);
+    // pattern that ran into the match limit). For a UTF pattern the subject
+    // must be valid UTF-16 and offset must not split a surrogate pair (see
+    // Subject); it is not checked again on every call of a global search.
+    int match(const Compiled& c, const QString& subjectText, qsizetype offset) {
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(subjectText.utf16());
+        const auto length = PCRE2_SIZE(subjectText.size());
+        const uint32_t options = c.utf ? PCRE2_NO_UTF_CHECK : 0;
+        int rc = pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), options, c.matchData, matchContext_);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), PCRE2_NO_JIT, c.matchData,
+            rc = pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), options | PCRE2_NO_JIT, c.matchData,
                              matchContext_);
         if (rc >= 0)
             return rc == 0 ? 1 : rc; // 0 means the vector was too small; it is sized from the pattern
@@ -102,9 +110,15 @@ private:
     std::shared_ptr<Compiled> compile(const QString& pattern) {
         int error = 0;
         PCRE2_SIZE errorOffset = 0;
-        pcre2_code* code =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                          compileOptions, &error, &errorOffset, compileContext_);
+        const auto* source = reinterpret_cast<PCRE2_SPTR>(pattern.utf16());
+        bool utf = true;
+        pcre2_code* code = pcre2_compile(source, PCRE2_SIZE(pattern.size()), compileOptions | unicodeOptions,
+                                         &error, &errorOffset, compileContext_);
+        if (!code) {
+            utf = false;
+            code = pcre2_compile(source, PCRE2_SIZE(pattern.size()), compileOptions, &error, &errorOffset,
+                                 compileContext_);
+        }
         if (!code) {
             char16_t message[256] = {};
             pcre2_get_error_message(error, reinterpret_cast<PCRE2_UCHAR*>(message), 256);
@@ -114,6 +128,7 @@ private:
         }
         auto compiled = std::make_shared<Compiled>();
         compiled->code = code;
+        compiled->utf = utf;
         // Without JIT support the interpreter runs the same pattern.
         pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
         compiled->matchData = pcre2_match_data_create_from_pattern(code, nullptr);
@@ -147,21 +162,63 @@ QString groupText(const Compiled& c, const QString& text, int n, int matched) {
     return text.mid(qsizetype(ovector[2 * n]), qsizetype(ovector[2 * n + 1] - ovector[2 * n]));
 }
 
+// The text a pattern runs over. A UTF pattern needs valid UTF-16, so lone
+// surrogates become U+FFFD in a copy of the same length: offsets stay those
+// of the text, and the texts taken out of a match come from the text itself.
+class Subject {
+public:
+    Subject(const Compiled& c, const QString& text) : text_(text), utf_(c.utf) {
+        if (!utf_) return;
+        for (qsizetype i = firstLoneSurrogate(text, 0); i >= 0; i = firstLoneSurrogate(text, i + 1)) {
+            if (repaired_.isNull()) repaired_ = text;
+            repaired_[i] = QChar::ReplacementCharacter;
+        }
+    }
+    const QString& forMatching() const { return repaired_.isNull() ? text_ : repaired_; }
+
+    // The offset one character after offset: a surrogate pair is one
+    // character for a UTF pattern, else one code unit.
+    qsizetype nextCharacter(qsizetype offset) const {
+        const QString& units = forMatching();
+        if (utf_ && offset + 1 < units.size() && units[offset].isHighSurrogate() &&
+            units[offset + 1].isLowSurrogate())
+            return offset + 2;
+        return offset + 1;
+    }
+
+private:
+    static qsizetype firstLoneSurrogate(const QString& text, qsizetype from) {
+        for (qsizetype i = from; i < text.size(); ++i) {
+            if (!text[i].isSurrogate()) continue;
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else
+                return i;
+        }
+        return -1;
+    }
+
+    const QString& text_;
+    QString repaired_;
+    bool utf_ = false;
+};
+
 // Walks every match the way a global JavaScript search does: after an empty
-// match the search goes on one code unit further, so loops always end.
+// match the search goes on one character further, so loops always end.
 template <typename OnMatch>
 void forEachMatch(const Compiled& c, const QString& text, bool all, OnMatch onMatch) {
     Engine& e = engine();
+    const Subject subject(c, text);
     qsizetype offset = 0;
     while (offset <= text.size()) {
-        const int matched = e.match(c, text, offset);
+        const int matched = e.match(c, subject.forMatching(), offset);
         if (matched == 0) return;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(c.matchData);
         const auto start = qsizetype(ovector[0]);
         const auto end = qsizetype(ovector[1]);
         onMatch(matched, start, end);
         if (!all) return;
-        offset = end > start ? end : end + 1;
+        offset = end > start ? end : subject.nextCharacter(end);
     }
 }
 
@@ -219,7 +276,7 @@ void appendReplacement(QString& out, const QString& replacement, const Compiled&
 
 bool regexTest(const QString& text, const QString& pattern) {
     const auto c = engine().get(pattern);
-    return c && engine().match(*c, text, 0) > 0;
+    return c && engine().match(*c, Subject(*c, text).forMatching(), 0) > 0;
 }
 
 QString regexReplace(const QString& text, const QString& pattern, const QString& replacement) {

@@ -4,7 +4,11 @@
 
 #include "sandbox/sandboxstate.h"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <optional>
+#include <type_traits>
 
 namespace velmora::sandbox {
 
@@ -21,6 +25,36 @@ const std::string gbkMetaPage =
     "12.50\xd4\xaa \xcc\xd4\xb1\xa6\xcd\xf8</body></html>";
 const std::string utf8Page =
     "<html><head><title>中文页面</title></head><body>价格：12.50元 淘宝网</body></html>";
+
+// Limits of the parameters: a slow answer of ten minutes and a large file of
+// a gibibyte are more than any client test waits for or reads.
+constexpr double longestSlowSeconds = 600;
+constexpr unsigned long long largestFileBytes = 1ULL << 30;
+// The echo page keeps only the latest requests, and of each body its start.
+constexpr qsizetype echoRecordLimit = 100;
+constexpr qsizetype echoBodyLimit = 1024 * 1024;
+
+// The query parameter as a number from 0 to largest; absent gives fallback,
+// anything else (a sign, "nan", trailing text, too large) nothing.
+template <typename Number>
+std::optional<Number> numberParameter(const httplib::Request& request, const char* name, Number fallback,
+                                      Number largest) {
+    if (!request.has_param(name)) return fallback;
+    const std::string text = request.get_param_value(name);
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(number)) return std::nullopt;
+    }
+    if (number < Number(0) || number > largest) return std::nullopt;
+    return number;
+}
+
+void badRequest(httplib::Response& response, const char* parameter) {
+    response.status = 400;
+    response.set_content(std::string("bad parameter: ") + parameter, "text/plain; charset=utf-8");
+}
 
 // Sleeps in short steps so that stopping the server is not held up.
 void sleepUnlessStopping(const SandboxState& state, double seconds) {
@@ -40,10 +74,11 @@ void page(httplib::Server& server, const char* path, const std::string& body, co
 void addFixtureRoutes(SandboxState& state) {
     httplib::Server& server = state.server;
 
-    // The headers come only after ?seconds= (default 10).
+    // The headers come only after ?seconds= (default 10, at most 600).
     const auto slow = [&state](const httplib::Request& request, httplib::Response& response) {
-        const std::string seconds = request.get_param_value("seconds");
-        sleepUnlessStopping(state, seconds.empty() ? 10.0 : std::stod(seconds));
+        const auto seconds = numberParameter(request, "seconds", 10.0, longestSlowSeconds);
+        if (!seconds) return badRequest(response, "seconds");
+        sleepUnlessStopping(state, *seconds);
         response.set_content("slow answer", "text/plain; charset=utf-8");
     };
     server.Get("/fixtures/slow", slow);
@@ -68,11 +103,12 @@ void addFixtureRoutes(SandboxState& state) {
         response.set_redirect("/fixtures/utf8-header");
     });
 
-    // ?bytes= bytes of "x" (default 64 MiB and one byte), streamed.
+    // ?bytes= bytes of "x" (default 64 MiB and one byte, at most 1 GiB), streamed.
     server.Get("/fixtures/large", [](const httplib::Request& request, httplib::Response& response) {
-        const std::string bytes = request.get_param_value("bytes");
-        const size_t size = bytes.empty() ? size_t(64) * 1024 * 1024 + 1 : size_t(std::stoull(bytes));
-        response.set_content_provider(size, "application/octet-stream",
+        const auto bytes =
+            numberParameter(request, "bytes", 64ULL * 1024 * 1024 + 1, largestFileBytes);
+        if (!bytes) return badRequest(response, "bytes");
+        response.set_content_provider(size_t(*bytes), "application/octet-stream",
                                       [](size_t offset, size_t length, httplib::DataSink& sink) {
                                           static const std::string chunk(64 * 1024, 'x');
                                           (void)offset;
@@ -93,13 +129,17 @@ void addFixtureRoutes(SandboxState& state) {
     });
 
     // Answers the request's method, target, headers and body as text, and
-    // keeps the request, byte for byte, for tests in the same process.
+    // keeps the request, byte for byte, for tests in the same process (the
+    // latest requests, each body up to its limit).
     const auto echo = [&state](const httplib::Request& request, httplib::Response& response,
                                const std::string& body) {
-        const RecordedRequest record = recordOf(request, body);
+        RecordedRequest record = recordOf(request, body);
+        record.body.truncate(echoBodyLimit);
         {
             std::lock_guard lock(state.mutex);
             state.echoes.append(record);
+            if (state.echoes.size() > echoRecordLimit)
+                state.echoes.remove(0, state.echoes.size() - echoRecordLimit);
         }
         std::string text = request.method + " " + request.target + "\r\n";
         for (const auto& [key, value] : record.headers)

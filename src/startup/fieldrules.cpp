@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace velmora {
@@ -16,8 +17,24 @@ namespace {
 
 enum ValueKind { TextKind = 1, DecimalKind = 2, WholeKind = 3 };
 
+// Lengths beyond this are more than any field holds; honouring a shortest
+// length of two billion would pad the text to gigabytes.
+constexpr int longestLengthRule = 1'000'000;
+
+// The rule's number cut to a whole number. A number no int can hold (1e10,
+// not a number) is a broken rule and reads as 0, which turns the rule off.
 int ruleNumber(const Dict& definition, const QString& key) {
-    return int(definition.value(key).toNumber());
+    const double number = definition.value(key).toNumber();
+    if (!(number > double(std::numeric_limits<int>::min()) - 1 &&
+          number < double(std::numeric_limits<int>::max()) + 1))
+        return 0;
+    return int(number);
+}
+
+// A length rule ("o", "p"); one beyond any field's size is off as well.
+int lengthRule(const Dict& definition, const QString& key) {
+    const int length = ruleNumber(definition, key);
+    return length <= longestLengthRule ? length : 0;
 }
 
 bool hasDoubleByte(const QString& text) {
@@ -122,9 +139,9 @@ QString normalizeValue(QString& text, const Dict& definition) {
             }
             text = kept;
         }
-        const int shortest = ruleNumber(definition, u"o"_s);
+        const int shortest = lengthRule(definition, u"o"_s);
         if (shortest > 0 && text.size() < shortest) text.append(QString(shortest - text.size(), u'_'));
-        const int longest = ruleNumber(definition, u"p"_s);
+        const int longest = lengthRule(definition, u"p"_s);
         if (longest > 0 && text.size() > longest) text.truncate(longest);
     } else if (kind == DecimalKind || kind == WholeKind) {
         text = roundedNumberText(readNumber(text), kind == WholeKind ? 0 : 2);
@@ -145,8 +162,8 @@ QString checkValue(const QString& text, const Dict& definition) {
     if (text.isEmpty()) return ruleNumber(definition, u"n"_s) == 1 ? u"不能为空"_s : QString();
 
     if (kind == TextKind) {
-        const int shortest = ruleNumber(definition, u"o"_s);
-        const int longest = ruleNumber(definition, u"p"_s);
+        const int shortest = lengthRule(definition, u"o"_s);
+        const int longest = lengthRule(definition, u"p"_s);
         const QString forbidden = definition.text(u"r"_s);
         if (shortest > 0 && text.size() < shortest)
             return u"不能少于"_s + QString::number(shortest) + u"个字符"_s;

@@ -42,6 +42,14 @@ void TestRegex::test_data() {
     QTest::newRow("[^] is any character") << u"a\nb"_s << u"a[^]b"_s << true;
     QTest::newRow("unset back-reference matches empty") << u"b"_s << u"^(a)?\\1b$"_s << true;
     QTest::newRow("lone surrogate in text") << u"a"_s + QChar(0xD800) + u"b"_s << u"^a.b$"_s << true;
+    QTest::newRow("non-ASCII capital matches small") << u"é"_s << u"É"_s << true;
+    QTest::newRow("non-ASCII small matches capital") << u"CAFÉ"_s << u"^café$"_s << true;
+    QTest::newRow("Cyrillic ignores case") << u"ПРИВЕТ"_s << u"привет"_s << true;
+    QTest::newRow("non-ASCII class ignores case") << u"Ü"_s << u"^[ü]$"_s << true;
+    QTest::newRow("\\u escape ignores case") << u"é"_s << u"\\u00C9"_s << true;
+    QTest::newRow("\\w stays ASCII") << u"é"_s << u"\\w"_s << false;
+    QTest::newRow("lone surrogate beside non-ASCII") << u"É"_s + QChar(0xD800) << u"^é.$"_s << true;
+    QTest::newRow("lone surrogate in pattern") << u"a"_s + QChar(0xDC00) << u"a\\uDC00"_s << true;
     QTest::newRow("invalid pattern") << u"((("_s << u"((("_s << false;
     QTest::newRow("no match") << u"abc"_s << u"d"_s << false;
 }
@@ -85,6 +93,11 @@ void TestRegex::replace_data() {
     QTest::newRow("empty match after a match") << u"aaa"_s << u"a*"_s << u"X"_s << u"XX"_s;
     QTest::newRow("no match") << u"abc"_s << u"z"_s << u"y"_s << u"abc"_s;
     QTest::newRow("strip line breaks") << u"a\r\nb\tc"_s << u"[\\f\\n\\r\\t\\v]"_s << QString() << u"abc"_s;
+    QTest::newRow("non-ASCII in any case") << u"Café CAFÉ"_s << u"é"_s << u"e"_s << u"Cafe CAFe"_s;
+    QTest::newRow("empty matches keep surrogate pairs whole")
+        << u"a\U0001F600"_s << u"x*"_s << u"-"_s << u"-a-\U0001F600-"_s;
+    QTest::newRow("lone surrogate kept in the result")
+        << u"É"_s + QChar(0xD800) + u"é"_s << u"é"_s << u"e"_s << u"e"_s + QChar(0xD800) + u"e"_s;
     QTest::newRow("invalid pattern unchanged") << u"abc"_s << u"[b"_s << u"x"_s << u"abc"_s;
 }
 
@@ -113,6 +126,9 @@ void TestRegex::matches_data() {
                                     << MatchTable{{u"k1"_s, u"v1"_s}};
     QTest::newRow("group that took no part is empty")
         << u"x"_s << u"(a)?(x)"_s << true << MatchTable{{QString(), u"x"_s}};
+    QTest::newRow("group keeps a lone surrogate")
+        << u"<b>"_s + QChar(0xD800) + u"</B>"_s << u"<b>(.*?)</b>"_s << true
+        << MatchTable{{QString(QChar(0xD800))}};
     QTest::newRow("empty matches terminate")
         << u"ab"_s << u"(x?)"_s << true << MatchTable{{QString()}, {QString()}, {QString()}};
 }

@@ -71,10 +71,12 @@ private Q_SLOTS:
     void namesAreCleanedAndChecked_data();
     void namesAreCleanedAndChecked();
     void passwordBoxFollowsTheRow();
+    void passwordBoxMasksThePassword();
     void oneDefault();
     void cancelSavesNothing();
     void existingAccountFilesAreKept();
     void sameNameInAnyCaseUpdatesOneRow();
+    void reAddedInOtherCaseKeepsItsFolder();
     void savingOpensTheSwitchWindow();
     void switchingUpdatesCaptionStatusAndGrid();
     void cancellingTheSwitchKeepsTheAccount();
@@ -196,6 +198,30 @@ void TestAccounts::passwordBoxFollowsTheRow() {
     QCOMPARE(storedAccounts(app.session.sysConn).at(1).password, QStringLiteral("new"));
 }
 
+void TestAccounts::passwordBoxMasksThePassword() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop1"), QStringLiteral("secret"), false, false}})
+                 .isEmpty());
+    AccountSettingsWindow window(app.session);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    window.editPassword(1);
+    QLineEdit* box = window.passwordBox();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+    QVERIFY(!box->displayText().contains(QStringLiteral("secret")));
+
+    // Typing still works and is what gets saved.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("typed1"));
+    QVERIFY(!box->displayText().contains(QStringLiteral("typed1")));
+    QVERIFY(window.saveChanges());
+    QCOMPARE(storedAccounts(app.session.sysConn).at(1).password, QStringLiteral("typed1"));
+}
+
 void TestAccounts::oneDefault() {
     test::AppFixture app;
     QVERIFY(app.ready());
@@ -273,10 +299,11 @@ void TestAccounts::sameNameInAnyCaseUpdatesOneRow() {
     const QStringList saved =
         saveAccounts(app.session, {{QStringLiteral("Shop"), QStringLiteral("a"), false, false},
                                    {QStringLiteral("shop"), QStringLiteral("b"), true, false}});
-    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved, (QStringList{QStringLiteral("Shop"), QStringLiteral("Shop")}));
     const QList<AccountsOnDisk> rows = storedAccounts(app.session.sysConn);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(1).name, QStringLiteral("shop"));
+    // The row keeps the spelling it was stored with; the later grid row wins the rest.
+    QCOMPARE(rows.at(1).name, QStringLiteral("Shop"));
     QCOMPARE(rows.at(1).password, QStringLiteral("b"));
     QVERIFY(rows.at(1).isDefault);
 
@@ -284,8 +311,33 @@ void TestAccounts::sameNameInAnyCaseUpdatesOneRow() {
     QVERIFY(
         !saveAccounts(app.session, {{QStringLiteral("shop"), QStringLiteral("b"), false, true}}).isEmpty());
     QVERIFY(storedAccounts(app.session.sysConn).at(1).isDelete);
-    QVERIFY(QFile::exists(app.folder.filePath(QStringLiteral("data/shop/product.jpg"))));
+    QVERIFY(QFile::exists(app.folder.filePath(QStringLiteral("data/Shop/product.jpg"))));
     QCOMPARE(loadAccounts(app.session.sysConn).size(), 1);
+}
+
+void TestAccounts::reAddedInOtherCaseKeepsItsFolder() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    QCOMPARE(saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("a"), false, false}}),
+             QStringList{QStringLiteral("shop2")});
+    // A product of the account, so that an empty new folder would show.
+    const QString products = app.folder.filePath(QStringLiteral("data/shop2/product.jpg"));
+    QVERIFY(QFile::remove(products));
+    QVERIFY(QFile::copy(app.folder.filePath(QStringLiteral("data/test/product.jpg")), products));
+    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("a"), false, true}}).isEmpty());
+
+    QCOMPARE(saveAccounts(app.session, {{QStringLiteral("SHOP2"), QStringLiteral("b"), false, false}}),
+             QStringList{QStringLiteral("shop2")});
+
+    QCOMPARE(storedNames(app.session.sysConn), (QStringList{QStringLiteral("test"), QStringLiteral("shop2")}));
+    QVERIFY(!QFileInfo::exists(app.folder.filePath(QStringLiteral("data/SHOP2"))));
+    QVERIFY(!QFileInfo::exists(app.folder.filePath(QStringLiteral("image/SHOP2"))));
+    QCOMPARE(readFile(products), readFile(app.folder.filePath(QStringLiteral("data/test/product.jpg"))));
+    // Switching to it opens its own products.
+    app.session.curAccount = loadAccounts(app.session.sysConn).at(1).name;
+    QVERIFY(changeA(app.session));
+    QVERIFY(app.session.prodConn.query(QStringLiteral("select id from prod")).count() > 0);
 }
 
 void TestAccounts::savingOpensTheSwitchWindow() {

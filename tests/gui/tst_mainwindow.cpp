@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,6 +23,12 @@ namespace {
 
 const QString downloadRefusal = QStringLiteral("当前账户是测试账户，不能下载，请先在账户管理中设置您的账户");
 const QString collectRefusal = QStringLiteral("当前账户是测试账户，不能搬家，请先在账户管理中设置您的账户");
+const QString uploadRefusal = QStringLiteral("当前账户是测试账户，不能上传，请先在账户管理中设置您的账户");
+const QString checkStatusRefusal =
+    QStringLiteral("当前账户是测试账户，不能更新状态，请先在账户管理中设置您的账户");
+const QString freightRefusal = QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
+const QString categoriesRefusal =
+    QStringLiteral("当前账户是测试账户，不能更新类目，请先在账户管理中设置您的账户");
 
 // Lets a test act while a message is on screen, as a person clicking
 // elsewhere in the program would.
@@ -139,8 +146,13 @@ void TestMainWindow::refusalsForTheTestAccount() {
 
     QTest::mouseClick(window.topButtons().at(6), Qt::LeftButton); // 下载产品
     items(window.collectMenu()).at(2)->trigger();
+    QTest::mouseClick(window.topButtons().at(7), Qt::LeftButton); // 上传产品
+    for (QAction* item : items(window.updateMenu()))
+        item->trigger();
 
-    QCOMPARE(app.interaction.shown, (QStringList{downloadRefusal, collectRefusal}));
+    QCOMPARE(app.interaction.shown, (QStringList{downloadRefusal, collectRefusal, uploadRefusal,
+                                                 checkStatusRefusal, freightRefusal, categoriesRefusal}));
+    QVERIFY(!window.isBusy());
 }
 
 void TestMainWindow::batchEditNeedsTickedProducts() {
@@ -165,6 +177,8 @@ void TestMainWindow::otherCaptionsDoNothing() {
     QVERIFY(window.load());
 
     window.runTopButton(QStringLiteral("快捷访问"));
+    // A real account gets past the refusals; the commands themselves come later.
+    app.session.curAccount = QStringLiteral("shop1");
     window.runTopButton(QStringLiteral("上传产品"));
     for (QAction* item : items(window.updateMenu()))
         item->trigger();
@@ -219,9 +233,13 @@ void TestMainWindow::captionAndStatusLine() {
     QVERIFY(window.load());
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Velmora - test"));
-    QCOMPARE(window.statusText(),
-             QStringLiteral("当前账户：test      软件版本: ") + programVersion() +
-                 QStringLiteral("      操作系统:       网址: http://help.example      电话: 010-1234"));
+    // A system outside the Windows table shows its own name and version.
+    const QString systemName = QSysInfo::prettyProductName();
+    QVERIFY(!systemName.isEmpty());
+    QCOMPARE(currentOperatingSystemName(), systemName);
+    QCOMPARE(window.statusText(), QStringLiteral("当前账户：test      软件版本: ") + programVersion() +
+                                      QStringLiteral("      操作系统: ") + systemName +
+                                      QStringLiteral("      网址: http://help.example      电话: 010-1234"));
     QCOMPARE(
         statusLineText(app.session, QStringLiteral("Windows XP")),
         QStringLiteral("当前账户：test      软件版本: ") + programVersion() +

@@ -144,6 +144,47 @@ private Q_SLOTS:
             QVERIFY2(shown.at(i).startsWith(found.at(i)), qPrintable(shown.at(i)));
     }
 
+    // Products keep group names: the grid shows them and the search compares
+    // the group box's text, whether chosen or typed.
+    void groupByName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found"); // title beginnings
+        QTest::newRow("typed name") << u"Jewelry"_s << QStringList{u"Vintage Pearl Drop Earrings"_s};
+        QTest::newRow("unknown name") << u"Hats"_s << QStringList();
+        QTest::newRow("no-filter text")
+            << u"所有产品组"_s
+            << QStringList{u"Women Ankle Boots"_s, u"Men Automatic Mechanical Watch"_s, u"Vintage Pearl"_s,
+                           u"Shockproof Clear Silicone Phone Case"_s, u"Women Summer Floral"_s};
+    }
+    void groupByName() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        ProductListWidget widget(f.session);
+        widget.refreshBasedic();
+        widget.loadData();
+        const ProductGridModel* model = widget.grid()->gridModel();
+        const int groupColumn = int(model->columnIds().indexOf(u"group1"_s)) + 1; // after the tick boxes
+        QVERIFY(groupColumn > 0);
+        QStringList groups;
+        for (int row = 0; row < model->rowCount(); ++row)
+            groups.append(model->cellText(row, groupColumn));
+        groups.sort();
+        QCOMPARE(groups, (QStringList{u"Dresses & Tops"_s, u"Jewelry"_s, u"Phone Accessories"_s, u"Shoes"_s,
+                                      u"Watches"_s}));
+
+        QComboBox* box = widget.searchBar()->groupBox()->box();
+        QVERIFY(box->isEditable());
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), typed);
+        widget.searchBar()->searchButton()->click();
+        const QStringList shown = titles(widget);
+        QCOMPARE(shown.size(), found.size());
+        for (int i = 0; i < found.size(); ++i)
+            QVERIFY2(shown.at(i).startsWith(found.at(i)), qPrintable(shown.at(i)));
+    }
+
     void selectAllAcrossPages() {
         test::GridFixture f;
         QVERIFY(f.ready);

@@ -66,6 +66,13 @@ private Q_SLOTS:
             << u"{\"m\":2,\"n\":1,\"z\":\".5\"}"_s << QString() << u"0.5"_s;
         QTest::newRow("s written with a point") << u"{\"m\":2,\"s\":\".5\"}"_s << u"0.1"_s << u"0.5"_s;
         QTest::newRow("no value kind") << u"{\"o\":5,\"p\":2}"_s << u"abc"_s << u"abc"_s;
+        QTest::newRow("value kind beyond int is no kind") << u"{\"m\":1e10,\"o\":5}"_s << u"abc"_s << u"abc"_s;
+        QTest::newRow("shortest length beyond any field is off")
+            << u"{\"m\":1,\"o\":2000000000}"_s << u"abc"_s << u"abc"_s;
+        QTest::newRow("longest length beyond int is off")
+            << u"{\"m\":1,\"o\":2,\"p\":1e300}"_s << u"abcdef"_s << u"abcdef"_s;
+        QTest::newRow("longest length at the limit still cuts")
+            << u"{\"m\":1,\"p\":1000000}"_s << QString(1'000'001, u'a') << QString(1'000'000, u'a');
     }
 
     void normalize() {
@@ -105,6 +112,11 @@ private Q_SLOTS:
         QTest::newRow("required empty") << required << QString() << u"不能为空"_s;
         QTest::newRow("optional empty") << optional << QString() << QString();
         QTest::newRow("no value kind") << u"{\"o\":5}"_s << u"abc"_s << QString();
+        QTest::newRow("value kind beyond int is no kind") << u"{\"m\":1e10,\"o\":5}"_s << u"abc"_s << QString();
+        QTest::newRow("shortest length beyond any field is off")
+            << u"{\"m\":1,\"o\":2000000000}"_s << u"abc"_s << QString();
+        QTest::newRow("forbidden non-ASCII word in capitals")
+            << u"{\"m\":1,\"r\":\"café|thé\"}"_s << u"CAFÉ NOIR"_s << u"不能包含这些文本：café或thé"_s;
     }
 
     void check() {

@@ -131,6 +131,8 @@ AccountSettingsWindow::AccountSettingsWindow(Session& session, QWidget* parent)
     grid_->setParent(this);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     passwordBox_->setFrame(false);
+    // The stored password is typed over, never shown.
+    passwordBox_->setEchoMode(QLineEdit::Password);
     passwordBox_->hide();
 
     auto* buttons = new QHBoxLayout;

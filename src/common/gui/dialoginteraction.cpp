@@ -29,22 +29,36 @@ QWidget* DialogInteraction::dialogParent() const {
     return QApplication::activeWindow();
 }
 
+QMessageBox::StandardButton DialogInteraction::showBox(QMessageBox::Icon icon, const QString& text,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton) const {
+    QWidget* parent = dialogParent();
+    QMessageBox box(icon, messageTitle(), text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    // Over a window that stays on top (the splash while the program starts),
+    // or with none behind it, a message must stay on top as well, or it opens
+    // hidden behind the splash.
+    if (!parent || parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 void DialogInteraction::message(const QString& text) {
-    QMessageBox::information(dialogParent(), messageTitle(), text, QMessageBox::Ok);
+    showBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 Interaction::Answer DialogInteraction::question(const QString& text, Buttons buttons) {
     if (buttons == Buttons::YesNo) {
-        const auto chosen = QMessageBox::question(dialogParent(), messageTitle(), text,
-                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        const auto chosen =
+            showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         return chosen == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     if (buttons == Buttons::Ok) {
         message(text);
         return Answer::Ok;
     }
-    const auto chosen = QMessageBox::question(dialogParent(), messageTitle(), text,
-                                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    const auto chosen =
+        showBox(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     return chosen == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/interaction.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ public:
 
 private:
     QWidget* dialogParent() const;
+    QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) const;
 
     QPointer<QWidget> parent_;
 };

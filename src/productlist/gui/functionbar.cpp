@@ -16,6 +16,7 @@ constexpr int labelWidth = 3600;
 } // namespace
 
 FunctionBar::FunctionBar(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
+    setObjectName(u"gridFunc"_s);
     for (const FunctionButton& entry : functionButtons) {
         const QString caption = QString::fromUtf16(entry.caption);
         auto* button = new QPushButton(caption, this);

@@ -20,9 +20,13 @@ void ProductGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         QStyleOptionButton box;
         const QSize size = style->sizeFromContents(QStyle::CT_CheckBox, &box, QSize(), widget);
-        const int side = std::min({size.width(), option.rect.width(), option.rect.height()});
-        box.rect =
-            QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
+        // The column is narrow (230 twips): the box keeps a gap on each side,
+        // or its edge merges with the grid's border and seems cut off.
+        constexpr int gap = 2;
+        const int side = std::min(
+            {size.width(), size.height(), option.rect.width() - 2 * gap, option.rect.height() - 2 * gap});
+        box.rect = QRect(option.rect.left() + (option.rect.width() - side + 1) / 2,
+                         option.rect.top() + (option.rect.height() - side + 1) / 2, side, side);
         const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         box.state = QStyle::State_Enabled | (ticked ? QStyle::State_On : QStyle::State_Off);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);

@@ -29,10 +29,9 @@ SearchBar::SearchBar(Session& session, QWidget* parent)
     button_->setIcon(QIcon(session_.path(u"skin/search.ico"_s)));
     button_->setAutoRaise(true);
     connect(button_, &QToolButton::clicked, this, [this] {
-        // The group box takes free text: a group chosen from the list filters by
-        // its value, like the other boxes; a typed name filters by that name.
-        const QString group = group_->valueId().isEmpty() ? group_->value() : group_->valueId();
-        Q_EMIT searchClick(title_->value(), group, checkStatus_->value(), uploadStatus_->value(),
+        // Products keep the group's name, so the group box's text, chosen or
+        // typed, is what the search compares.
+        Q_EMIT searchClick(title_->value(), group_->value(), checkStatus_->value(), uploadStatus_->value(),
                            category_->value());
     });
 }

@@ -143,8 +143,10 @@ bool MainWindow::load() {
 }
 
 void MainWindow::showLoaded() {
-    show();
-    fillWorkArea();
+    // A window manager adds the frame only after the window is shown, so a
+    // geometry set before leaves the title bar above the screen. Maximised,
+    // the window manager itself fills the work area, frame included.
+    showMaximized();
     if (session_.firstRun) showAccountSettings();
 }
 

@@ -7,7 +7,21 @@
 
 namespace velmora {
 
-void MainWindow::uploadProducts() {}
+namespace {
+
+// The back-office commands refuse the placeholder account, each in its own words.
+const QString uploadRefusal = QStringLiteral("当前账户是测试账户，不能上传，请先在账户管理中设置您的账户");
+const QString checkStatusRefusal =
+    QStringLiteral("当前账户是测试账户，不能更新状态，请先在账户管理中设置您的账户");
+const QString freightRefusal = QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
+const QString categoriesRefusal =
+    QStringLiteral("当前账户是测试账户，不能更新类目，请先在账户管理中设置您的账户");
+
+} // namespace
+
+void MainWindow::uploadProducts() {
+    if (refuseTestAccount(uploadRefusal)) return;
+}
 
 void MainWindow::showDownloadWindow() {}
 
@@ -19,11 +33,17 @@ void MainWindow::showCollectWindow(const QString& siteTitle) {
     Q_UNUSED(siteTitle);
 }
 
-void MainWindow::refreshCheckStatus() {}
+void MainWindow::refreshCheckStatus() {
+    if (refuseTestAccount(checkStatusRefusal)) return;
+}
 
-void MainWindow::refreshFreightAndGroups() {}
+void MainWindow::refreshFreightAndGroups() {
+    if (refuseTestAccount(freightRefusal)) return;
+}
 
-void MainWindow::refreshCategories() {}
+void MainWindow::refreshCategories() {
+    if (refuseTestAccount(categoriesRefusal)) return;
+}
 
 void MainWindow::showEditor(qint64 id) {
     Q_UNUSED(id);

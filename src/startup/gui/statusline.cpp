@@ -4,6 +4,7 @@
 #include "startup/updatecheck.h"
 
 #include <QOperatingSystemVersion>
+#include <QSysInfo>
 
 namespace velmora {
 
@@ -35,7 +36,10 @@ QString currentOperatingSystemName() {
     const QOperatingSystemVersion current = QOperatingSystemVersion::current();
     const OsFamily family =
         current.type() == QOperatingSystemVersion::Windows ? OsFamily::WindowsNT : OsFamily::Other;
-    return operatingSystemName(family, current.majorVersion(), current.minorVersion());
+    const QString known = operatingSystemName(family, current.majorVersion(), current.minorVersion());
+    // Systems the table does not know (Linux, newer Windows) still get their
+    // name and version, "Debian GNU/Linux 12 (bookworm)" for example.
+    return known.isEmpty() ? QSysInfo::prettyProductName() : known;
 }
 
 QString statusLineText(const Session& session, const QString& osName) {

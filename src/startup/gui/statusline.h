@@ -13,7 +13,8 @@ inline constexpr auto productName = u"Velmora";
 // any other system.
 enum class OsFamily { Windows9x, WindowsNT, Other };
 QString operatingSystemName(OsFamily family, int major, int minor);
-// The name of the system the program runs on.
+// The name of the system the program runs on: the Windows release name when
+// the table above knows it, else the system's own name and version.
 QString currentOperatingSystemName();
 
 // "当前账户：<account>      软件版本: …      操作系统: …      网址: …      电话: …"
