@@ -70,6 +70,7 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     state.server.set_keep_alive_timeout(1);
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
+    addPictureRoutes(state);
 }
 
 Sandbox::~Sandbox() {

@@ -42,6 +42,7 @@ struct SandboxState {
 // Route groups, one file each.
 void addConfigServiceRoutes(SandboxState& state);
 void addFixtureRoutes(SandboxState& state);
+void addPictureRoutes(SandboxState& state);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);
