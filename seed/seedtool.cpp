@@ -3,6 +3,7 @@
 //
 //   velmora-seed <seed folder> <category list json> <program folder>
 
+#include "backoffice/attrtree.h"
 #include "common/charset.h"
 #include "common/json.h"
 #include "startup/settings.h"
@@ -67,10 +68,6 @@ bool writeRow(Database& db, const QString& table, const Dict& record) {
 
 // ---- attribute trees ----
 
-bool hasWord(const QString& showType, const char* word) {
-    return showType.contains(QLatin1StringView(word), Qt::CaseInsensitive);
-}
-
 // Expands the seed's shorthand into the back office's node format.
 List attributeNodes(const List& attributes) {
     List nodes;
@@ -97,35 +94,6 @@ List attributeNodes(const List& attributes) {
         nodes.append(Dict{{QStringLiteral("data"), data}, {QStringLiteral("nodes"), values}});
     }
     return nodes;
-}
-
-// The nam / va texts of a leaf: attribute key -> name, attribute key -> value id -> value text.
-void splitNodes(const List& nodes, Dict& nam, Dict& va, const QString& parentKey) {
-    static const QRegularExpression parentheses(QStringLiteral("\\(.*?\\)"));
-    for (const Value& item : nodes.items()) {
-        const Dict& data = item.toDict().value(QStringLiteral("data")).toDict();
-        const List& children = item.toDict().value(QStringLiteral("nodes")).toList();
-        const QString id = data.text(QStringLiteral("id"));
-        if (data.text(QStringLiteral("nodeType")) == QLatin1StringView("value")) {
-            QString text = data.text(QStringLiteral("value"));
-            text.remove(parentheses);
-            va.slot(parentKey).asDict().set(id, text);
-            if (!children.isEmpty()) splitNodes(children, nam, va, QString());
-            continue;
-        }
-        const QString showType = data.text(QStringLiteral("showType"));
-        if (hasWord(showType, "country")) continue;
-        const bool required = json::toJson(data.value(QStringLiteral("rules")))
-                                  .contains(QLatin1StringView("required"), Qt::CaseInsensitive);
-        const QString key = (hasWord(showType, "other") ? QStringLiteral("o") : QStringLiteral("s")) + id +
-                            u'_' + (required ? u'1' : u'2') + u'_' +
-                            (hasWord(showType, "check") ? QStringLiteral(",") : QString());
-        const QString name = data.text(QStringLiteral("value"));
-        nam.set(key, name.isEmpty() ? QStringLiteral("Other") : name);
-        if (!va.contains(key)) va.set(key, Dict());
-        if (hasWord(showType, "other") || hasWord(showType, "input")) continue;
-        if (!children.isEmpty()) splitNodes(children, nam, va, key);
-    }
 }
 
 Dict categoryRow(const QString& id, const QString& name, const QString& father, const QString& path) {
@@ -191,7 +159,7 @@ bool writeCategories(Database& db, const QString& seedDir, const QString& catego
                     const List nodes = attributeNodes(templates.value(templateName).toList());
                     Dict nam;
                     Dict va;
-                    splitNodes(nodes, nam, va, QString());
+                    splitAttrTree(nodes, nam, va);
                     leafRow.set(QStringLiteral("attrjson"), json::toJson(nodes, json::TextMode::Raw));
                     leafRow.set(QStringLiteral("nam"), json::toJson(nam, json::TextMode::Raw));
                     leafRow.set(QStringLiteral("va"), json::toJson(va, json::TextMode::Raw));

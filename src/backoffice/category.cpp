@@ -1,7 +1,10 @@
 #include "backoffice/category.h"
 
+#include "backoffice/attrtree.h"
 #include "common/text.h"
 #include "storage/database.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -10,6 +13,69 @@ namespace velmora {
 QString shortAttrKey(const QString& namKey) {
     const qsizetype cut = namKey.indexOf(u'_');
     return cut < 0 ? namKey : namKey.left(cut);
+}
+
+bool isLeafCate(Database& dataConn, const QString& cateId) {
+    RecordSet rows = dataConn.query(u"select isyz from cate where val = ?"_s, {cateId});
+    return !rows.atEnd() && rows.number(u"isyz"_s) != 0;
+}
+
+QString getFatherCate(Database& dataConn, const QString& cateId) {
+    RecordSet rows = dataConn.query(u"select fatherval from cate where val = ?"_s, {cateId});
+    return rows.atEnd() ? QString() : trimBlanks(rows.text(u"fatherval"_s));
+}
+
+List getChildCates(Database& dataConn, const QString& parentId) {
+    // Top-level rows may hold an empty text or null as their father.
+    RecordSet rows = dataConn.query(
+        u"select val, txt from cate where coalesce(fatherval, '') = ? order by id"_s, {parentId});
+    List children;
+    for (; !rows.atEnd(); rows.next())
+        children.append(Dict{{u"v"_s, rows.text(u"val"_s)}, {u"t"_s, rows.text(u"txt"_s)}});
+    return children;
+}
+
+QString getCateChain(Database& dataConn, const QString& cateId) {
+    QStringList chain{cateId};
+    QSet<QString> seen{cateId};
+    // A row that names itself or a descendant as its father would otherwise
+    // never let the walk end.
+    for (QString father = getFatherCate(dataConn, cateId); !father.isEmpty() && !seen.contains(father);
+         father = getFatherCate(dataConn, father)) {
+        seen.insert(father);
+        chain.prepend(father);
+    }
+    return chain.join(u"|||"_s);
+}
+
+List getAttrTree(Database& dataConn, const QString& cateId) {
+    if (trimBlanks(cateId).isEmpty()) return {};
+    RecordSet rows = dataConn.query(u"select attrjson from cate where val = ?"_s, {cateId});
+    if (rows.atEnd()) return {};
+    return json::parse(rows.text(u"attrjson"_s)).toList();
+}
+
+Dict getLeafCates(Database& dataConn) {
+    RecordSet rows = dataConn.query(u"select val, pathtxt from cate where isyz <> 0 order by id"_s);
+    Dict leaves;
+    for (; !rows.atEnd(); rows.next()) leaves.set(rows.text(u"val"_s), rows.text(u"pathtxt"_s));
+    return leaves;
+}
+
+bool attrsToPost(Database& dataConn, const QString& attrText, const QString& cateId, Dict& postFields) {
+    const Dict attr = json::parseDict(trimBlanks(attrText).isEmpty() ? u"{}"_s : attrText);
+    attrValueToPost(attr, getAttrTree(dataConn, cateId), postFields);
+    return true;
+}
+
+void loadCateAttrDicts(Database& dataConn, const QStringList& cateIds, Dict& namPerCate, Dict& vaPerCate) {
+    for (const QString& id : cateIds) {
+        Dict nam;
+        Dict va;
+        getCateInfo(dataConn, id, nam, va);
+        namPerCate.set(id, std::move(nam));
+        vaPerCate.set(id, std::move(va));
+    }
 }
 
 QString getCateInfo(Database& dataConn, const QString& cateId, Dict& nam, Dict& va) {

@@ -3,10 +3,35 @@
 #include "common/json.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
 class Database;
+
+// Lookups in table cate of the shared data database. An id the table lacks
+// (a product may keep a category a later refresh removed) is no leaf, has no
+// father and no attribute tree.
+bool isLeafCate(Database& dataConn, const QString& cateId);
+QString getFatherCate(Database& dataConn, const QString& cateId);
+// {"v": id, "t": name} of every category under the parent (empty: the top
+// level), in table order.
+List getChildCates(Database& dataConn, const QString& parentId);
+// Ids from the top level down to the category, joined by "|||".
+QString getCateChain(Database& dataConn, const QString& cateId);
+// The leaf's attribute tree; an empty list for an empty or unknown id or a
+// row without one.
+List getAttrTree(Database& dataConn, const QString& cateId);
+// Every leaf category: id -> path text, in table order.
+Dict getLeafCates(Database& dataConn);
+
+// The back office's post fields of a product's attribute value (JSON text,
+// empty for none) on its category's attribute tree. Always true.
+bool attrsToPost(Database& dataConn, const QString& attrText, const QString& cateId, Dict& postFields);
+
+// For every id: its nam and va dictionaries (see getCateInfo), stored under
+// the id in namPerCate and vaPerCate.
+void loadCateAttrDicts(Database& dataConn, const QStringList& cateIds, Dict& namPerCate, Dict& vaPerCate);
 
 // The key of the grid caches: a nam/va key up to its first "_"
 // ("s14_2_," -> "s14").

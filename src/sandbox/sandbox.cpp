@@ -108,6 +108,7 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
     addCatalogRoute(state);
+    addPictureRoutes(state);
 }
 
 Sandbox::~Sandbox() {

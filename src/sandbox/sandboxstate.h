@@ -62,6 +62,7 @@ struct SandboxState {
 void addConfigServiceRoutes(SandboxState& state);
 void addFixtureRoutes(SandboxState& state);
 void addCatalogRoute(SandboxState& state);
+void addPictureRoutes(SandboxState& state);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/json.h"
+#include "common/keymatcher.h"
+
+#include <QString>
+
+namespace velmora {
+
+class Database;
+class Progress;
+
+// The leaf categories of a run, read once and prepared for matching once:
+// a collection or import run builds one and maps every collected category
+// text with it.
+class LeafMatcher {
+public:
+    // Reads every leaf of table cate.
+    explicit LeafMatcher(Database& dataConn);
+    // Leaf id -> path text.
+    explicit LeafMatcher(Dict leaves);
+
+    qsizetype leafCount() const { return leaves_.count(); }
+    // The id of the leaf whose path scores best against the text, however low
+    // the score; empty when no leaf scores at all; the text itself when there
+    // are no leaves.
+    QString leafFor(const QString& collectedCate) const;
+
+private:
+    Dict leaves_;
+    KeyMatcher matcher_;
+};
+
+// Replaces the value of every collected category text by the id of its leaf
+// (or by the text itself with noMatch), then loads the nam and va
+// dictionaries of the distinct ids into namPerCate and vaPerCate. Shows and
+// steps the progress when one is given.
+void matchCollectedCates(Database& dataConn, const LeafMatcher* leaves, Dict& collectedCates, Dict& namPerCate,
+                         Dict& vaPerCate, Progress* progress);
+
+// The same, reading the leaves for this one call (nothing is read with noMatch).
+void matchCollectedCates(Database& dataConn, Dict& collectedCates, Dict& namPerCate, Dict& vaPerCate,
+                         bool noMatch, Progress* progress);
+
+} // namespace velmora

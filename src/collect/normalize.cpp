@@ -1,0 +1,206 @@
+#include "collect/normalize.h"
+
+#include "backoffice/picturestore.h"
+#include "backoffice/pricetable.h"
+#include "common/network.h"
+#include "common/regex.h"
+#include "common/text.h"
+#include "startup/fieldrules.h"
+#include "startup/session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+
+namespace {
+
+const int matchThreshold = 3350;
+const QString multiSeparator = u"|||"_s;
+
+// The item's value as text; a value a caller left as JSON is written back
+// as its JSON text.
+QString itemText(const Dict& item, const QString& key) {
+    const Value& value = item.value(key);
+    if (value.isDict() || value.isList()) return json::toJson(value);
+    return value.toText();
+}
+
+QString normalized(QString text, const Dict& definition) {
+    return normalizeValue(text, definition);
+}
+
+// Copies a picture of the import's folder into the account's folder under
+// the same name. Only bare names are taken, so no name can reach outside
+// either folder; a name already in the account's folder is that picture.
+void copyFromSource(const QString& sourceFolder, const QString& name, const QString& pictureFolder) {
+    if (!isBarePictureName(name)) return;
+    const QString target = pictureFolder + name;
+    if (QFileInfo::exists(target) || !QDir().mkpath(pictureFolder)) return;
+    QFile::copy(normaliseFolder(sourceFolder) + name, target);
+}
+
+class Normalizer {
+public:
+    Normalizer(Session& session, const Dict& item, Dict& record, const CollectedCates& cates,
+               const QString& sourceFolder, bool keepRemotePictures)
+        : session_(session), item_(item), record_(record), cates_(cates), sourceFolder_(sourceFolder),
+          keepRemotePictures_(keepRemotePictures),
+          pictureFolder_(pictureFolder(session.programFolder, session.curAccount)) {}
+
+    void run() {
+        const Dict& settings = session_.settingsDoc;
+        const List& fields = settings.value(settings.text(u"id"_s)).toList();
+        for (const Value& field : fields.items()) {
+            const QString k = field.toText();
+            const QString v = itemText(item_, k);
+            if (k == "unit"_L1 || k == "shiptemp"_L1)
+                matchOption(k, v);
+            else if (k == "keywords"_L1)
+                keywords(v);
+            else if (k == "cate"_L1)
+                record_.set(k, cates_.cateMap.text(v));
+            else if (k == "attr"_L1)
+                attributes(v);
+            else if (k == "pic"_L1)
+                pictures(v);
+            else if (k == "des"_L1)
+                description(v);
+            else if (k == "price"_L1)
+                prices(v);
+            else if (k == "ship"_L1)
+                shipping(v);
+            else
+                record_.set(k, normalized(k == "summary"_L1 && v.isEmpty() ? record_.text(u"name1"_s) : v,
+                                          definition(k)));
+        }
+    }
+
+private:
+    const Dict& definition(const QString& field) const {
+        return session_.fieldDefs.value(field).toDict();
+    }
+
+    // A required option field takes the closest option whatever its score;
+    // an optional one only an option scoring at least the threshold.
+    void matchOption(const QString& k, const QString& v) {
+        const Dict& rules = definition(k);
+        QString best;
+        if (session_.basecache.contains(k)) {
+            const int forceBest = int(rules.value(u"n"_s).toNumber());
+            best = matchKeys(session_.basecache.value(k).toDict(), v, forceBest, matchThreshold, multiSeparator,
+                             u","_s, false);
+        }
+        record_.set(k, normalized(best, rules));
+    }
+
+    void keywords(const QString& v) {
+        const List words = json::parse(v.isEmpty() ? u"[]"_s : v).toList();
+        const QString first = words.isEmpty() ? record_.text(u"name1"_s) : words.at(1).toText();
+        record_.set(u"k1"_s, normalized(first, definition(u"k1"_s)));
+        if (words.count() >= 2) record_.set(u"k2"_s, normalized(words.at(2).toText(), definition(u"k2"_s)));
+        if (words.count() >= 3) record_.set(u"k3"_s, normalized(words.at(3).toText(), definition(u"k3"_s)));
+    }
+
+    // Collected attributes that find a back-office attribute and one of its
+    // values go into attr; every other one stays a custom attribute.
+    void attributes(const QString& v) {
+        Dict collected = json::parseDict(v.isEmpty() ? u"{}"_s : v);
+        const QString cateId = cates_.cateMap.text(item_.text(u"cate"_s));
+        const Dict& names = cates_.namPerCate.value(cateId).toDict();
+        const Dict& values = cates_.vaPerCate.value(cateId).toDict();
+
+        Dict matched;
+        const std::vector<QString> collectedNames = collected.keys();
+        for (const QString& name : collectedNames) {
+            const QString key =
+                matchKeys(names, name, 0, matchThreshold, multiSeparator, u","_s, false);
+            if (!key.contains(u'_')) continue;
+            const QStringList parts = key.split(u'_');
+            const QString attrKey = parts.value(0);
+            const int required = parts.value(1).toInt();
+            const QString splitter = parts.value(2);
+            const Value& options = values.value(key);
+            if (!options.isDict()) continue;
+            const QString value = matchKeys(options.toDict(), collected.text(name), required, matchThreshold,
+                                            multiSeparator, splitter, false);
+            if (value.isEmpty()) continue;
+            matched.set(attrKey, value);
+            collected.remove(name);
+        }
+        record_.set(u"attr"_s, json::toJson(matched));
+        record_.set(u"custom"_s, json::toJson(collected));
+    }
+
+    // The picture list names files of the account's folder. Names with a
+    // folder part could make later steps read or upload any file, so they
+    // are left out of the list.
+    void pictures(const QString& v) {
+        const Value parsed = json::parse(v.isEmpty() ? u"[]"_s : v);
+        if (!parsed.isList()) {
+            record_.set(u"pic"_s, v);
+            return;
+        }
+        List kept;
+        for (const Value& entry : parsed.toList().items()) {
+            const QString name = entry.toText();
+            if (!isBarePictureName(name)) continue;
+            if (!sourceFolder_.isEmpty()) copyFromSource(sourceFolder_, name, pictureFolder_);
+            kept.append(name);
+        }
+        record_.set(u"pic"_s, kept.count() == parsed.toList().count() ? v : json::toJson(kept));
+    }
+
+    void description(const QString& v) {
+        if (!sourceFolder_.isEmpty()) {
+            const MatchTable tags = regexMatches(
+                v, u"<img.*?src *= *['\"]?([^\"'>]*?)['\"]?( [a-z]+.*?| *\\/)? *>"_s, true);
+            for (const QStringList& row : tags) {
+                const QString source = row.value(0);
+                if (source.isEmpty() || source.contains("http"_L1)) continue;
+                copyFromSource(sourceFolder_, source, pictureFolder_);
+            }
+        }
+        QString cleaned;
+        if (keepRemotePictures_) {
+            cleaned = cleanHtml(v, true);
+        } else {
+            PictureStore store = pictureStore(session_, session_.curAccount);
+            cleaned = cleanHtml(storeHtmlPictures(store, v, false, LocalFiles::Refused), false);
+        }
+        record_.set(u"des"_s, normalized(cleaned, definition(u"des"_s)));
+    }
+
+    void prices(const QString& v) {
+        Dict table = json::parseDict(v.isEmpty() ? u"{}"_s : v);
+        normalizePriceTiers(table, session_.fieldDefs);
+        record_.set(u"price"_s, json::toJson(table));
+    }
+
+    void shipping(const QString& v) {
+        if (v.isEmpty() && record_.text(u"shiptemp"_s).isEmpty())
+            record_.set(u"ship"_s, definition(u"ship"_s).text(u"z"_s));
+        else
+            record_.set(u"ship"_s, v);
+    }
+
+    Session& session_;
+    const Dict& item_;
+    Dict& record_;
+    const CollectedCates& cates_;
+    const QString sourceFolder_;
+    const bool keepRemotePictures_;
+    const QString pictureFolder_;
+};
+
+} // namespace
+
+void normalizeCollected(Session& session, const Dict& item, Dict& record, const CollectedCates& cates,
+                        const QString& sourceFolder, bool keepRemotePictures) {
+    Normalizer(session, item, record, cates, sourceFolder, keepRemotePictures).run();
+}
+
+} // namespace velmora
