@@ -70,6 +70,7 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     state.server.set_keep_alive_timeout(1);
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
+    addBuildServiceRoutes(state);
 }
 
 Sandbox::~Sandbox() {
@@ -160,6 +161,16 @@ void Sandbox::clearRecords() {
     std::lock_guard lock(state_->mutex);
     state_->targets.clear();
     state_->echoes.clear();
+}
+
+void Sandbox::setBuildKind(BuildKind kind) {
+    std::lock_guard lock(state_->mutex);
+    state_->buildKind = kind;
+}
+
+void Sandbox::setBuildSignature(const QByteArray& signature) {
+    std::lock_guard lock(state_->mutex);
+    state_->buildSignature = signature.toStdString();
 }
 
 } // namespace velmora::sandbox

@@ -144,6 +144,35 @@ private Q_SLOTS:
         QFile started(marker);
         QVERIFY(started.open(QIODevice::ReadOnly));
         QCOMPARE(started.readAll(), QByteArray("0\n")); // no arguments
+
+        // The updater finds the download address beside it.
+        QFile source(folder.filePath(QString(updateSourceFileName)));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), (sandbox->baseUrl() + QStringLiteral("/soft/vlm.jpg\n")).toUtf8());
+    }
+
+    void downloadAddress_data() {
+        QTest::addColumn<QString>("download");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("from the update service's host")
+            << QString() << QStringLiteral("http://127.0.0.1:8123/update?x=1")
+            << QStringLiteral("http://127.0.0.1:8123/soft/vlm.jpg");
+        QTest::newRow("bare download host") << QStringLiteral("https://dl.example.com")
+                                            << QStringLiteral("http://u.example.com/update")
+                                            << QStringLiteral("https://dl.example.com/soft/vlm.jpg");
+        QTest::newRow("full download address") << QStringLiteral("https://dl.example.com/b/new.bin")
+                                               << QStringLiteral("http://u.example.com/update")
+                                               << QStringLiteral("https://dl.example.com/b/new.bin");
+    }
+    void downloadAddress() {
+        QFETCH(QString, download);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        Settings s;
+        s.setValue(QString(Settings::downloadAddress), download);
+        s.setValue(QString(Settings::updateCheckAddress), check);
+        QCOMPARE(updateDownloadAddress(s), expected);
     }
 };
 
