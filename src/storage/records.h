@@ -3,6 +3,7 @@
 #include "common/json.h"
 #include "storage/database.h"
 #include "storage/recordrow.h"
+#include "storage/recordsource.h"
 
 #include <QString>
 
@@ -16,16 +17,16 @@ class Settings;
 QString scrambleExported(const QString& text, const Settings& settings);
 QString descrambleExported(const QString& text, const Settings& settings);
 
-// The current row as a record: every column in column order -> its value as
-// trimmed text (null gives empty text). With settings given, every value is
-// read back from its exported, scrambled form.
-Dict readRecord(const RecordSet& rs, const Settings* scrambled = nullptr);
+// The current row (of a table query or a CSV file) as a record: every column
+// in column order -> its value as trimmed text (null gives empty text). With
+// settings given, every value is read back from its exported, scrambled form.
+Dict readRecord(const RecordSource& row, const Settings* scrambled = nullptr);
 
-// Sets the row's columns from the record, in the record's order, to the
+// Sets the row's (a table's or a CSV file's) columns from the record, in the record's order, to the
 // trimmed values (scrambled for export when settings are given). Stops with
 // false at the first key the table has no column for; the caller then does
 // not write the row.
-bool writeRecord(RecordRow& row, const Dict& record, const Settings* scrambled = nullptr);
+bool writeRecord(RecordTarget& row, const Dict& record, const Settings* scrambled = nullptr);
 
 // Stores a collected or imported product in the current account's table.
 // With the update flag and an id of an existing row that row is changed;
