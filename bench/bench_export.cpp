@@ -82,7 +82,7 @@ void BM_ExportProducts(benchmark::State& state) {
     const QString stage = QDir(qEnvironmentVariable("VELMORA_STAGE")).absolutePath();
     QTemporaryDir dir;
     Session session(dir.path());
-    if (stage.isEmpty() ||
+    if (qEnvironmentVariableIsEmpty("VELMORA_STAGE") ||
         !copyFolder(stage + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")) ||
         !copyFolder(stage + QStringLiteral("/config"), dir.path() + QStringLiteral("/config")) ||
         !openConnections(session)) {

@@ -62,7 +62,10 @@ bool CsvTable::open(const QString& folder, const QString& fileName, csv::Limits 
     csv::Row row;
     bool first = true;
     while (reader.next(row)) {
-        if (std::exchange(first, false) && layout.header) continue;
+        if (std::exchange(first, false) && layout.header) {
+            titles_ = row.fields;
+            continue;
+        }
         if (!row.usable()) {
             ++skipped_;
             continue;

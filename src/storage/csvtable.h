@@ -20,6 +20,8 @@ public:
     bool open(const QString& folder, const QString& fileName, csv::Limits limits = {});
 
     const QStringList& columns() const { return columns_; }
+    // The title row, when the layout says the file has one.
+    const QStringList& titles() const { return titles_; }
     qsizetype count() const { return rows_.size(); }
     // Rows left out as unreadable (beyond the limits, an unclosed quote).
     int skippedRows() const { return skipped_; }
@@ -40,6 +42,7 @@ public:
 private:
     QString path_;
     QStringList columns_;
+    QStringList titles_;
     QList<QStringList> rows_;
     QList<QStringList> added_;
     qsizetype current_ = 0;

@@ -53,9 +53,19 @@ bool UpdateInstaller::verifyFile(const QString& filePath, const QByteArray& sign
                                        reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
 }
 
+void UpdateInstaller::cancel() {
+    cancelled_ = true;
+    downloader_.DLFileStop();
+}
+
 UpdateInstaller::Outcome UpdateInstaller::install(const QString& address) {
     const QString build = path(downloadName);
+    if (cancelled_) return Outcome::Cancelled;
     const qint64 written = downloader_.DLFile(address, build);
+    if (cancelled_) {
+        QFile::remove(build);
+        return Outcome::Cancelled;
+    }
     if (written == 0 || !downloader_.lastDownloadComplete() || !QFile::exists(build)) {
         QFile::remove(build);
         return Outcome::DownloadFailed;
@@ -88,7 +98,7 @@ UpdateInstaller::Outcome UpdateInstaller::install(const QString& address) {
 
 UpdateInstaller::Outcome UpdateInstaller::run(const QString& address) {
     const Outcome outcome = install(address);
-    start_(path(programName));
+    if (outcome != Outcome::Cancelled) start_(path(programName));
     return outcome;
 }
 

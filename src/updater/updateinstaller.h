@@ -19,7 +19,7 @@ bool startProgram(const QString& path);
 // failed update leaves the old build running.
 class UpdateInstaller {
 public:
-    enum class Outcome { Installed, DownloadFailed, Refused, ReplaceFailed };
+    enum class Outcome { Installed, DownloadFailed, Refused, ReplaceFailed, Cancelled };
 
     // The main program, the downloaded build and the file the main program
     // leaves with the download address, all in the program folder.
@@ -43,9 +43,13 @@ public:
     static QString signatureAddress(const QString& buildAddress);
 
     // Downloads, checks and installs the build, then starts the main program
-    // in every case.
+    // in every case but a cancel.
     Outcome run(const QString& address);
     Outcome run() { return run(downloadAddress()); }
+
+    // The person closed the window: a running download stops, nothing is
+    // replaced and nothing is started.
+    void cancel();
 
     // Whether the file carries a valid detached signature by the key.
     static bool verifyFile(const QString& path, const QByteArray& signature, const QByteArray& publicKey);
@@ -58,6 +62,7 @@ private:
     QByteArray publicKey_;
     ProgramStarter start_;
     Downloader downloader_;
+    bool cancelled_ = false;
 };
 
 } // namespace velmora::updater

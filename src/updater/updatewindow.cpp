@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <utility>
+
 namespace velmora::updater {
 
 namespace {
@@ -63,7 +65,14 @@ void UpdateWindow::showStatus(int status) {
 void UpdateWindow::runUpdate() {
     timer1_.stop();
     installer_.run();
-    Q_EMIT updateFinished();
+    if (!std::exchange(finished_, true)) Q_EMIT updateFinished();
+}
+
+void UpdateWindow::closeEvent(QCloseEvent* event) {
+    timer1_.stop();
+    installer_.cancel();
+    QWidget::closeEvent(event);
+    if (!std::exchange(finished_, true)) Q_EMIT updateFinished();
 }
 
 } // namespace velmora::updater

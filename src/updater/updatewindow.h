@@ -33,6 +33,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     void updateFinished();
 
+protected:
+    // Closing ends the updater at once, without replacing or starting anything.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void runUpdate();
 
@@ -40,6 +44,7 @@ private:
     QProgressBar* pb_ = nullptr;
     QLabel* label5_ = nullptr;
     QTimer timer1_;
+    bool finished_ = false;
 };
 
 } // namespace velmora::updater

@@ -178,6 +178,7 @@ private Q_SLOTS:
         CsvTable back;
         QVERIFY(back.open(dir.path(), QStringLiteral("product.csv")));
         QCOMPARE(back.count(), 2);
+        QCOMPARE(back.titles(), (QStringList{u"名称"_s, u"图片"_s, u"id"_s}));
         const Dict first = readRecord(back);
         QCOMPARE(first.keys(), (std::vector<QString>{u"name1"_s, u"pic"_s, u"id"_s}));
         QCOMPARE(first.text(QStringLiteral("name1")), QStringLiteral("Dress, \"red\""));

@@ -242,6 +242,18 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("ls"))));
     }
 
+    void emptyAnswerReplacesNothing() {
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("velmora"));
+        QVERIFY(writeFile(program, programScript("old"), true));
+        serve(QByteArray());
+        UpdateInstaller installer(folder.path(), test::publicKeyOf(secretKey));
+        QCOMPARE(installer.run(buildAddress()), UpdateInstaller::Outcome::DownloadFailed);
+        QCOMPARE(waitForRun(folder.path()), QByteArray("old"));
+        QCOMPARE(readFile(program), programScript("old"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("ls"))));
+    }
+
     void unreachableServerStartsOldProgram() {
         QTemporaryDir folder;
         QStringList started;
@@ -252,6 +264,23 @@ private Q_SLOTS:
         QCOMPARE(installer.run(QStringLiteral("http://127.0.0.1:1/soft/vlm.jpg")),
                  UpdateInstaller::Outcome::DownloadFailed);
         QCOMPARE(started, QStringList{folder.filePath(QStringLiteral("velmora"))});
+    }
+
+    void cancelDuringDownload() {
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("velmora"));
+        QVERIFY(writeFile(program, programScript("old"), true));
+        serve(programScript("new") + bytesOf(5000));
+        QStringList started;
+        UpdateInstaller installer(folder.path(), test::publicKeyOf(secretKey), [&](const QString& path) {
+            started.append(path);
+            return true;
+        });
+        connect(&installer.downloader(), &Downloader::entDLFileDowning, this, [&] { installer.cancel(); });
+        QCOMPARE(installer.run(buildAddress()), UpdateInstaller::Outcome::Cancelled);
+        QVERIFY(started.isEmpty());
+        QCOMPARE(readFile(program), programScript("old"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("ls"))));
     }
 
     void downloadAddressFromTheFileBeside() {

@@ -78,6 +78,24 @@ private Q_SLOTS:
         QCOMPARE(window.statusLabel()->pos(), QPoint(16, 72));
     }
 
+    void closingBeforeTheStartEndsAtOnce() {
+        QTemporaryDir folder;
+        QStringList started;
+        UpdateInstaller installer(folder.path(), QByteArray(), [&](const QString& path) {
+            started.append(path);
+            return true;
+        });
+        UpdateWindow window(installer);
+        QSignalSpy finished(&window, &UpdateWindow::updateFinished);
+        window.show();
+        window.close();
+        QCOMPARE(finished.count(), 1);
+        QTest::qWait(UpdateWindow::startDelayMs + 500);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(started.isEmpty());
+        QVERIFY(window.statusLabel()->text().isEmpty()); // no download began
+    }
+
     // Three seconds after the start the update runs against the server and
     // the window shows its end; the main program is started.
     void runsAfterThreeSeconds() {
