@@ -59,7 +59,7 @@ QString line(const QStringList& fields);
 
 // The text of a file in the files' charset; empty when the file is missing,
 // unreadable or larger than maxBytes.
-QString readFile(const QString& path, qint64 maxBytes = qint64(1) << 30);
+QString readFile(const QString& path, qint64 maxBytes = qint64(256) << 20);
 // The text in the files' charset, appended to the file or replacing it.
 bool writeFile(const QString& path, const QString& text, bool append);
 

@@ -4,6 +4,7 @@
 #include "storage/records.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +74,45 @@ private Q_SLOTS:
         const QList<csv::Row> rows = csv::parse(text);
         QCOMPARE(rows.size(), fields == QStringList{u""_s} ? 1 : 2); // an empty line is no row
         if (fields != QStringList{u""_s}) QCOMPARE(rows.first().fields, fields);
+    }
+
+    // Random rows of the characters that matter survive writing and reading.
+    void randomRoundTrip() {
+        QRandomGenerator random(16);
+        const QString alphabet = u"ab ,\"\r\n中~"_s;
+        QList<QStringList> written;
+        QString text;
+        for (int r = 0; r < 500; ++r) {
+            QStringList fields;
+            const int count = 2 + random.bounded(6);
+            for (int f = 0; f < count; ++f) {
+                QString field;
+                const int length = random.bounded(12);
+                for (int i = 0; i < length; ++i) field += alphabet.at(random.bounded(int(alphabet.size())));
+                fields.append(field);
+            }
+            written.append(fields);
+            text += csv::line(fields);
+        }
+        QCOMPARE(fieldsOf(csv::parse(text)), written);
+    }
+
+    // Random text never breaks the reader: it ends, and keeps to its limits.
+    void randomText() {
+        QRandomGenerator random(4180);
+        csv::Limits limits;
+        limits.maxFieldChars = 40;
+        limits.maxFields = 8;
+        const QString alphabet = u"x,\"\r\n"_s;
+        for (int round = 0; round < 200; ++round) {
+            QString text;
+            const int length = random.bounded(400);
+            for (int i = 0; i < length; ++i) text += alphabet.at(random.bounded(int(alphabet.size())));
+            for (const csv::Row& row : csv::parse(text, limits)) {
+                QVERIFY(row.fields.size() <= limits.maxFields);
+                for (const QString& field : row.fields) QVERIFY(field.size() <= limits.maxFieldChars);
+            }
+        }
     }
 
     void rowLines() {
