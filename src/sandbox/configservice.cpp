@@ -1,4 +1,4 @@
-// The configuration service, the update check and the download of a new build.
+// The configuration service and the update check.
 
 #include "sandbox/sandboxstate.h"
 
@@ -71,14 +71,6 @@ void addConfigServiceRoutes(SandboxState& state) {
         response.set_content(answer.toStdString(), "text/plain; charset=utf-8");
     });
 
-    state.server.Get("/soft/vlm.jpg", [&state](const httplib::Request&, httplib::Response& response) {
-        std::lock_guard lock(state.mutex);
-        if (!state.build) {
-            response.status = 404;
-            return;
-        }
-        response.set_content(*state.build, "application/octet-stream");
-    });
 }
 
 } // namespace velmora::sandbox

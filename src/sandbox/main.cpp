@@ -1,5 +1,6 @@
 // velmora-sandbox: the outside services on 127.0.0.1 for a demo run.
 //   velmora-sandbox [--port N] [--root <program folder>] [--configure] [--offer-version V] [--build <file>]
+//                   [--build-signature <file>] [--build-kind good|nolength|oversized|truncated|tampered]
 // Prints the main host's port on its first line, then serves until interrupted.
 
 #include "sandbox/sandbox.h"
@@ -34,7 +35,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("configure"),
         QStringLiteral("Point every host setting of the program folder at this sandbox and add the demo seller "
                        "account, before serving."));
-    parser.addOptions({portOption, rootOption, versionOption, buildOption, configureOption});
+    const QCommandLineOption signatureOption(
+        QStringLiteral("build-signature"), QStringLiteral("Detached signature served at /soft/vlm.jpg.sig."),
+        QStringLiteral("file"));
+    const QCommandLineOption kindOption(QStringLiteral("build-kind"),
+                                        QStringLiteral("How the build is served: good, nolength, oversized, "
+                                                       "truncated or tampered."),
+                                        QStringLiteral("kind"), QStringLiteral("good"));
+    parser.addOptions(
+        {portOption, rootOption, versionOption, buildOption, signatureOption, kindOption, configureOption});
     parser.process(app);
 
     bool portOk = false;
@@ -54,6 +63,24 @@ int main(int argc, char* argv[]) {
         }
         sandbox.setBuild(build.readAll());
     }
+    if (parser.isSet(signatureOption)) {
+        QFile signature(parser.value(signatureOption));
+        if (!signature.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "velmora-sandbox: cannot read the signature file\n");
+            return 2;
+        }
+        sandbox.setBuildSignature(signature.readAll());
+    }
+    using Kind = velmora::sandbox::Sandbox::BuildKind;
+    const QString kind = parser.value(kindOption);
+    if (kind == QLatin1StringView("nolength"))
+        sandbox.setBuildKind(Kind::NoLength);
+    else if (kind == QLatin1StringView("oversized"))
+        sandbox.setBuildKind(Kind::Oversized);
+    else if (kind == QLatin1StringView("truncated"))
+        sandbox.setBuildKind(Kind::Truncated);
+    else if (kind == QLatin1StringView("tampered"))
+        sandbox.setBuildKind(Kind::Tampered);
 
     // Block the stop signals before the server's threads start, so that they
     // all reach this thread's sigwait.

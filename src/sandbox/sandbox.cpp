@@ -109,6 +109,7 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addFixtureRoutes(state);
     addCatalogRoute(state);
     addPictureRoutes(state);
+    addBuildServiceRoutes(state);
 }
 
 Sandbox::~Sandbox() {
@@ -242,6 +243,16 @@ void Sandbox::clearRecords() {
     std::lock_guard lock(state_->mutex);
     state_->targets.clear();
     state_->echoes.clear();
+}
+
+void Sandbox::setBuildKind(BuildKind kind) {
+    std::lock_guard lock(state_->mutex);
+    state_->buildKind = kind;
+}
+
+void Sandbox::setBuildSignature(const QByteArray& signature) {
+    std::lock_guard lock(state_->mutex);
+    state_->buildSignature = signature.toStdString();
 }
 
 } // namespace velmora::sandbox

@@ -99,6 +99,20 @@ public:
     QList<RecordedRequest> echoedRequests() const;
     void clearRecords();
 
+    // How /soft/vlm.jpg serves the build of setBuild. A request's query
+    // parameter kind (good, nolength, oversized, truncated, tampered)
+    // chooses for that request alone.
+    enum class BuildKind {
+        Good,      // the bytes with their Content-Length
+        NoLength,  // chunked, no Content-Length
+        Oversized, // compressed on the wire: more bytes arrive than announced
+        Truncated, // the full length announced, the connection closed halfway
+        Tampered,  // one byte changed, so the signature is of other bytes
+    };
+    void setBuildKind(BuildKind kind);
+    // The detached signature served at /soft/vlm.jpg.sig (404 while none is set).
+    void setBuildSignature(const QByteArray& signature);
+
 private:
     std::unique_ptr<SandboxState> state_;
 };

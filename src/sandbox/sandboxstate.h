@@ -51,6 +51,8 @@ struct SandboxState {
     QString offeredVersion;
     std::optional<QString> updateAnswer;
     std::optional<std::string> build;
+    std::optional<std::string> buildSignature;
+    Sandbox::BuildKind buildKind = Sandbox::BuildKind::Good;
     std::map<std::string, int> emptyAnswers;
     QStringList targets;
     QList<RecordedRequest> echoes;
@@ -63,6 +65,7 @@ void addConfigServiceRoutes(SandboxState& state);
 void addFixtureRoutes(SandboxState& state);
 void addCatalogRoute(SandboxState& state);
 void addPictureRoutes(SandboxState& state);
+void addBuildServiceRoutes(SandboxState& state);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);

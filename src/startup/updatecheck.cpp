@@ -5,7 +5,10 @@
 #include "common/text.h"
 #include "startup/settings.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSaveFile>
+#include <QUrl>
 #include <QRandomGenerator>
 
 // The build system may pass the project version; this is the version of the
@@ -29,6 +32,25 @@ QString updateCheckAddress(const QString& serviceAddress, const QString& version
            QLatin1StringView("&rnd=") + QString::number(QRandomGenerator::global()->generateDouble());
 }
 
+QString updateDownloadAddress(const Settings& settings) {
+    QString configured = settings.value(Settings::downloadAddress);
+    if (configured.isEmpty()) {
+        const QUrl service(settings.value(Settings::updateCheckAddress));
+        configured = service.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    }
+    QUrl address(configured);
+    if (address.path().isEmpty() || address.path() == QLatin1StringView("/"))
+        address.setPath(QStringLiteral("/soft/vlm.jpg"));
+    return address.toString();
+}
+
+bool writeUpdateSource(const Settings& settings, const QString& programFolder) {
+    QSaveFile file(normaliseFolder(programFolder) + updateSourceFileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(updateDownloadAddress(settings).toUtf8() + '\n');
+    return file.commit();
+}
+
 UpdateCheck checkForUpdate(Network& network, const Settings& settings, const QString& programFolder,
                            const ProgramStarter& start) {
     const QString serviceAddress = settings.value(Settings::updateCheckAddress);
@@ -36,6 +58,7 @@ UpdateCheck checkForUpdate(Network& network, const Settings& settings, const QSt
     const QString answer = transferFetch(network, updateCheckAddress(serviceAddress, programVersion()), 3,
                                          QStringLiteral("utf-8"), true);
     if (trimBlanks(answer) != QLatin1StringView("0")) return UpdateCheck::Continue;
+    writeUpdateSource(settings, programFolder);
     // Ending without a running updater would leave the person with no program.
     if (!start(normaliseFolder(programFolder) + QLatin1StringView("update"))) return UpdateCheck::Continue;
     return UpdateCheck::HandOver;

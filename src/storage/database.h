@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/recordsource.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,7 +17,7 @@ namespace velmora {
 
 // A query result read in full, so that its row count is known before the
 // caller walks it. Walked from the first row: while (!rs.atEnd()) { ...; rs.next(); }
-class RecordSet {
+class RecordSet : public RecordSource {
 public:
     RecordSet() = default;
 
@@ -39,6 +41,9 @@ public:
     QString text(int column) const;
     bool isNull(const QString& column) const;
     qint64 number(const QString& column) const;
+
+    const QStringList& fieldNames() const override { return columns_; }
+    QString fieldText(int i) const override { return text(i); }
 
     // Texts of one column over all rows, in row order.
     QStringList columnTexts(const QString& column) const;

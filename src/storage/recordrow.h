@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/database.h"
+#include "storage/recordsource.h"
 
 #include <QString>
 
@@ -12,7 +13,7 @@ namespace velmora {
 // A row of one table being added or changed: columns are set by name and the
 // row is written back in one statement. A row is either new (added on write)
 // or an existing row addressed by its id.
-class RecordRow {
+class RecordRow : public RecordTarget {
 public:
     // A new row of the table.
     RecordRow(Database& db, const QString& table);
@@ -24,7 +25,7 @@ public:
     bool hasColumn(const QString& column) const;
     // Sets a column; false when the table has no such column. Yes/no columns
     // take "1", "true" or "-1" as yes and anything else as no.
-    bool set(const QString& column, const QString& text);
+    bool set(const QString& column, const QString& text) override;
     // The value set for a column in this row, or empty text.
     QString value(const QString& column) const;
 

@@ -15,18 +15,18 @@ QString descrambleExported(const QString& text, const ExportKeys& keys) {
     return descramble(descramble(text, keys.first, keys.suffix), keys.second, keys.suffix);
 }
 
-Dict readRecord(const RecordSet& rs, const ExportKeys* scrambled) {
+Dict readRecord(const RecordSource& row, const ExportKeys* scrambled) {
     Dict record;
-    const QStringList& columns = rs.columns();
+    const QStringList& columns = row.fieldNames();
     for (int i = 0; i < columns.size(); ++i) {
-        QString text = trimBlanks(rs.text(i));
+        QString text = trimBlanks(row.fieldText(i));
         if (scrambled) text = descrambleExported(text, *scrambled);
         record.set(columns.at(i), std::move(text));
     }
     return record;
 }
 
-bool writeRecord(RecordRow& row, const Dict& record, const ExportKeys* scrambled) {
+bool writeRecord(RecordTarget& row, const Dict& record, const ExportKeys* scrambled) {
     for (qsizetype i = 0; i < record.count(); ++i) {
         QString text = trimBlanks(record.valueAt(i).toText());
         if (scrambled) text = scrambleExported(text, *scrambled);

@@ -3,6 +3,7 @@
 #include "common/json.h"
 #include "storage/database.h"
 #include "storage/recordrow.h"
+#include "storage/recordsource.h"
 
 #include <QString>
 
@@ -20,16 +21,16 @@ struct ExportKeys {
 QString scrambleExported(const QString& text, const ExportKeys& keys);
 QString descrambleExported(const QString& text, const ExportKeys& keys);
 
-// The current row as a record: every column in column order -> its value as
-// trimmed text (null gives empty text). With keys given, every value is
-// read back from its exported, scrambled form.
-Dict readRecord(const RecordSet& rs, const ExportKeys* scrambled = nullptr);
+// The current row (of a table query or a CSV file) as a record: every column
+// in column order -> its value as trimmed text (null gives empty text). With
+// keys given, every value is read back from its exported, scrambled form.
+Dict readRecord(const RecordSource& row, const ExportKeys* scrambled = nullptr);
 
-// Sets the row's columns from the record, in the record's order, to the
+// Sets the row's (a table's or a CSV file's) columns from the record, in the record's order, to the
 // trimmed values (scrambled for export when keys are given). Stops with
 // false at the first key the table has no column for; the caller then does
 // not write the row.
-bool writeRecord(RecordRow& row, const Dict& record, const ExportKeys* scrambled = nullptr);
+bool writeRecord(RecordTarget& row, const Dict& record, const ExportKeys* scrambled = nullptr);
 
 // Stores a collected or imported product in an account's product table.
 // With the update flag and an id of an existing row that row is changed;

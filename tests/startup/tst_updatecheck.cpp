@@ -21,6 +21,8 @@ private:
     std::unique_ptr<Sandbox> sandbox;
     std::unique_ptr<Network> network;
     QStringList started;
+    // The program folder: the hand-over leaves the download address there.
+    QTemporaryDir home;
 
     Settings settings() const {
         Settings s;
@@ -66,9 +68,9 @@ private Q_SLOTS:
         QFETCH(int, requests);
         sandbox->setUpdateAnswer(answer);
         const UpdateCheck result =
-            checkForUpdate(*network, settings(), QStringLiteral("/opt/velmora"), recorder());
+            checkForUpdate(*network, settings(), home.path(), recorder());
         QCOMPARE(result, handOver ? UpdateCheck::HandOver : UpdateCheck::Continue);
-        QCOMPARE(started, handOver ? QStringList{QStringLiteral("/opt/velmora/update")} : QStringList());
+        QCOMPARE(started, handOver ? QStringList{home.filePath(QStringLiteral("update"))} : QStringList());
 
         const QStringList targets = sandbox->requestTargets();
         QCOMPARE(targets.size(), requests);
@@ -91,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QString, offered);
         QFETCH(bool, handOver);
         sandbox->setOfferedVersion(offered);
-        QCOMPARE(checkForUpdate(*network, settings(), QStringLiteral("/opt/velmora/"), recorder()),
+        QCOMPARE(checkForUpdate(*network, settings(), home.path() + u'/', recorder()),
                  handOver ? UpdateCheck::HandOver : UpdateCheck::Continue);
         QCOMPARE(started.size(), handOver ? 1 : 0);
     }
@@ -99,7 +101,7 @@ private Q_SLOTS:
     void noUpdateServiceNoCheck() {
         Settings s;
         s.setValue(QString(Settings::updateCheckAddress), QString());
-        QCOMPARE(checkForUpdate(*network, s, QStringLiteral("/opt/velmora"), recorder()),
+        QCOMPARE(checkForUpdate(*network, s, home.path(), recorder()),
                  UpdateCheck::Continue);
         QVERIFY(started.isEmpty());
         QVERIFY(sandbox->requestTargets().isEmpty());
@@ -144,6 +146,35 @@ private Q_SLOTS:
         QFile started(marker);
         QVERIFY(started.open(QIODevice::ReadOnly));
         QCOMPARE(started.readAll(), QByteArray("0\n")); // no arguments
+
+        // The updater finds the download address beside it.
+        QFile source(folder.filePath(QString(updateSourceFileName)));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), (sandbox->baseUrl() + QStringLiteral("/soft/vlm.jpg\n")).toUtf8());
+    }
+
+    void downloadAddress_data() {
+        QTest::addColumn<QString>("download");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("from the update service's host")
+            << QString() << QStringLiteral("http://127.0.0.1:8123/update?x=1")
+            << QStringLiteral("http://127.0.0.1:8123/soft/vlm.jpg");
+        QTest::newRow("bare download host") << QStringLiteral("https://dl.example.com")
+                                            << QStringLiteral("http://u.example.com/update")
+                                            << QStringLiteral("https://dl.example.com/soft/vlm.jpg");
+        QTest::newRow("full download address") << QStringLiteral("https://dl.example.com/b/new.bin")
+                                               << QStringLiteral("http://u.example.com/update")
+                                               << QStringLiteral("https://dl.example.com/b/new.bin");
+    }
+    void downloadAddress() {
+        QFETCH(QString, download);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        Settings s;
+        s.setValue(QString(Settings::downloadAddress), download);
+        s.setValue(QString(Settings::updateCheckAddress), check);
+        QCOMPARE(updateDownloadAddress(s), expected);
     }
 };
 

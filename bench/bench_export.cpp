@@ -1,0 +1,120 @@
+// Export speed: 10,000 products of one account into a CSV folder (every
+// field scrambled, display forms looked up), pictures excluded. Goal: under
+// 10 s. The progress here does not pause between products; the window's
+// progress adds its 0.01 s per product on top.
+//
+// Needs the staged program folder (databases, configuration):
+//   VELMORA_STAGE=<build>/stage ./bench_export
+
+#include "common/interaction.h"
+#include "common/progress.h"
+#include "productlist/productlist.h"
+#include "startup/session.h"
+#include "storage/connections.h"
+#include "productlist/productexport.h"
+#include "storage/queries.h"
+#include "storage/records.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int productCount = 10000;
+
+class SilentInteraction : public Interaction {
+public:
+    void message(const QString&) override {}
+    Answer question(const QString&, Buttons) override { return Answer::Ok; }
+    QString openFile(const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&) override { return {}; }
+    QString captcha(const QString&) override { return {}; }
+    void openExternal(const QString&) override {}
+};
+
+class CountingProgress : public Progress {
+public:
+    int steps = 0;
+    void showProgress(const QString&, int, int) override {}
+    void stepProgress(double) override { ++steps; }
+    void hideProgress() override {}
+    void setProgressText(const QString&) override {}
+    bool isRunning() const override { return false; }
+};
+
+bool copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = to + u'/' + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(copy).path());
+        if (!QFile::copy(file, copy)) return false;
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+Dict readDocument(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? json::parseDict(QString::fromUtf8(file.readAll())) : Dict();
+}
+
+// A sample product with its title and description made unique, about 1.5 KB.
+Dict benchProduct(const Dict& sample, int i) {
+    Dict product = sample;
+    product.remove(QStringLiteral("id"));
+    product.set(QStringLiteral("name1"), QStringLiteral("Women Summer Floral Print Chiffon Dress %1").arg(i));
+    product.set(QStringLiteral("pic"), QString());
+    product.set(
+        QStringLiteral("des"),
+        QStringLiteral("<p>Floral chiffon dress, fully lined, easy care. Item %1.</p>").arg(i).repeated(12));
+    return product;
+}
+
+void BM_ExportProducts(benchmark::State& state) {
+    const QString stage = QDir(qEnvironmentVariable("VELMORA_STAGE")).absolutePath();
+    QTemporaryDir dir;
+    Session session(dir.path());
+    if (qEnvironmentVariableIsEmpty("VELMORA_STAGE") ||
+        !copyFolder(stage + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")) ||
+        !copyFolder(stage + QStringLiteral("/config"), dir.path() + QStringLiteral("/config")) ||
+        !openConnections(session)) {
+        state.SkipWithError("set VELMORA_STAGE to the staged program folder");
+        return;
+    }
+    session.settingsDoc = readDocument(dir.path() + QStringLiteral("/config/settings.json"));
+    session.fieldDefs = readDocument(dir.path() + QStringLiteral("/config/fields.json"));
+
+    // The five sample products, repeated to 10,000.
+    std::vector<Dict> samples;
+    for (RecordSet rs = productPage(session.prodConn, ProductFilter(), 1); !rs.atEnd(); rs.next())
+        samples.push_back(readRecord(rs));
+    session.prodConn.beginTransaction();
+    for (int i = int(samples.size()); i < productCount; ++i)
+        saveProduct(session.prodConn, QString(), benchProduct(samples[size_t(i) % samples.size()], i), false);
+    session.prodConn.commit();
+    ProductList(session).refreshBasedic();
+    const QList<qint64> ids = productIds(session.prodConn, ProductFilter());
+
+    SilentInteraction interaction;
+    for (auto _ : state) {
+        CountingProgress progress;
+        const QString folder = dir.path() + QStringLiteral("/export");
+        const ExportResult result = exportProductsTo(session, interaction, progress, folder, ids);
+        state.counters["exported"] = result.exported;
+        state.counters["csv_MB"] = double(QFileInfo(folder + QStringLiteral("/product.csv")).size()) / 1e6;
+        if (result.exported != productCount) state.SkipWithError("not every product was exported");
+    }
+}
+BENCHMARK(BM_ExportProducts)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+#include "productlist/productexport.h"
+
+#include "backoffice/category.h"
+#include "common/interaction.h"
+#include "common/progress.h"
+#include "common/regex.h"
+#include "common/text.h"
+#include "startup/session.h"
+#include "storage/csvtable.h"
+#include "storage/queries.h"
+#include "storage/records.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace velmora {
+
+namespace {
+
+const QString csvName = QStringLiteral("product.csv");
+const QString schemaName = QStringLiteral("schema.ini");
+// The local pictures of a description: sources of img tags.
+const QString imgSourcePattern =
+    QStringLiteral(R"(<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>)");
+
+// Picture names come from the product's own fields; only a bare file name of
+// the picture folder is copied, never a path that leads elsewhere.
+bool isBareFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
+           name != QLatin1StringView(".") && name != QLatin1StringView("..") && !name.contains(u':');
+}
+
+void copyPicture(const QString& sourceFolder, const QString& name, const QString& imageFolder) {
+    const QString file = trimBlanks(name);
+    if (!isBareFileName(file)) return;
+    const QString source = sourceFolder + file;
+    if (!QFile::exists(source)) return;
+    const QString target = imageFolder + u'/' + file;
+    QFile::remove(target);
+    QFile::copy(source, target);
+}
+
+void copyPictures(const Session& session, const Dict& product, const QString& imageFolder) {
+    const QString sourceFolder = session.path(QStringLiteral("image/") + session.curAccount + u'/');
+    const Value pictures = json::parse(product.text(QStringLiteral("pic")));
+    for (const Value& item : pictures.toList().items())
+        copyPicture(sourceFolder, item.toText(), imageFolder);
+    const QString des = product.text(QStringLiteral("des"));
+    if (!des.contains(QLatin1StringView("<img"), Qt::CaseInsensitive)) return;
+    for (const QStringList& match : regexMatches(des, imgSourcePattern, true)) {
+        const QString source = match.value(0);
+        if (!source.isEmpty() && !source.contains(QLatin1StringView("http")))
+            copyPicture(sourceFolder, source, imageFolder);
+    }
+}
+
+QString optionText(const Session& session, const QString& field, const QString& value) {
+    return session.basecache.value(field).toDict().text(value);
+}
+
+// The stored JSON object of a product field; empty for an empty or broken one.
+Dict jsonObject(const QString& text) {
+    return json::parseDict(text);
+}
+
+} // namespace
+
+void exportRow(const Session& session, const Dict& product, Dict& row, const QString& imageFolder) {
+    const QString listName = session.settingsDoc.text(QStringLiteral("id"));
+    const List& fields = session.settingsDoc.value(listName).toList();
+    const QString cate = product.text(QStringLiteral("cate"));
+    for (const Value& item : fields.items()) {
+        const QString field = item.toText();
+        if (field == QLatin1StringView("unit") || field == QLatin1StringView("shiptemp")) {
+            row.set(field, optionText(session, field, product.text(field)));
+        } else if (field == QLatin1StringView("keywords")) {
+            row.set(field, json::toJson(Value(List{Value(product.text(QStringLiteral("k1"))),
+                                                   Value(product.text(QStringLiteral("k2"))),
+                                                   Value(product.text(QStringLiteral("k3")))})));
+        } else if (field == QLatin1StringView("cate")) {
+            row.set(field, session.cateCache.text(cate));
+        } else if (field == QLatin1StringView("attr")) {
+            const Dict described = describeAttrs(jsonObject(product.text(QStringLiteral("attr"))),
+                                                 jsonObject(product.text(QStringLiteral("custom"))),
+                                                 session.attrnamecache.value(cate).toDict(),
+                                                 session.attrvaluecache.value(cate).toDict());
+            row.set(field, json::toJson(Value(described)));
+        } else {
+            row.set(field, product.text(field));
+        }
+    }
+    row.set(QStringLiteral("id"), product.text(QStringLiteral("id")));
+    row.set(QStringLiteral("site"), listName);
+    row.set(QStringLiteral("accname"), session.curAccount);
+    if (!imageFolder.isEmpty()) copyPictures(session, product, imageFolder);
+}
+
+ExportResult exportProducts(Session& session, Interaction& interaction, Progress& progress) {
+    ExportResult result;
+    if (session.selIdDic.isEmpty()) {
+        result.message = QStringLiteral("请选择要导出的产品");
+        interaction.message(result.message);
+        return result;
+    }
+    const QString folder =
+        interaction.saveFile(QStringLiteral("请选择存放文件的文件夹"), QStringLiteral("Products"), QString());
+    if (folder.isEmpty()) return result;
+    QList<qint64> ids;
+    for (const QString& id : session.selIdDic.keys()) {
+        const qint64 n = id.toLongLong();
+        if (n > 0) ids.append(n);
+    }
+    return exportProductsTo(session, interaction, progress, folder, ids);
+}
+
+ExportResult exportProductsTo(Session& session, Interaction& interaction, Progress& progress,
+                              const QString& folder, const QList<qint64>& ids) {
+    ExportResult result;
+    progress.showProgress(QStringLiteral("正在导出产品数据，请稍候…"), int(ids.size()), 0);
+
+    const QString imageFolder = QDir(folder).absoluteFilePath(QStringLiteral("image"));
+    const auto replaceFromTemplate = [&](const QString& name) {
+        const QString target = QDir(folder).absoluteFilePath(name);
+        QFile::remove(target);
+        return QFile::copy(session.path(QStringLiteral("data/") + name), target);
+    };
+    CsvTable table;
+    const bool ready = QDir().mkpath(imageFolder) && replaceFromTemplate(csvName) &&
+                       replaceFromTemplate(schemaName) && table.open(folder, csvName);
+    if (!ready) {
+        progress.hideProgress();
+        result.message = QStringLiteral("无法写入导出文件夹");
+        interaction.message(result.message);
+        return result;
+    }
+
+    const ExportKeys keys = session.settings.exportKeys();
+    RecordSet products = productsByIds(session.prodConn, ids);
+    for (; !products.atEnd(); products.next()) {
+        Dict row;
+        exportRow(session, readRecord(products), row, imageFolder);
+        CsvRecordRow csvRow(table.columns());
+        if (writeRecord(csvRow, row, &keys)) {
+            table.append(csvRow.fields());
+            ++result.exported;
+        } else {
+            ++result.failed;
+        }
+        progress.stepProgress(0.01);
+    }
+    result.done = table.save();
+    progress.hideProgress();
+    if (!result.done) {
+        result.exported = 0;
+        result.message = QStringLiteral("无法写入导出文件夹");
+    } else {
+        result.message =
+            QStringLiteral("成功导出") + QString::number(result.exported) + QStringLiteral("个产品");
+    }
+    interaction.message(result.message);
+    return result;
+}
+
+} // namespace velmora

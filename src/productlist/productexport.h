@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QList>
+#include <QString>
+
+namespace velmora {
+
+class Interaction;
+class Progress;
+class Session;
+
+struct ExportResult {
+    int exported = 0; // products written to the file
+    int failed = 0;   // products that could not be written
+    bool done = false;
+    QString message; // the text shown at the end (empty when cancelled)
+};
+
+// Fills an export row from a product record: the fields of the product
+// record field list in its order, in their display form (option texts,
+// category path, attribute names), plus "id", "site" and "accname". When
+// imageFolder is not empty the product's pictures (its "pic" list and the
+// local pictures of its description) are copied there.
+void exportRow(const Session& session, const Dict& product, Dict& row, const QString& imageFolder);
+
+// The export command: the ticked products of the current account into a
+// folder the person names, as product.csv (every field scrambled for
+// export), schema.ini and image/.
+ExportResult exportProducts(Session& session, Interaction& interaction, Progress& progress);
+
+// The same into a given folder for the given products (the command line).
+ExportResult exportProductsTo(Session& session, Interaction& interaction, Progress& progress,
+                              const QString& folder, const QList<qint64>& ids);
+
+} // namespace velmora
