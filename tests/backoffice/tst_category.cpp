@@ -3,8 +3,8 @@
 // attributes and custom attributes, and the matching of collected categories.
 
 #include "backoffice/attrtree.h"
-#include "backoffice/catematch.h"
 #include "backoffice/category.h"
+#include "backoffice/catematch.h"
 #include "startup/session.h"
 #include "storage/connections.h"
 #include "support/scriptedinteraction.h"
@@ -31,7 +31,8 @@ Dict dict(const QString& jsonText) {
 
 QStringList keysOf(const Dict& d) {
     QStringList keys;
-    for (const QString& k : d.keys()) keys.append(k);
+    for (const QString& k : d.keys())
+        keys.append(k);
     return keys;
 }
 
@@ -51,16 +52,19 @@ void markSelected(List& nodes, const QSet<QString>& chosen) {
         Dict& data = n.slot(u"data"_s).asDict();
         const QString id = data.text(u"id"_s);
         const QString key = id.isEmpty() ? data.text(u"value"_s) : id;
-        if (data.text(u"nodeType"_s) == "value"_L1 && chosen.contains(key)) data.set(u"selected"_s, u"true"_s);
+        if (data.text(u"nodeType"_s) == "value"_L1 && chosen.contains(key))
+            data.set(u"selected"_s, u"true"_s);
         if (n.value(u"nodes"_s).isList()) markSelected(n.slot(u"nodes"_s).asList(), chosen);
     }
 }
 
 Dict customFieldDefs() {
-    return dict(u"{\"custom\":{\"a\":\"custom\",\"f\":10},"
-                "\"customname\":{\"a\":\"customname\",\"b\":\"customAttrName\",\"m\":1,\"n\":1,\"p\":40,\"q\":1,\"z\":\"\"},"
-                "\"customvalue\":{\"a\":\"customvalue\",\"b\":\"customAttrValue\",\"m\":1,\"n\":1,\"p\":70,\"q\":1,"
-                "\"z\":\"\"}}"_s);
+    return dict(
+        u"{\"custom\":{\"a\":\"custom\",\"f\":10},"
+        "\"customname\":{\"a\":\"customname\",\"b\":\"customAttrName\",\"m\":1,\"n\":1,\"p\":40,\"q\":1,"
+        "\"z\":\"\"},"
+        "\"customvalue\":{\"a\":\"customvalue\",\"b\":\"customAttrValue\",\"m\":1,\"n\":1,\"p\":70,\"q\":1,"
+        "\"z\":\"\"}}"_s);
 }
 
 } // namespace
@@ -105,8 +109,10 @@ private Q_SLOTS:
     }
 
     void chainEndsOnALoop() {
-        QVERIFY(data().exec(u"insert into cate (txt, lang, val, fatherval, isyz) values ('a', 0, 'loop1', 'loop2', 0)"_s));
-        QVERIFY(data().exec(u"insert into cate (txt, lang, val, fatherval, isyz) values ('b', 0, 'loop2', 'loop1', 0)"_s));
+        QVERIFY(data().exec(
+            u"insert into cate (txt, lang, val, fatherval, isyz) values ('a', 0, 'loop1', 'loop2', 0)"_s));
+        QVERIFY(data().exec(
+            u"insert into cate (txt, lang, val, fatherval, isyz) values ('b', 0, 'loop2', 'loop1', 0)"_s));
         QCOMPARE(getCateChain(data(), u"loop1"_s), u"loop2|||loop1"_s);
         QVERIFY(data().exec(u"delete from cate where val like 'loop%'"_s));
     }
@@ -131,7 +137,8 @@ private Q_SLOTS:
         const Dict leaves = getLeafCates(data());
         QCOMPARE(leaves.text(apparel), u"Women's Clothing >> Dresses >> Casual Dresses"_s);
         QVERIFY(!leaves.contains(u"200000347"_s));
-        const qsizetype leafRows = data().query(u"select count(*) as n from cate where isyz = 1"_s).number(u"n"_s);
+        const qsizetype leafRows =
+            data().query(u"select count(*) as n from cate where isyz = 1"_s).number(u"n"_s);
         QCOMPARE(leaves.count(), leafRows);
     }
 
@@ -141,15 +148,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("namKeys");
 
         QTest::newRow("apparel") << apparel
-                                 << QStringList{u"s2_1_"_s, u"s284_1_"_s, u"s14_2_,"_s, u"s200000639_1_,"_s,
-                                                u"s200000463_2_"_s, u"s200000295_2_"_s, u"s200000138_2_"_s,
-                                                u"o200000138_2_"_s, u"s200000140_2_"_s};
-        QTest::newRow("phone with a unit") << phone
-                                           << QStringList{u"s2_1_"_s, u"s200001031_1_"_s, u"o200001031_2_"_s,
-                                                          u"s200001033_2_,"_s, u"s200000639_2_"_s,
-                                                          u"s200001040_2_"_s, u"s200001041_2_"_s};
+                                 << QStringList{u"s2_1_"_s,          u"s284_1_"_s,       u"s14_2_,"_s,
+                                                u"s200000639_1_,"_s, u"s200000463_2_"_s, u"s200000295_2_"_s,
+                                                u"s200000138_2_"_s,  u"o200000138_2_"_s, u"s200000140_2_"_s};
+        QTest::newRow("phone with a unit")
+            << phone
+            << QStringList{u"s2_1_"_s,         u"s200001031_1_"_s, u"o200001031_2_"_s, u"s200001033_2_,"_s,
+                           u"s200000639_2_"_s, u"s200001040_2_"_s, u"s200001041_2_"_s};
         QTest::newRow("jewelry") << jewelry
-                                 << QStringList{u"s2_2_"_s, u"s200000171_1_"_s, u"s200000172_1_"_s,
+                                 << QStringList{u"s2_2_"_s,          u"s200000171_1_"_s, u"s200000172_1_"_s,
                                                 u"s200000173_2_,"_s, u"s200000174_2_"_s, u"o200000175_2_"_s};
     }
 
@@ -178,7 +185,8 @@ private Q_SLOTS:
                  dict(u"{\"611\":\"Women\",\"612\":\"Men\",\"613\":\"Unisex\"}"_s));
         QVERIFY(va.value(u"s2_1_"_s).toDict().isEmpty());
         // Country attributes and their values stay out.
-        for (const QString& key : nam.keys()) QVERIFY(!key.contains(u"219"_s));
+        for (const QString& key : nam.keys())
+            QVERIFY(!key.contains(u"219"_s));
         QVERIFY(!json::toJson(va).contains(u"9441741844"_s));
     }
 
@@ -187,7 +195,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QStringList>("keys");
 
-        const QStringList apparelTop{u"s2"_s,          u"s284"_s,        u"s14"_s,        u"s200000639"_s,
+        const QStringList apparelTop{u"s2"_s,         u"s284"_s,       u"s14"_s,       u"s200000639"_s,
                                      u"s200000463"_s, u"s200000138"_s, u"s200000140"_s};
         QTest::newRow("nothing chosen") << apparel << u"{}"_s << apparelTop;
         QStringList withSleeve = apparelTop;
@@ -201,12 +209,11 @@ private Q_SLOTS:
             << apparel << u"{\"s200000138\":\"100005893|||4\"}"_s << withOther;
         QTest::newRow("silver shows the fineness")
             << jewelry << u"{\"s200000171\":\"200000702\"}"_s
-            << QStringList{u"s2"_s, u"s200000171"_s, u"s200000172"_s, u"s200000173"_s, u"s200000174"_s,
-                           u"o200000175"_s};
+            << QStringList{u"s2"_s,         u"s200000171"_s, u"s200000172"_s,
+                           u"s200000173"_s, u"s200000174"_s, u"o200000175"_s};
         QTest::newRow("unit and number")
-            << phone << u"{}"_s
-            << QStringList{u"s2"_s, u"s200001031"_s, u"s200001033"_s, u"s200000639"_s, u"u200001040"_s,
-                           u"s200001041"_s};
+            << phone << u"{}"_s << QStringList{u"s2"_s,         u"s200001031"_s, u"s200001033"_s,
+                                               u"s200000639"_s, u"u200001040"_s, u"s200001041"_s};
     }
 
     void buildFields() {
@@ -292,7 +299,8 @@ private Q_SLOTS:
         Dict values = dict(selected);
         Dict definitions;
         resolveAttrValues(values, tree(leaf), definitions);
-        QCOMPARE(json::toJson(values, json::TextMode::Raw), json::toJson(dict(expected), json::TextMode::Raw));
+        QCOMPARE(json::toJson(values, json::TextMode::Raw),
+                 json::toJson(dict(expected), json::TextMode::Raw));
         QCOMPARE(keysOf(definitions).size(), values.count());
     }
 
@@ -309,7 +317,8 @@ private Q_SLOTS:
                                          {u"value"_s, QString(u"A"_s + id)},
                                          {u"showType"_s, u"list_box"_s},
                                          {u"rules"_s, List{u"required"_s}}}},
-                        {u"nodes"_s, List{valueNode(QString(id + u"1"_s), {}), valueNode(QString(id + u"2"_s), subOfLast)}}};
+                        {u"nodes"_s, List{valueNode(QString(id + u"1"_s), {}),
+                                          valueNode(QString(id + u"2"_s), subOfLast)}}};
         };
         const List nodes{attributeNode(u"1"_s, List{attributeNode(u"2"_s, List{attributeNode(u"3"_s, {})})})};
         Dict values;
@@ -350,28 +359,34 @@ private Q_SLOTS:
         const List nodes = onlyAttributes(tree(apparel), {u"284"_s, u"14"_s});
         Dict post;
         attrValueToPost(dict(u"{\"s284\":\"611\",\"s14\":\"29|||193\"}"_s), nodes, post);
-        QCOMPARE(json::toJson(post, json::TextMode::Raw),
-                 json::toJson(dict(uR"j({"sysAttrIdAndName==1==":"284-0","sysAttrShowType284":"list_box",)j"
-                                   uR"j("sysAttrValueIdAndValue284==0==":"611-0",)j"
-                                   uR"j("sysAttrIdAndName==2==":"14-0","sysAttrShowType14":"check_box",)j"
-                                   uR"j("sysAttrValueIdAndValue14==0==":"29-0","sysAttrValueIdAndValue14==1==":"193-0"})j"_s),
-                              json::TextMode::Raw));
+        QCOMPARE(
+            json::toJson(post, json::TextMode::Raw),
+            json::toJson(
+                dict(
+                    uR"j({"sysAttrIdAndName==1==":"284-0","sysAttrShowType284":"list_box",)j"
+                    uR"j("sysAttrValueIdAndValue284==0==":"611-0",)j"
+                    uR"j("sysAttrIdAndName==2==":"14-0","sysAttrShowType14":"check_box",)j"
+                    uR"j("sysAttrValueIdAndValue14==0==":"29-0","sysAttrValueIdAndValue14==1==":"193-0"})j"_s),
+                json::TextMode::Raw));
     }
 
     void postFieldsOfALeaf() {
         Dict post;
-        QVERIFY(attrsToPost(data(), u"{\"s284\":\"611\",\"s2\":\"Acme\",\"s999\":\"1\",\"s219\":\"9441741844\"}"_s,
+        QVERIFY(attrsToPost(data(),
+                            u"{\"s284\":\"611\",\"s2\":\"Acme\",\"s999\":\"1\",\"s219\":\"9441741844\"}"_s,
                             apparel, post));
         // Unknown and country keys are not posted; required lists and texts
         // without a value go with their defaults; empty optional ones not at all.
-        QCOMPARE(json::toJson(post, json::TextMode::Raw),
-                 json::toJson(dict(uR"j({"sysAttrIdAndName==1==":"284-0","sysAttrShowType284":"list_box",)j"
-                                   uR"j("sysAttrValueIdAndValue284==0==":"611-0",)j"
-                                   uR"j("sysAttrIdAndName==2==":"2-0","sysAttrShowType2":"input_string",)j"
-                                   uR"j("sysAttrValueIdAndValue2==0==":"Acme",)j"
-                                   uR"j("sysAttrIdAndName==3==":"200000639-0","sysAttrShowType200000639":"check_box",)j"
-                                   uR"j("sysAttrValueIdAndValue200000639==0==":"100006024-0"})j"_s),
-                              json::TextMode::Raw));
+        QCOMPARE(
+            json::toJson(post, json::TextMode::Raw),
+            json::toJson(
+                dict(uR"j({"sysAttrIdAndName==1==":"284-0","sysAttrShowType284":"list_box",)j"
+                     uR"j("sysAttrValueIdAndValue284==0==":"611-0",)j"
+                     uR"j("sysAttrIdAndName==2==":"2-0","sysAttrShowType2":"input_string",)j"
+                     uR"j("sysAttrValueIdAndValue2==0==":"Acme",)j"
+                     uR"j("sysAttrIdAndName==3==":"200000639-0","sysAttrShowType200000639":"check_box",)j"
+                     uR"j("sysAttrValueIdAndValue200000639==0==":"100006024-0"})j"_s),
+                json::TextMode::Raw));
 
         Dict unitPost;
         QVERIFY(attrsToPost(data(), u"{\"o200001031\":\"Nokia\",\"s200001031\":\"4\"}"_s, phone, unitPost));
@@ -419,7 +434,8 @@ private Q_SLOTS:
 
     void customPostFields() {
         QString eleven = u"{"_s;
-        for (int n = 1; n <= 11; ++n) eleven += (n > 1 ? u","_s : QString()) + u"\"n%1\":\"v%1\""_s.arg(n);
+        for (int n = 1; n <= 11; ++n)
+            eleven += (n > 1 ? u","_s : QString()) + u"\"n%1\":\"v%1\""_s.arg(n);
         Dict post;
         QVERIFY(customAttrsToPost(eleven + u"}"_s, post, customFieldDefs()));
         QCOMPARE(post.count(), 20);
@@ -469,9 +485,10 @@ private Q_SLOTS:
         QCOMPARE(nam.value(apparel).toDict().text(u"s284_1_"_s), u"Gender"_s);
         QCOMPARE(va.value(u"300005001"_s).toDict().value(u"s200000181_1_"_s).toDict().text(u"200000801"_s),
                  u"Quartz"_s);
-        QCOMPARE(progress.captions,
-                 (QStringList{u"正在处理类目和属性，请稍候… (0/3)"_s, u"正在处理类目和属性，请稍候… (1/3)"_s,
-                              u"正在处理类目和属性，请稍候… (2/3)"_s, u"正在处理类目和属性，请稍候… (3/3)"_s}));
+        QCOMPARE(
+            progress.captions,
+            (QStringList{u"正在处理类目和属性，请稍候… (0/3)"_s, u"正在处理类目和属性，请稍候… (1/3)"_s,
+                         u"正在处理类目和属性，请稍候… (2/3)"_s, u"正在处理类目和属性，请稍候… (3/3)"_s}));
         QVERIFY(!progress.running);
     }
 

@@ -35,7 +35,8 @@ class TestPictureStore : public QObject {
         return QDir(folder_).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     }
     qint64 picRows(const QString& serverpath) {
-        return picConn_.query(u"select count(*) as n from pic where serverpath = ?"_s, {serverpath}).number(u"n"_s);
+        return picConn_.query(u"select count(*) as n from pic where serverpath = ?"_s, {serverpath})
+            .number(u"n"_s);
     }
     static QByteArray bytesOf(const QString& path) {
         QFile file(path);
@@ -47,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(dir_.isValid());
         QVERIFY2(test::copyStagedData(dir_.path()), "the staged program folder is missing");
         QVERIFY(sandbox_.start());
-        QVERIFY(picConn_.open(dir_.path() + u"/data/test/pic.jpg"_s, Settings().value(Settings::databasePassword)));
+        QVERIFY(picConn_.open(dir_.path() + u"/data/test/pic.jpg"_s,
+                              Settings().value(Settings::databasePassword)));
         folder_ = pictureFolder(dir_.path(), u"test"_s);
         QCOMPARE(folder_, dir_.path() + u"/image/test/"_s);
         store_ = std::make_unique<PictureStore>(PictureStore{network_, picConn_, folder_, &progress_});
@@ -109,14 +111,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("localFiles");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("bare name in the folder") << u"ABCD1234.jpg"_s << int(LocalFiles::Refused) << u"ABCD1234.jpg"_s;
-        QTest::newRow("bare name not in the folder") << u"00000000.jpg"_s << int(LocalFiles::Refused) << QString();
+        QTest::newRow("bare name in the folder")
+            << u"ABCD1234.jpg"_s << int(LocalFiles::Refused) << u"ABCD1234.jpg"_s;
+        QTest::newRow("bare name not in the folder")
+            << u"00000000.jpg"_s << int(LocalFiles::Refused) << QString();
         QTest::newRow("full path in the folder")
             << u"FOLDER/ABCD1234.jpg"_s << int(LocalFiles::Refused) << u"ABCD1234.jpg"_s;
         QTest::newRow("folder path leading out of it")
             << u"FOLDER/../../data/sys.jpg"_s << int(LocalFiles::Refused) << QString();
         QTest::newRow("dot dot") << u".."_s << int(LocalFiles::Refused) << QString();
-        QTest::newRow("local file from a page") << u"OUTSIDE/photo.jpg"_s << int(LocalFiles::Refused) << QString();
+        QTest::newRow("local file from a page")
+            << u"OUTSIDE/photo.jpg"_s << int(LocalFiles::Refused) << QString();
         QTest::newRow("local file the person chose")
             << u"OUTSIDE/photo.jpg"_s << int(LocalFiles::Allowed) << u"COPY"_s;
         QTest::newRow("chosen file that is no picture")

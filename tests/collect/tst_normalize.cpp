@@ -49,7 +49,8 @@ class TestNormalize : public QObject {
 
     QString pictureDir() const { return pictureFolder(dir_.path(), u"test"_s); }
 
-    Dict normalize(const QString& itemText, const QString& sourceFolder = QString(), bool keepRemote = false) {
+    Dict normalize(const QString& itemText, const QString& sourceFolder = QString(),
+                   bool keepRemote = false) {
         Dict record;
         normalizeCollected(*session_, dict(itemText), record, cates_, sourceFolder, keepRemote);
         return record;
@@ -63,8 +64,8 @@ private Q_SLOTS:
         session_ = std::make_unique<Session>(dir_.path());
         QVERIFY(openConnections(*session_));
         QCOMPARE(session_->curAccount, u"test"_s);
-        const ConfigurationResult config =
-            loadConfiguration(session_->network, session_->settings, session_->curAccount, dir_.path(), 20000);
+        const ConfigurationResult config = loadConfiguration(session_->network, session_->settings,
+                                                             session_->curAccount, dir_.path(), 20000);
         QVERIFY(config.ok);
         shippedFieldDefs_ = config.documents.fieldDefs;
         session_->settingsDoc = config.documents.settingsDoc;
@@ -75,8 +76,9 @@ private Q_SLOTS:
 
     void init() {
         session_->fieldDefs = shippedFieldDefs_;
-        session_->basecache = dict(u"{\"unit\":{\"100000015\":\"piece/pieces\",\"100000017\":\"pair/pairs\","
-                                   "\"100000003\":\"bag/bags\"},\"shiptemp\":{\"1001\":\"Free Shipping\"}}"_s);
+        session_->basecache =
+            dict(u"{\"unit\":{\"100000015\":\"piece/pieces\",\"100000017\":\"pair/pairs\","
+                 "\"100000003\":\"bag/bags\"},\"shiptemp\":{\"1001\":\"Free Shipping\"}}"_s);
     }
 
     void fields_data() {
@@ -89,7 +91,8 @@ private Q_SLOTS:
             << u"{\"name1\":\"Summer Dress\",\"k1\":\"Summer Dress\",\"summary\":\"Summer Dress\"}"_s
             << QStringList{u"k2"_s, u"k3"_s, u"keywords"_s};
         QTest::newRow("five keywords, three kept")
-            << u"{\"name1\":\"Dress\",\"keywords\":\"[\\\"maxi\\\",\\\"floral\\\",\\\"boho\\\",\\\"beach\\\",\\\"party\\\"]\","
+            << u"{\"name1\":\"Dress\",\"keywords\":\"[\\\"maxi\\\",\\\"floral\\\",\\\"boho\\\",\\\"beach\\\","
+               u"\\\"party\\\"]\","
                "\"summary\":\"Light\"}"_s
             << u"{\"k1\":\"maxi\",\"k2\":\"floral\",\"k3\":\"boho\",\"summary\":\"Light\"}"_s
             << QStringList{u"keywords"_s};
@@ -99,27 +102,32 @@ private Q_SLOTS:
         QTest::newRow("closest unit")
             << u"{\"name1\":\"T\",\"unit\":\"pieces\"}"_s << u"{\"unit\":\"100000015\"}"_s << QStringList();
         QTest::newRow("a required unit takes the closest option however weak")
-            << u"{\"name1\":\"T\",\"unit\":\"pairs of socks\"}"_s << u"{\"unit\":\"100000017\"}"_s << QStringList();
-        QTest::newRow("the category's leaf") << u"{\"name1\":\"T\",\"cate\":\"Dresses\"}"_s
-                                             << u"{\"cate\":\"300001001\"}"_s << QStringList();
+            << u"{\"name1\":\"T\",\"unit\":\"pairs of socks\"}"_s << u"{\"unit\":\"100000017\"}"_s
+            << QStringList();
+        QTest::newRow("the category's leaf")
+            << u"{\"name1\":\"T\",\"cate\":\"Dresses\"}"_s << u"{\"cate\":\"300001001\"}"_s << QStringList();
         QTest::newRow("attributes matched, the rest custom")
             << u"{\"name1\":\"T\",\"cate\":\"Dresses\",\"attr\":\"{\\\"Gender\\\":\\\"Women\\\","
-               "\\\"Color\\\":\\\"White,Black\\\",\\\"Brand\\\":\\\"Acme\\\",\\\"Sleeve Length\\\":\\\"Raglan\\\","
+               "\\\"Color\\\":\\\"White,Black\\\",\\\"Brand\\\":\\\"Acme\\\",\\\"Sleeve "
+               "Length\\\":\\\"Raglan\\\","
                "\\\"Season\\\":\\\"Summer\\\"}\"}"_s
-            << u"{\"attr\":\"{\\\"s284\\\":\\\"611\\\",\\\"s14\\\":\\\"29|||193\\\",\\\"s2\\\":\\\"Acme\\\"}\","
+            << u"{\"attr\":\"{\\\"s284\\\":\\\"611\\\",\\\"s14\\\":\\\"29|||193\\\",\\\"s2\\\":\\\"Acme\\\"}"
+               u"\","
                u"\"custom\":\"{\\\"Sleeve Length\\\":\\\"Raglan\\\",\\\"Season\\\":\\\"Summer\\\"}\"}"_s
             << QStringList();
         QTest::newRow("a category without a leaf keeps every attribute as custom")
             << u"{\"name1\":\"T\",\"cate\":\"Nowhere\",\"attr\":\"{\\\"Gender\\\":\\\"Women\\\"}\"}"_s
-            << u"{\"cate\":\"\",\"attr\":\"{}\",\"custom\":\"{\\\"Gender\\\":\\\"Women\\\"}\"}"_s << QStringList();
+            << u"{\"cate\":\"\",\"attr\":\"{}\",\"custom\":\"{\\\"Gender\\\":\\\"Women\\\"}\"}"_s
+            << QStringList();
         QTest::newRow("no ship and no template: the default freight")
             << u"{\"name1\":\"T\"}"_s
-            << u"{\"shiptemp\":\"\",\"ship\":\"{\\\"cpam\\\":{\\\"type\\\":\\\"all_free\\\",\\\"discount\\\":0},"
+            << u"{\"shiptemp\":\"\",\"ship\":\"{\\\"cpam\\\":{\\\"type\\\":\\\"all_free\\\",\\\"discount\\\":"
+               u"0},"
                u"\\\"ems\\\":{\\\"type\\\":\\\"all_standard\\\",\\\"discount\\\":30}}\"}"_s
             << QStringList();
         QTest::newRow("no ship with a template stays empty")
-            << u"{\"name1\":\"T\",\"shiptemp\":\"Free Shipping\"}"_s << u"{\"shiptemp\":\"1001\",\"ship\":\"\"}"_s
-            << QStringList();
+            << u"{\"name1\":\"T\",\"shiptemp\":\"Free Shipping\"}"_s
+            << u"{\"shiptemp\":\"1001\",\"ship\":\"\"}"_s << QStringList();
         QTest::newRow("an optional template scoring low is not taken")
             << u"{\"name1\":\"T\",\"shiptemp\":\"Express\",\"ship\":\"{}\"}"_s
             << u"{\"shiptemp\":\"\",\"ship\":\"{}\"}"_s << QStringList();
@@ -142,7 +150,8 @@ private Q_SLOTS:
             QVERIFY2(record.contains(wanted.keyAt(i)), qPrintable(wanted.keyAt(i)));
             QCOMPARE(record.text(wanted.keyAt(i)), wanted.valueAt(i).toText());
         }
-        for (const QString& key : absent) QVERIFY2(!record.contains(key), qPrintable(key));
+        for (const QString& key : absent)
+            QVERIFY2(!record.contains(key), qPrintable(key));
     }
 
     void optionalUnitScoringLow() {
@@ -163,9 +172,9 @@ private Q_SLOTS:
     }
 
     void priceTiersNormalised() {
-        const Dict record =
-            normalize(u"{\"name1\":\"T\",\"price\":\"{\\\"\\\":[{\\\"min\\\":3,\\\"max\\\":9,\\\"pri\\\":\\\"12.5\\\","
-                      "\\\"days\\\":\\\"7\\\"}]}\"}"_s);
+        const Dict record = normalize(
+            u"{\"name1\":\"T\",\"price\":\"{\\\"\\\":[{\\\"min\\\":3,\\\"max\\\":9,\\\"pri\\\":\\\"12.5\\\","
+            "\\\"days\\\":\\\"7\\\"}]}\"}"_s);
         const Dict tier = json::parseDict(record.text(u"price"_s)).value(QString()).toList().at(1).toDict();
         QCOMPARE(tier.value(u"min"_s).toInt(), 1);
         QCOMPARE(tier.value(u"max"_s).toInt(), 9);
@@ -188,7 +197,8 @@ private Q_SLOTS:
         sandbox_.clearRecords();
         const QString html = u"<p>Nice</p><img src=\"http://img.example.com/a.jpg\"><script>track()</script>"
                              "<form action=\"x\"></form><a href=\"http://www.shop.com/\">www.shop.com</a>"_s;
-        const Dict record = normalize(u"{\"name1\":\"T\",\"des\":%1}"_s.arg(json::toJson(Value(html))), QString(), true);
+        const Dict record =
+            normalize(u"{\"name1\":\"T\",\"des\":%1}"_s.arg(json::toJson(Value(html))), QString(), true);
         QCOMPARE(record.text(u"des"_s),
                  u"<p>Nice</p><img src=\"http://img.example.com/a.jpg\"><script>track()</script>"
                  "<form action=\"x\"></form>www.shop.com"_s);
@@ -205,7 +215,8 @@ private Q_SLOTS:
         writeFile(source + u"/CCCC0003.jpg"_s, jpeg);
         writeFile(dir_.path() + u"/import/secret.jpg"_s, "secret");
 
-        const QString html = u"<img src=\"BBBB0002.jpg\"><img src=\"../secret.jpg\"><img src=\"CCCC0003.jpg\">"_s;
+        const QString html =
+            u"<img src=\"BBBB0002.jpg\"><img src=\"../secret.jpg\"><img src=\"CCCC0003.jpg\">"_s;
         const Dict record = normalize(
             u"{\"name1\":\"T\",\"pic\":\"[\\\"AAAA0001.jpg\\\",\\\"../secret.jpg\\\"]\",\"des\":%1}"_s.arg(
                 json::toJson(Value(html))),
