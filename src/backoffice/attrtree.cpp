@@ -70,8 +70,8 @@ Dict fieldDefinition(const Dict& data, const QString& key) {
     if (caption.isEmpty()) caption = u"Other"_s;
     if (unit) caption = u"Unit"_s;
 
-    Dict definition{{u"a"_s, key},        {u"c"_s, caption},   {u"d"_s, kind},
-                    {u"e"_s, 5500},       {u"st"_s, showType}, {u"m"_s, valueKind}};
+    Dict definition{{u"a"_s, key},  {u"c"_s, caption},   {u"d"_s, kind},
+                    {u"e"_s, 5500}, {u"st"_s, showType}, {u"m"_s, valueKind}};
     if (valueKind == TextValue) definition.set(u"q"_s, 1);
     if (isRequired(data)) definition.set(u"n"_s, 1);
     definition.set(u"z"_s, u"_"_s);

@@ -58,7 +58,8 @@ List getAttrTree(Database& dataConn, const QString& cateId) {
 Dict getLeafCates(Database& dataConn) {
     RecordSet rows = dataConn.query(u"select val, pathtxt from cate where isyz <> 0 order by id"_s);
     Dict leaves;
-    for (; !rows.atEnd(); rows.next()) leaves.set(rows.text(u"val"_s), rows.text(u"pathtxt"_s));
+    for (; !rows.atEnd(); rows.next())
+        leaves.set(rows.text(u"val"_s), rows.text(u"pathtxt"_s));
     return leaves;
 }
 

@@ -22,8 +22,8 @@ QString LeafMatcher::leafFor(const QString& collectedCate) const {
     return matcher_.matchKeys(collectedCate, 1, 3350, u"|||"_s, QString(), false);
 }
 
-void matchCollectedCates(Database& dataConn, const LeafMatcher* leaves, Dict& collectedCates, Dict& namPerCate,
-                         Dict& vaPerCate, Progress* progress) {
+void matchCollectedCates(Database& dataConn, const LeafMatcher* leaves, Dict& collectedCates,
+                         Dict& namPerCate, Dict& vaPerCate, Progress* progress) {
     if (progress) progress->showProgress(u"正在处理类目和属性，请稍候…"_s, int(collectedCates.count()), 0);
     QStringList ids;
     QSet<QString> seen;
@@ -46,7 +46,8 @@ void matchCollectedCates(Database& dataConn, Dict& collectedCates, Dict& namPerC
                          bool noMatch, Progress* progress) {
     std::optional<LeafMatcher> leaves;
     if (!noMatch) leaves.emplace(dataConn);
-    matchCollectedCates(dataConn, leaves ? &*leaves : nullptr, collectedCates, namPerCate, vaPerCate, progress);
+    matchCollectedCates(dataConn, leaves ? &*leaves : nullptr, collectedCates, namPerCate, vaPerCate,
+                        progress);
 }
 
 } // namespace velmora

@@ -32,11 +32,11 @@ private:
 };
 
 // Replaces the value of every collected category text by the id of its leaf
-// (or by the text itself with noMatch), then loads the nam and va
+// (by the text itself when leaves is null: the texts are ids already), then loads the nam and va
 // dictionaries of the distinct ids into namPerCate and vaPerCate. Shows and
 // steps the progress when one is given.
-void matchCollectedCates(Database& dataConn, const LeafMatcher* leaves, Dict& collectedCates, Dict& namPerCate,
-                         Dict& vaPerCate, Progress* progress);
+void matchCollectedCates(Database& dataConn, const LeafMatcher* leaves, Dict& collectedCates,
+                         Dict& namPerCate, Dict& vaPerCate, Progress* progress);
 
 // The same, reading the leaves for this one call (nothing is read with noMatch).
 void matchCollectedCates(Database& dataConn, Dict& collectedCates, Dict& namPerCate, Dict& vaPerCate,

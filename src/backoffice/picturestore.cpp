@@ -128,7 +128,8 @@ QString storePicture(PictureStore& store, const QString& reference, bool fromBac
     return {};
 }
 
-QString storeHtmlPictures(PictureStore& store, const QString& html, bool fromBackOffice, LocalFiles localFiles) {
+QString storeHtmlPictures(PictureStore& store, const QString& html, bool fromBackOffice,
+                          LocalFiles localFiles) {
     // The closing quote must be the opening one.
     const MatchTable tags =
         regexMatches(html, u"(<img.*?src *= *(['\"]?)([^\"'>]*?)\\2( [a-z]+.*?| *\\/)? *>)"_s, true);
@@ -143,7 +144,8 @@ QString storeHtmlPictures(PictureStore& store, const QString& html, bool fromBac
         const QString reference = trimBlanks(source);
         auto known = stored.constFind(reference);
         if (known == stored.constEnd())
-            known = stored.insert(reference, storePicture(store, reference, fromBackOffice, number, localFiles));
+            known =
+                stored.insert(reference, storePicture(store, reference, fromBackOffice, number, localFiles));
         const QString& name = known.value();
         if (name.isEmpty()) {
             out.replace(tag, QString());

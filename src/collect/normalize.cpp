@@ -80,9 +80,7 @@ public:
     }
 
 private:
-    const Dict& definition(const QString& field) const {
-        return session_.fieldDefs.value(field).toDict();
-    }
+    const Dict& definition(const QString& field) const { return session_.fieldDefs.value(field).toDict(); }
 
     // A required option field takes the closest option whatever its score;
     // an optional one only an option scoring at least the threshold.
@@ -91,8 +89,8 @@ private:
         QString best;
         if (session_.basecache.contains(k)) {
             const int forceBest = int(rules.value(u"n"_s).toNumber());
-            best = matchKeys(session_.basecache.value(k).toDict(), v, forceBest, matchThreshold, multiSeparator,
-                             u","_s, false);
+            best = matchKeys(session_.basecache.value(k).toDict(), v, forceBest, matchThreshold,
+                             multiSeparator, u","_s, false);
         }
         record_.set(k, normalized(best, rules));
     }
@@ -116,8 +114,7 @@ private:
         Dict matched;
         const std::vector<QString> collectedNames = collected.keys();
         for (const QString& name : collectedNames) {
-            const QString key =
-                matchKeys(names, name, 0, matchThreshold, multiSeparator, u","_s, false);
+            const QString key = matchKeys(names, name, 0, matchThreshold, multiSeparator, u","_s, false);
             if (!key.contains(u'_')) continue;
             const QStringList parts = key.split(u'_');
             const QString attrKey = parts.value(0);
@@ -156,8 +153,8 @@ private:
 
     void description(const QString& v) {
         if (!sourceFolder_.isEmpty()) {
-            const MatchTable tags = regexMatches(
-                v, u"<img.*?src *= *['\"]?([^\"'>]*?)['\"]?( [a-z]+.*?| *\\/)? *>"_s, true);
+            const MatchTable tags =
+                regexMatches(v, u"<img.*?src *= *['\"]?([^\"'>]*?)['\"]?( [a-z]+.*?| *\\/)? *>"_s, true);
             for (const QStringList& row : tags) {
                 const QString source = row.value(0);
                 if (source.isEmpty() || source.contains("http"_L1)) continue;

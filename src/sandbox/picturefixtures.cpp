@@ -42,7 +42,8 @@ const std::string blueJpeg(
     "\x8b\x71\x81\x6e\x30\xda\x16\xe0\x2d\xc1\x41\xa7\x43\x54\x87\xff\xd9",
     305);
 
-const std::string blockPage = "<html><head><title>Verify</title></head><body>Please slide to verify</body></html>";
+const std::string blockPage =
+    "<html><head><title>Verify</title></head><body>Please slide to verify</body></html>";
 
 } // namespace
 
