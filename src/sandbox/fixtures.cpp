@@ -108,6 +108,8 @@ void addFixtureRoutes(SandboxState& state) {
         const auto bytes =
             numberParameter(request, "bytes", 64ULL * 1024 * 1024 + 1, largestFileBytes);
         if (!bytes) return badRequest(response, "bytes");
+        // A provider of no length is never asked for data and the answer never ends.
+        if (*bytes == 0) return response.set_content(std::string(), "application/octet-stream");
         response.set_content_provider(size_t(*bytes), "application/octet-stream",
                                       [](size_t offset, size_t length, httplib::DataSink& sink) {
                                           static const std::string chunk(64 * 1024, 'x');
