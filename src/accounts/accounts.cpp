@@ -52,9 +52,9 @@ QString writeAccount(Database& sysConn, const QString& name, const QString& pass
         return added ? name : QString();
     }
     const QString stored = trimBlanks(existing.text(QStringLiteral("acc")));
-    const bool updated = sysConn.exec(
-        QStringLiteral("update acc set pwd = ?, isdefault = ?, isdelete = ? where id = ?"),
-        {password, int(isDefault), int(isDelete), existing.number(QStringLiteral("id"))});
+    const bool updated =
+        sysConn.exec(QStringLiteral("update acc set pwd = ?, isdefault = ?, isdelete = ? where id = ?"),
+                     {password, int(isDefault), int(isDelete), existing.number(QStringLiteral("id"))});
     return updated ? stored : QString();
 }
 
@@ -65,8 +65,8 @@ QStringList saveAccounts(Session& session, const QList<AccountRow>& rows) {
     for (const AccountRow& row : rows) {
         const QString name = cleanAccountName(row.name);
         if (!isAccountName(name)) continue;
-        const QString stored =
-            writeAccount(session.sysConn, name, cleanAccountPassword(row.password), row.isDefault, row.isDelete);
+        const QString stored = writeAccount(session.sysConn, name, cleanAccountPassword(row.password),
+                                            row.isDefault, row.isDelete);
         if (stored.isEmpty()) continue;
         createAccountFiles(session, stored);
         saved.append(stored);

@@ -95,7 +95,8 @@ public:
         const auto* subject = reinterpret_cast<PCRE2_SPTR>(subjectText.utf16());
         const auto length = PCRE2_SIZE(subjectText.size());
         const uint32_t options = c.utf ? PCRE2_NO_UTF_CHECK : 0;
-        int rc = pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), options, c.matchData, matchContext_);
+        int rc =
+            pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), options, c.matchData, matchContext_);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
             rc = pcre2_match(c.code, subject, length, PCRE2_SIZE(offset), options | PCRE2_NO_JIT, c.matchData,
                              matchContext_);

@@ -105,9 +105,10 @@ void addFixtureRoutes(SandboxState& state) {
 
     // ?bytes= bytes of "x" (default 64 MiB and one byte, at most 1 GiB), streamed.
     server.Get("/fixtures/large", [](const httplib::Request& request, httplib::Response& response) {
-        const auto bytes =
-            numberParameter(request, "bytes", 64ULL * 1024 * 1024 + 1, largestFileBytes);
+        const auto bytes = numberParameter(request, "bytes", 64ULL * 1024 * 1024 + 1, largestFileBytes);
         if (!bytes) return badRequest(response, "bytes");
+        // A provider of no length is never asked for data and the answer never ends.
+        if (*bytes == 0) return response.set_content(std::string(), "application/octet-stream");
         response.set_content_provider(size_t(*bytes), "application/octet-stream",
                                       [](size_t offset, size_t length, httplib::DataSink& sink) {
                                           static const std::string chunk(64 * 1024, 'x');

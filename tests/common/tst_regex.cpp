@@ -126,9 +126,8 @@ void TestRegex::matches_data() {
                                     << MatchTable{{u"k1"_s, u"v1"_s}};
     QTest::newRow("group that took no part is empty")
         << u"x"_s << u"(a)?(x)"_s << true << MatchTable{{QString(), u"x"_s}};
-    QTest::newRow("group keeps a lone surrogate")
-        << u"<b>"_s + QChar(0xD800) + u"</B>"_s << u"<b>(.*?)</b>"_s << true
-        << MatchTable{{QString(QChar(0xD800))}};
+    QTest::newRow("group keeps a lone surrogate") << u"<b>"_s + QChar(0xD800) + u"</B>"_s << u"<b>(.*?)</b>"_s
+                                                  << true << MatchTable{{QString(QChar(0xD800))}};
     QTest::newRow("empty matches terminate")
         << u"ab"_s << u"(x?)"_s << true << MatchTable{{QString()}, {QString()}, {QString()}};
 }

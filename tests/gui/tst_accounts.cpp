@@ -325,12 +325,14 @@ void TestAccounts::reAddedInOtherCaseKeepsItsFolder() {
     const QString products = app.folder.filePath(QStringLiteral("data/shop2/product.jpg"));
     QVERIFY(QFile::remove(products));
     QVERIFY(QFile::copy(app.folder.filePath(QStringLiteral("data/test/product.jpg")), products));
-    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("a"), false, true}}).isEmpty());
+    QVERIFY(
+        !saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("a"), false, true}}).isEmpty());
 
     QCOMPARE(saveAccounts(app.session, {{QStringLiteral("SHOP2"), QStringLiteral("b"), false, false}}),
              QStringList{QStringLiteral("shop2")});
 
-    QCOMPARE(storedNames(app.session.sysConn), (QStringList{QStringLiteral("test"), QStringLiteral("shop2")}));
+    QCOMPARE(storedNames(app.session.sysConn),
+             (QStringList{QStringLiteral("test"), QStringLiteral("shop2")}));
     QVERIFY(!QFileInfo::exists(app.folder.filePath(QStringLiteral("data/SHOP2"))));
     QVERIFY(!QFileInfo::exists(app.folder.filePath(QStringLiteral("image/SHOP2"))));
     QCOMPARE(readFile(products), readFile(app.folder.filePath(QStringLiteral("data/test/product.jpg"))));

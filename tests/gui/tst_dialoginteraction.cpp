@@ -1,5 +1,6 @@
 #include "common/gui/dialoginteraction.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -46,8 +47,9 @@ private Q_SLOTS:
         QFETCH(bool, parentOnTop);
         QFETCH(bool, withParent);
         QFETCH(bool, expected);
-        QWidget behind(nullptr, parentOnTop ? Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                            : Qt::Window);
+        QWidget behind(nullptr, parentOnTop
+                                    ? Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                    : Qt::Window);
         behind.resize(200, 100);
         if (withParent) {
             behind.show();

@@ -20,8 +20,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("OK") << int(QMessageBox::Ok) << u"确定"_s;
         QTest::newRow("Cancel") << int(QMessageBox::Cancel) << u"取消"_s;
-        QTest::newRow("Yes") << int(QMessageBox::Yes) << u"是"_s;
-        QTest::newRow("No") << int(QMessageBox::No) << u"否"_s;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << u"是(&Y)"_s;
+        QTest::newRow("No") << int(QMessageBox::No) << u"否(&N)"_s;
     }
     void standardButtonsAreChinese() {
         QFETCH(int, button);

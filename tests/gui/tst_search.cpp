@@ -177,7 +177,7 @@ private Q_SLOTS:
         QComboBox* box = widget.searchBar()->groupBox()->box();
         QVERIFY(box->isEditable());
         box->lineEdit()->clear();
-        QTest::keyClicks(box->lineEdit(), typed);
+        box->lineEdit()->insert(typed); // as typed (keyClicks knows Latin-1 only)
         widget.searchBar()->searchButton()->click();
         const QStringList shown = titles(widget);
         QCOMPARE(shown.size(), found.size());

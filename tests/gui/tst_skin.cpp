@@ -81,7 +81,8 @@ private Q_SLOTS:
             QStyleOptionButton option;
             option.initFrom(button);
             option.text = button->text();
-            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
             QVERIFY2(contents.width() >= button->fontMetrics().horizontalAdvance(button->text()),
                      qPrintable(button->text()));
         }
@@ -106,7 +107,11 @@ private Q_SLOTS:
         QVERIFY2(left >= 0, "the tick box is drawn");
         // A gap on both sides, so that neither edge merges with a border.
         QVERIFY2(left > cell.left() && right < cell.right(),
-                 qPrintable(QStringLiteral("box %1..%2 in cell %3..%4").arg(left).arg(right).arg(cell.left()).arg(cell.right())));
+                 qPrintable(QStringLiteral("box %1..%2 in cell %3..%4")
+                                .arg(left)
+                                .arg(right)
+                                .arg(cell.left())
+                                .arg(cell.right())));
     }
 
 private:

@@ -66,7 +66,8 @@ private Q_SLOTS:
             << u"{\"m\":2,\"n\":1,\"z\":\".5\"}"_s << QString() << u"0.5"_s;
         QTest::newRow("s written with a point") << u"{\"m\":2,\"s\":\".5\"}"_s << u"0.1"_s << u"0.5"_s;
         QTest::newRow("no value kind") << u"{\"o\":5,\"p\":2}"_s << u"abc"_s << u"abc"_s;
-        QTest::newRow("value kind beyond int is no kind") << u"{\"m\":1e10,\"o\":5}"_s << u"abc"_s << u"abc"_s;
+        QTest::newRow("value kind beyond int is no kind")
+            << u"{\"m\":1e10,\"o\":5}"_s << u"abc"_s << u"abc"_s;
         QTest::newRow("shortest length beyond any field is off")
             << u"{\"m\":1,\"o\":2000000000}"_s << u"abc"_s << u"abc"_s;
         QTest::newRow("longest length beyond int is off")
@@ -112,7 +113,8 @@ private Q_SLOTS:
         QTest::newRow("required empty") << required << QString() << u"不能为空"_s;
         QTest::newRow("optional empty") << optional << QString() << QString();
         QTest::newRow("no value kind") << u"{\"o\":5}"_s << u"abc"_s << QString();
-        QTest::newRow("value kind beyond int is no kind") << u"{\"m\":1e10,\"o\":5}"_s << u"abc"_s << QString();
+        QTest::newRow("value kind beyond int is no kind")
+            << u"{\"m\":1e10,\"o\":5}"_s << u"abc"_s << QString();
         QTest::newRow("shortest length beyond any field is off")
             << u"{\"m\":1,\"o\":2000000000}"_s << u"abc"_s << QString();
         QTest::newRow("forbidden non-ASCII word in capitals")

@@ -13,7 +13,8 @@ namespace {
 const QString uploadRefusal = QStringLiteral("当前账户是测试账户，不能上传，请先在账户管理中设置您的账户");
 const QString checkStatusRefusal =
     QStringLiteral("当前账户是测试账户，不能更新状态，请先在账户管理中设置您的账户");
-const QString freightRefusal = QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
+const QString freightRefusal =
+    QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
 const QString categoriesRefusal =
     QStringLiteral("当前账户是测试账户，不能更新类目，请先在账户管理中设置您的账户");
 
