@@ -65,6 +65,7 @@ std::array<std::unique_ptr<httplib::Server>, hostCount> makeHosts() {
 constexpr size_t workersPerHost = 16;
 constexpr time_t readTimeoutSeconds = 3;
 constexpr size_t maxRequestBytes = 32 * 1024 * 1024;
+constexpr qsizetype maxRecordedTargets = 100000;
 
 // The settings key of each host other than Main, in Host order.
 constexpr const char* hostSettingKeys[hostCount] = {
@@ -88,6 +89,8 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
             // The server hands its own, non-const request object to this handler.
             if (state.rawBodyPaths.count(request.path)) keepBodyRaw(const_cast<httplib::Request&>(request));
             std::lock_guard lock(state.mutex);
+            // A sandbox left running keeps the newest targets only.
+            if (state.targets.size() >= maxRecordedTargets) state.targets.removeFirst();
             state.targets.append(QString::fromStdString(request.target));
             auto empty = state.emptyAnswers.find(request.path);
             if (empty != state.emptyAnswers.end() && empty->second > 0) {
