@@ -31,9 +31,9 @@ SearchBar::SearchBar(Session& session, QWidget* parent)
     connect(button_, &QToolButton::clicked, this, [this] {
         // The group box takes free text: a group chosen from the list filters by
         // its value, like the other boxes; a typed name filters by that name.
-        const QString group = group_->valueId().isEmpty() ? group_->value() : group_->valueId();
-        Q_EMIT searchClick(title_->value(), group, checkStatus_->value(), uploadStatus_->value(),
-                           category_->value());
+        const QString group = group_->valueId().isEmpty() ? group_->text() : group_->valueId();
+        Q_EMIT searchClick(title_->text(), group, checkStatus_->text(), uploadStatus_->text(),
+                           category_->text());
     });
 }
 

@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace velmora {
 
+class EditWindow;
 class Network;
 class ProductListWidget;
 class ProgressWindow;
@@ -106,6 +107,7 @@ private:
     void refreshCategories();
     void showEditor(qint64 id);
     void showNewProduct();
+    void wireEditor(EditWindow* edit);
     void exportProducts();
     void importProducts();
     void showBackOfficeLogin();
