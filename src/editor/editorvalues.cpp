@@ -60,7 +60,8 @@ Value valueFromRecord(const QString& fieldId, const Dict& record, const QString&
     if (fieldId == u"attr"_s || fieldId == u"custom"_s || fieldId == u"price"_s) return parsedOr(text, u"{}"_s);
     if (fieldId == u"pic"_s) {
         List paths;
-        for (const Value& name : parsedOr(text, u"[]"_s).toList().items()) {
+        const Value names = parsedOr(text, u"[]"_s);
+        for (const Value& name : names.toList().items()) {
             const QString stored = name.toText();
             // Only bare names of the folder are taken; a path in the column decides nothing.
             if (stored.isEmpty() || stored.contains(u'/') || stored.contains(u'\\') || stored == u".."_s) continue;

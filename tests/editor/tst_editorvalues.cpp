@@ -148,7 +148,7 @@ private Q_SLOTS:
         const QString chosen = outside.path() + u"/My Photo.JPG"_s;
         writeFile(chosen, "outside picture");
         Dict columns;
-        writeFieldColumns(u"pic"_s, List{folder_ + u"B2.jpg"_s, chosen, outside.path() + u"/none.jpg"_s}, folder_,
+        writeFieldColumns(u"pic"_s, List{QString(folder_ + u"B2.jpg"_s), chosen, QString(outside.path() + u"/none.jpg"_s)}, folder_,
                           columns);
         const List names = json::parse(columns.text(u"pic"_s)).toList();
         QCOMPARE(names.count(), 2);

@@ -12,6 +12,7 @@
 #include "storage/database.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -43,6 +44,10 @@ QStringList formWithoutDescription(const EditorFixture& f) {
         if (id.toText() != u"des"_s) ids << id.toText();
     }
     return ids;
+}
+
+qint64 productCount(EditorFixture& f) {
+    return f.session.prodConn.query(u"select count(*) as n from prod"_s).number(u"n"_s);
 }
 
 QString column(EditorFixture& f, qint64 id, const QString& name) {
@@ -157,7 +162,7 @@ private Q_SLOTS:
         edit.build();
         edit.control(u"name1"_s)->setValue(u"left over"_s);
         edit.newProduct();
-        QCOMPARE(edit.id(), 0);
+        QCOMPARE(edit.id(), qint64(0));
         QCOMPARE(edit.control(u"name1"_s)->value(), Value(QString()));
         QCOMPARE(edit.control(u"weight"_s)->value(), Value(u"0.5"_s));
         QCOMPARE(edit.control(u"unit"_s)->value(), Value(u"100000015"_s));
@@ -174,6 +179,7 @@ private Q_SLOTS:
         EditWindow edit(f.session);
         edit.build();
         edit.newProduct();
+        const qint64 products = productCount(f);
         edit.control(u"name1"_s)->setValue(u"A fake watch"_s);
         edit.control(u"length"_s)->setValue(u"800"_s);
         edit.saveEdits();
@@ -188,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(edit.control(u"name1"_s)->findChild<QLabel*>(u"tip"_s)->styleSheet().contains(u"#ff0000"_s));
         // Fields that pass show their hint again.
         QCOMPARE(edit.control(u"weight"_s)->tipText(), f.def(u"weight"_s).text(u"g"_s));
-        QCOMPARE(f.session.prodConn.query(u"select count(*) as n from prod"_s).number(u"n"_s), qint64(0));
+        QCOMPARE(productCount(f), products);
 
         // A box that loses the focus checks itself.
         auto* k1 = qobject_cast<Input1*>(edit.control(u"k1"_s));
@@ -245,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(edit.id(), id);
         QCOMPARE(edit.control(u"name1"_s)->value(), Value(u"Watch 1"_s));
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
-        QCOMPARE(edit.control(u"pic"_s)->value(), Value(List{folder + pictures[1], folder + pictures[0]}));
+        QCOMPARE(edit.control(u"pic"_s)->value(), Value(List{QString(folder + pictures[1]), QString(folder + pictures[0])}));
         QCOMPARE(edit.control(u"shiptemp"_s)->value(), Value(u"tempname:7001"_s));
         QCOMPARE(edit.control(u"custom"_s)->value(), Value(json::parse(custom)));
         QCOMPARE(json::toJson(edit.control(u"price"_s)->value()), price);
@@ -296,11 +302,12 @@ private Q_SLOTS:
         edit.build();
         QSignalSpy saved(&edit, &EditWindow::productSaved);
         f.session.curPage = 4;
+        const qint64 products = productCount(f);
         edit.newProduct();
         edit.control(u"name1"_s)->setValue(u"New watch"_s);
         edit.control(u"k1"_s)->setValue(u"watch"_s);
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
-        edit.control(u"pic"_s)->setValue(List{folder + samplePictures(f).front()});
+        edit.control(u"pic"_s)->setValue(List{QString(folder + samplePictures(f).front())});
         edit.control(u"shiptemp"_s)->setValue(u"tempname:7001"_s);
         edit.control(u"price"_s)->setValue(
             Dict{{QString(), List{Dict{{u"min"_s, 1}, {u"max"_s, 10}, {u"pri"_s, 3.5}, {u"days"_s, 7}}}}});
@@ -322,7 +329,7 @@ private Q_SLOTS:
         edit.saveEdits();
         QCOMPARE(edit.id(), id);
         QCOMPARE(column(f, id, u"name1"_s), u"New watch 2"_s);
-        QCOMPARE(f.session.prodConn.query(u"select count(*) as n from prod"_s).number(u"n"_s), qint64(1));
+        QCOMPARE(productCount(f), products + 1);
     }
 
     void aRefusedRowIsNoSuccess() {
@@ -342,7 +349,7 @@ private Q_SLOTS:
         edit.saveEdits();
         QCOMPARE(f.ui.shown, QStringList{u"产品保存失败，请检查填写的内容。"_s});
         QCOMPARE(saved.count(), 0);
-        QCOMPARE(edit.id(), 0);
+        QCOMPARE(edit.id(), qint64(0));
     }
 
     void closingHides() {

@@ -3,6 +3,7 @@
 #include "editor/gui/html5.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -25,7 +26,9 @@ QVariant runInPage(Html5& html, const QString& script) {
         result = v;
         done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(20);
     return result;
 }
 

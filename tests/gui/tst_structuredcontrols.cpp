@@ -12,6 +12,8 @@
 #include "editor/editorfixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -336,14 +338,14 @@ private Q_SLOTS:
         QVERIFY(!names.isEmpty());
         List eight;
         for (int i = 0; i < 8; ++i)
-            eight.append(folder + names.value(i % names.size()));
+            eight.append(QString(folder + names.value(i % names.size())));
         pic.setValue(eight);
         QCOMPARE(pic.value(), Value(eight)); // the list keeps all eight
         for (int i = 0; i < 6; ++i)
             QCOMPARE(pic.shownIn(i), eight.at(i + 1).toText());
 
         // A path that shows no picture keeps the placeholder and stays in the list.
-        pic.setValue(List{folder + u"missing.jpg"_s});
+        pic.setValue(List{QString(folder + u"missing.jpg"_s)});
         QCOMPARE(pic.shownIn(0), placeholder);
         QCOMPARE(pic.value().toList().count(), 1);
     }
