@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
 #include <unistd.h>
 
 using namespace velmora;
@@ -49,12 +51,27 @@ struct DescriptionFixture : EditorFixture {
 class TestHtml5 : public QObject {
     Q_OBJECT
 
+    // One program folder and one editor page for the tests that need a working
+    // page: starting the browser is the slow part.
+    std::unique_ptr<DescriptionFixture> shared_;
+    std::unique_ptr<Html5> html_;
+
 private Q_SLOTS:
+    void initTestCase() {
+        shared_ = std::make_unique<DescriptionFixture>();
+        QVERIFY(shared_->ready);
+        html_ = std::make_unique<Html5>(shared_->session);
+        html_->init(shared_->def(u"des"_s), {}, 9);
+    }
+
+    void cleanupTestCase() {
+        html_.reset();
+        shared_.reset();
+    }
+
     void layoutAndReadiness() {
-        DescriptionFixture f;
-        QVERIFY(f.ready);
-        Html5 html(f.session);
-        html.init(f.def(u"des"_s), {}, 9);
+        DescriptionFixture& f = *shared_;
+        Html5& html = *html_;
         QCOMPARE(html.heightTwips(), 8500 + 252);
         QCOMPARE(html.widthTwips(), f.def(u"des"_s).value(u"e"_s).toInt());
         QVERIFY(html.waitReady());
@@ -65,13 +82,11 @@ private Q_SLOTS:
     }
 
     void descriptionRoundTrip() {
-        DescriptionFixture f;
-        QVERIFY(f.ready);
+        DescriptionFixture& f = *shared_;
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
         const QString picture = QDir(folder).entryList({u"*.jpg"_s}, QDir::Files, QDir::Name).value(0);
         QVERIFY(!picture.isEmpty());
-        Html5 html(f.session);
-        html.init(f.def(u"des"_s));
+        Html5& html = *html_;
         const QString description =
             u"<p style=\"color:#ff0000;\">Red <strong>steel</strong> watch</p>"
             "<table border=\"1\"><tbody><tr><td>Size</td><td>40 mm</td></tr></tbody></table>"
@@ -103,10 +118,7 @@ private Q_SLOTS:
     }
     void scriptsNeverRun() {
         QFETCH(QString, description);
-        DescriptionFixture f;
-        QVERIFY(f.ready);
-        Html5 html(f.session);
-        html.init(f.def(u"des"_s));
+        Html5& html = *html_;
         html.setValue2(description);
         QTest::qWait(1000); // time for a handler that would fire
         QCOMPARE(traces(html), u"undefined/undefined/undefined"_s);
