@@ -131,6 +131,26 @@ private Q_SLOTS:
         QVERIFY(sgp->free->isChecked());
     }
 
+    void shipDiscountBounds_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("zero") << u"0"_s << true;
+        QTest::newRow("below 100") << u"99.5"_s << true;
+        QTest::newRow("100") << u"100"_s << false;
+        QTest::newRow("negative") << u"-1"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void shipDiscountBounds() {
+        QFETCH(QString, typed);
+        QFETCH(bool, kept);
+        EditorFixture f;
+        Ship8 ship(f.session.carrierDefs);
+        ship.init(f.def(u"shiptemp"_s), twoTemplates());
+        QLineEdit* discount = rowOf(ship, u"ems"_s)->discount;
+        discount->setText(typed);
+        QCOMPARE(discount->hasAcceptableInput(), kept);
+    }
+
     void shipTemplateShrinksAndGrows() {
         EditorFixture f;
         Ship8 ship(f.session.carrierDefs);
