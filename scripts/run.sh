@@ -42,6 +42,10 @@ echo "Sandbox listening on $base"
   "bohost=$base" "loginhost=$base" "uploadhost=$base" "pichost=$base" "translatehost=$base"
 
 export VELMORA_HOME=$demo
+# The embedded browser (the description editor) cannot use its sandbox as root.
+if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_CHROMIUM_FLAGS:-}" ]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
+fi
 echo "Starting Velmora in $demo (account \"test\")"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$demo/velmora"
