@@ -75,7 +75,8 @@ QString showHtmlPictures(const QString& html, const QString& folder) {
             // Only a bare name is shown from the folder; a path written into a
             // description points nowhere and is left for storing to drop.
             if (source.contains(u'/') || source.contains(u'\\')) continue;
-            const QString shown = QString(tag.value(0)).replace(tag.value(1), u"src=\""_s + folder + source + u"\""_s);
+            const QString shown =
+                QString(tag.value(0)).replace(tag.value(1), u"src=\""_s + folder + source + u"\""_s);
             result.replace(tag.value(0), shown);
         }
     }

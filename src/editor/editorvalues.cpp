@@ -57,14 +57,16 @@ Value newProductValue(const QString& fieldId, const Dict& definition) {
 
 Value valueFromRecord(const QString& fieldId, const Dict& record, const QString& pictureFolder) {
     const QString text = record.text(fieldId).trimmed();
-    if (fieldId == u"attr"_s || fieldId == u"custom"_s || fieldId == u"price"_s) return parsedOr(text, u"{}"_s);
+    if (fieldId == u"attr"_s || fieldId == u"custom"_s || fieldId == u"price"_s)
+        return parsedOr(text, u"{}"_s);
     if (fieldId == u"pic"_s) {
         List paths;
         const Value names = parsedOr(text, u"[]"_s);
         for (const Value& name : names.toList().items()) {
             const QString stored = name.toText();
             // Only bare names of the folder are taken; a path in the column decides nothing.
-            if (stored.isEmpty() || stored.contains(u'/') || stored.contains(u'\\') || stored == u".."_s) continue;
+            if (stored.isEmpty() || stored.contains(u'/') || stored.contains(u'\\') || stored == u".."_s)
+                continue;
             const QString path = pictureFolder + stored;
             if (QFileInfo(path).isFile()) paths.append(path);
         }
@@ -77,7 +79,8 @@ Value valueFromRecord(const QString& fieldId, const Dict& record, const QString&
     return text;
 }
 
-void writeFieldColumns(const QString& fieldId, const Value& value, const QString& pictureFolder, Dict& columns) {
+void writeFieldColumns(const QString& fieldId, const Value& value, const QString& pictureFolder,
+                       Dict& columns) {
     if (fieldId == u"attr"_s || fieldId == u"custom"_s || fieldId == u"price"_s) {
         columns.set(fieldId, json::toJson(value.isDict() ? value : Value(Dict())));
     } else if (fieldId == u"pic"_s) {
@@ -100,8 +103,8 @@ void writeFieldColumns(const QString& fieldId, const Value& value, const QString
     }
 }
 
-FieldCheck checkField(const QString& fieldId, const Value& value, const Dict& definition, const Dict& fieldDefs,
-                      const Dict& attrDefs) {
+FieldCheck checkField(const QString& fieldId, const Value& value, const Dict& definition,
+                      const Dict& fieldDefs, const Dict& attrDefs) {
     FieldCheck check;
     if (fieldId == u"pic"_s) {
         check.ok = !value.toList().isEmpty();

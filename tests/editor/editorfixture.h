@@ -14,7 +14,8 @@ public:
     EditorFixture() {
         ready = ready && copyStagedFolders(dir.path(), {QStringLiteral("skin")});
         QFile carriers(dir.path() + QStringLiteral("/config/carriers.json"));
-        if (carriers.open(QIODevice::ReadOnly)) session.carrierDefs = json::parseDict(QString::fromUtf8(carriers.readAll()));
+        if (carriers.open(QIODevice::ReadOnly))
+            session.carrierDefs = json::parseDict(QString::fromUtf8(carriers.readAll()));
         ready = ready && !session.carrierDefs.isEmpty() && !session.fieldDefs.isEmpty();
     }
 

@@ -131,7 +131,8 @@ private Q_SLOTS:
         writeFieldColumns(u"shiptemp"_s, u"tempname:7001"_s, folder_, columns);
         QCOMPARE(json::toJson(columns), u"{\"shiptemp\":\"7001\"}"_s); // ship is left as it was
         columns.clear();
-        writeFieldColumns(u"shiptemp"_s, u"{\"ems\":{\"type\":\"all_free\",\"discount\":0}}"_s, folder_, columns);
+        writeFieldColumns(u"shiptemp"_s, u"{\"ems\":{\"type\":\"all_free\",\"discount\":0}}"_s, folder_,
+                          columns);
         QCOMPARE(columns.text(u"ship"_s), u"{\"ems\":{\"type\":\"all_free\",\"discount\":0}}"_s);
         QCOMPARE(columns.text(u"shiptemp"_s), QString());
         QVERIFY(columns.contains(u"shiptemp"_s));
@@ -148,8 +149,9 @@ private Q_SLOTS:
         const QString chosen = outside.path() + u"/My Photo.JPG"_s;
         writeFile(chosen, "outside picture");
         Dict columns;
-        writeFieldColumns(u"pic"_s, List{QString(folder_ + u"B2.jpg"_s), chosen, QString(outside.path() + u"/none.jpg"_s)}, folder_,
-                          columns);
+        writeFieldColumns(
+            u"pic"_s, List{QString(folder_ + u"B2.jpg"_s), chosen, QString(outside.path() + u"/none.jpg"_s)},
+            folder_, columns);
         const List names = json::parse(columns.text(u"pic"_s)).toList();
         QCOMPARE(names.count(), 2);
         QCOMPARE(names.at(1).toText(), u"B2.jpg"_s);
@@ -179,16 +181,19 @@ private Q_SLOTS:
     }
 
     void htmlPictures() {
-        const QString stored = u"<p>x</p><img src=\"A1.jpg\" width=\"10\"><img src=''><img src=\"http://x/y.jpg\">"_s;
+        const QString stored =
+            u"<p>x</p><img src=\"A1.jpg\" width=\"10\"><img src=''><img src=\"http://x/y.jpg\">"_s;
         const QString shown = showHtmlPictures(stored, folder_);
-        QCOMPARE(shown, u"<p>x</p><img src=\""_s + folder_ + u"A1.jpg\" width=\"10\"><img src=\"http://x/y.jpg\">"_s);
+        QCOMPARE(shown, u"<p>x</p><img src=\""_s + folder_ +
+                            u"A1.jpg\" width=\"10\"><img src=\"http://x/y.jpg\">"_s);
         // Reading back gives the stored names again; a picture that cannot be
         // stored loses its tag, a web picture stays.
         const QString edited = shown + u"<img src=\"/nowhere/z.jpg\">"_s;
         QCOMPARE(storeHtmlPictures(edited, folder_),
                  u"<p>x</p><img src=\"A1.jpg\" width=\"10\"><img src=\"http://x/y.jpg\">"_s);
         // A path written into a description is not shown from anywhere.
-        QCOMPARE(showHtmlPictures(u"<img src=\"../../etc/a.jpg\">"_s, folder_), u"<img src=\"../../etc/a.jpg\">"_s);
+        QCOMPARE(showHtmlPictures(u"<img src=\"../../etc/a.jpg\">"_s, folder_),
+                 u"<img src=\"../../etc/a.jpg\">"_s);
         QCOMPARE(storeHtmlPictures(u"<img src=\"../../etc/a.jpg\">"_s, folder_), QString());
     }
 
@@ -204,9 +209,9 @@ private Q_SLOTS:
         QTest::newRow("template") << u"shiptemp"_s << u"tempname:1"_s << true << false << u"请设置运费"_s;
         const QString tiersMessage =
             u"区间的起始值从1开始，同一区间的最大量必须大于最小量，下一个区间的最小量必须大于上一个区间的最大量"_s;
-        QTest::newRow("good prices")
-            << u"price"_s << u"{\"\":[{\"min\":1,\"max\":5,\"pri\":9.5,\"days\":7}]}"_s << true << false
-            << tiersMessage;
+        QTest::newRow("good prices") << u"price"_s
+                                     << u"{\"\":[{\"min\":1,\"max\":5,\"pri\":9.5,\"days\":7}]}"_s << true
+                                     << false << tiersMessage;
         QTest::newRow("first tier from 2")
             << u"price"_s << u"{\"\":[{\"min\":2,\"max\":5,\"pri\":9.5,\"days\":7}]}"_s << false << true
             << tiersMessage;
@@ -214,12 +219,13 @@ private Q_SLOTS:
             << u"price"_s << u"{\"\":[{\"min\":1,\"max\":5,\"pri\":9.5,\"days\":61}]}"_s << false << false
             << tiersMessage;
         QTest::newRow("option name too long")
-            << u"price"_s << u"{\"Colour\":[{\"min\":1,\"max\":5,\"pri\":9.5,\"days\":7}]}"_s << false << false
-            << tiersMessage;
+            << u"price"_s << u"{\"Colour\":[{\"min\":1,\"max\":5,\"pri\":9.5,\"days\":7}]}"_s << false
+            << false << tiersMessage;
         QTest::newRow("custom fine") << u"custom"_s << u"{\"Size\":\"XL\"}"_s << true << true << QString();
-        QTest::newRow("custom value too long") << u"custom"_s << u"{\"Size\":\"Large\"}"_s << false << true
-                                               << QString();
-        QTest::newRow("custom name in Chinese") << u"custom"_s << u"{\"尺码\":\"XL\"}"_s << false << true << QString();
+        QTest::newRow("custom value too long")
+            << u"custom"_s << u"{\"Size\":\"Large\"}"_s << false << true << QString();
+        QTest::newRow("custom name in Chinese")
+            << u"custom"_s << u"{\"尺码\":\"XL\"}"_s << false << true << QString();
     }
     void checks() {
         QFETCH(QString, fieldId);

@@ -12,8 +12,8 @@
 #include "storage/database.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +56,8 @@ QString column(EditorFixture& f, qint64 id, const QString& name) {
 }
 
 QStringList samplePictures(const EditorFixture& f) {
-    return QDir(pictureFolder(f.session.programFolder, u"test"_s)).entryList({u"*.jpg"_s}, QDir::Files, QDir::Name);
+    return QDir(pictureFolder(f.session.programFolder, u"test"_s))
+        .entryList({u"*.jpg"_s}, QDir::Files, QDir::Name);
 }
 
 } // namespace
@@ -93,8 +94,8 @@ private Q_SLOTS:
 
     void selectorRule() {
         EditorFixture f;
-        setFields(f, {u"name1"_s, u"customweight"_s, u"basenum"_s, u"pernum"_s, u"addweight"_s, u"salemethod"_s,
-                      u"lotnum"_s, u"weight"_s});
+        setFields(f, {u"name1"_s, u"customweight"_s, u"basenum"_s, u"pernum"_s, u"addweight"_s,
+                      u"salemethod"_s, u"lotnum"_s, u"weight"_s});
         EditWindow edit(f.session);
         edit.build();
         // Built with "N" and "sell_by_piece": the four dependent fields are hidden and their gaps closed.
@@ -184,13 +185,15 @@ private Q_SLOTS:
         edit.control(u"length"_s)->setValue(u"800"_s);
         edit.saveEdits();
         QCOMPARE(f.ui.shown, QStringList{invalidMessage});
-        QCOMPARE(edit.control(u"name1"_s)->tipText(), u"不能包含这些文本：replica或fake或knockoff或counterfeit"_s);
+        QCOMPARE(edit.control(u"name1"_s)->tipText(),
+                 u"不能包含这些文本：replica或fake或knockoff或counterfeit"_s);
         QCOMPARE(edit.control(u"k1"_s)->tipText(), u"不能为空"_s);
         QCOMPARE(edit.control(u"length"_s)->tipText(), u"不能大于700"_s);
         QCOMPARE(edit.control(u"pic"_s)->tipText(), u"请设置产品图片"_s);
         QCOMPARE(edit.control(u"shiptemp"_s)->tipText(), u"请设置运费"_s);
-        QCOMPARE(edit.control(u"price"_s)->tipText(),
-                 u"区间的起始值从1开始，同一区间的最大量必须大于最小量，下一个区间的最小量必须大于上一个区间的最大量"_s);
+        QCOMPARE(
+            edit.control(u"price"_s)->tipText(),
+            u"区间的起始值从1开始，同一区间的最大量必须大于最小量，下一个区间的最小量必须大于上一个区间的最大量"_s);
         QVERIFY(edit.control(u"name1"_s)->findChild<QLabel*>(u"tip"_s)->styleSheet().contains(u"#ff0000"_s));
         // Fields that pass show their hint again.
         QCOMPARE(edit.control(u"weight"_s)->tipText(), f.def(u"weight"_s).text(u"g"_s));
@@ -251,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(edit.id(), id);
         QCOMPARE(edit.control(u"name1"_s)->value(), Value(u"Watch 1"_s));
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
-        QCOMPARE(edit.control(u"pic"_s)->value(), Value(List{QString(folder + pictures[1]), QString(folder + pictures[0])}));
+        QCOMPARE(edit.control(u"pic"_s)->value(),
+                 Value(List{QString(folder + pictures[1]), QString(folder + pictures[0])}));
         QCOMPARE(edit.control(u"shiptemp"_s)->value(), Value(u"tempname:7001"_s));
         QCOMPARE(edit.control(u"custom"_s)->value(), Value(json::parse(custom)));
         QCOMPARE(json::toJson(edit.control(u"price"_s)->value()), price);
@@ -284,9 +288,10 @@ private Q_SLOTS:
         QCOMPARE(ship->value(), Value(u"{\"cpam\":{\"type\":\"all_standard\",\"discount\":15}}"_s));
 
         // The next product with "N" and by piece hides the dependent fields again.
-        const qint64 other = f.addProducts(u"Plain"_s, 1,
-                                           Dict{{u"customweight"_s, u"N"_s}, {u"salemethod"_s, u"sell_by_piece"_s}})
-                                 .front();
+        const qint64 other =
+            f.addProducts(u"Plain"_s, 1,
+                          Dict{{u"customweight"_s, u"N"_s}, {u"salemethod"_s, u"sell_by_piece"_s}})
+                .front();
         edit.editPro(other);
         QVERIFY(edit.control(u"basenum"_s)->isHidden());
         QVERIFY(edit.control(u"lotnum"_s)->isHidden());
@@ -309,8 +314,9 @@ private Q_SLOTS:
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
         edit.control(u"pic"_s)->setValue(List{QString(folder + samplePictures(f).front())});
         edit.control(u"shiptemp"_s)->setValue(u"tempname:7001"_s);
-        edit.control(u"price"_s)->setValue(
-            Dict{{QString(), List{Dict{{u"min"_s, 1}, {u"max"_s, 10}, {u"pri"_s, 3.5}, {u"days"_s, 7}}}}});
+        edit.control(u"price"_s)
+            ->setValue(Dict{
+                {QString(), List{Dict{{u"min"_s, 1}, {u"max"_s, 10}, {u"pri"_s, 3.5}, {u"days"_s, 7}}}}});
         edit.saveEdits();
         QCOMPARE(f.ui.shown, QStringList{savedMessage});
         QCOMPARE(saved.count(), 1);

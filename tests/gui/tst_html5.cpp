@@ -37,8 +37,10 @@ QVariant runInPage(Html5& html, const QString& script) {
 // What a description's script would leave behind if it ever ran, in the page
 // or in the editor's own frame.
 QString traces(Html5& html) {
-    return runInPage(html, u"(function(){ var f = CKEDITOR.instances.des.document.$.defaultView;"
-                           " return String(window.pwned) + '/' + String(f.pwned) + '/' + String(window.top.pwned); })()"_s)
+    return runInPage(
+               html,
+               u"(function(){ var f = CKEDITOR.instances.des.document.$.defaultView;"
+               " return String(window.pwned) + '/' + String(f.pwned) + '/' + String(window.top.pwned); })()"_s)
         .toString();
 }
 
@@ -90,7 +92,8 @@ private Q_SLOTS:
         const QString description =
             u"<p style=\"color:#ff0000;\">Red <strong>steel</strong> watch</p>"
             "<table border=\"1\"><tbody><tr><td>Size</td><td>40 mm</td></tr></tbody></table>"
-            "<p><img src=\""_s + picture + u"\" /></p>"_s;
+            "<p><img src=\""_s +
+            picture + u"\" /></p>"_s;
         html.setValue(description);
         // The page sees the full path of the picture...
         const QString shown = html.value2();
@@ -110,11 +113,14 @@ private Q_SLOTS:
         QTest::newRow("script over several lines")
             << u"<p>a</p><script type=\"text/javascript\">\nwindow.pwned = 1;\n"
                "window.top.pwned = 1;\n</script><p>b</p>"_s;
-        QTest::newRow("script inside a script name") << u"<p>a</p><scr<script>x</script>ipt>window.top.pwned=2</script>"_s;
-        QTest::newRow("event handler") << u"<img src=\"nothing.jpg\" onerror=\"window.top.pwned=3\"><p onclick=\"x()\">b</p>"_s;
+        QTest::newRow("script inside a script name")
+            << u"<p>a</p><scr<script>x</script>ipt>window.top.pwned=2</script>"_s;
+        QTest::newRow("event handler")
+            << u"<img src=\"nothing.jpg\" onerror=\"window.top.pwned=3\"><p onclick=\"x()\">b</p>"_s;
         QTest::newRow("script address") << u"<a href=\" javascript:window.top.pwned=4\">link</a>"_s;
         QTest::newRow("frame") << u"<iframe srcdoc=\"<script>top.pwned=5</script>\"></iframe><p>c</p>"_s;
-        QTest::newRow("svg") << u"<svg><script>top.pwned=6</script></svg><svg onload=\"top.pwned=7\"></svg>"_s;
+        QTest::newRow("svg")
+            << u"<svg><script>top.pwned=6</script></svg><svg onload=\"top.pwned=7\"></svg>"_s;
     }
     void scriptsNeverRun() {
         QFETCH(QString, description);
@@ -171,7 +177,8 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
     // The browser's sandbox cannot start as root, and there is no GPU here.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0 ? "--no-sandbox --disable-gpu" : "--disable-gpu");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                geteuid() == 0 ? "--no-sandbox --disable-gpu" : "--disable-gpu");
     QApplication app(argc, argv);
     TestHtml5 test;
     return QTest::qExec(&test, argc, argv);

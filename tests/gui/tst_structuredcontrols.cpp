@@ -1,4 +1,5 @@
 #include "common/gui/twips.h"
+#include "editor/editorfixture.h"
 #include "editor/editorpictures.h"
 #include "editor/gui/combo3.h"
 #include "editor/gui/custom10.h"
@@ -9,12 +10,11 @@
 #include "editor/gui/price9.h"
 #include "editor/gui/priceoption.h"
 #include "editor/gui/ship8.h"
-#include "editor/editorfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -336,7 +336,8 @@ private Q_SLOTS:
         custom.init(f.def(u"custom"_s));
         QVERIFY(custom.rowsComplete());
         custom.showInfo(true);
-        QCOMPARE(custom.rows()[0].nam->tipText(), f.def(u"customname"_s).text(u"g"_s)); // an empty row is no error
+        QCOMPARE(custom.rows()[0].nam->tipText(),
+                 f.def(u"customname"_s).text(u"g"_s)); // an empty row is no error
         custom.rows()[0].nam->setValue(u"Color"_s);
         QVERIFY(!custom.rowsComplete());
         custom.showInfo(true);

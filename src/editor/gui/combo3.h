@@ -19,8 +19,8 @@ public:
     void init(const Dict& d, const Dict& baseData = Dict(), int orderNum = 0, int titleWidth = 1500,
               bool showTips = true, int titleAlign = 1) override;
     // width 0 uses the definition's "e".
-    void init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips, int titleAlign,
-              int width);
+    void init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+              int titleAlign, int width);
 
     Value value() const override { return text(); }
     // The value as text.

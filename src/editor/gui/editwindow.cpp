@@ -105,7 +105,8 @@ void EditWindow::build() {
         control->init(d, readOptionList(session_, d), position);
         connect(control, &FieldControl::valueChange, this, &EditWindow::valueChanged);
         connect(control, &FieldControl::heightChange, this, &EditWindow::moveBelow);
-        if (firstInput_ == nullptr && kind == ControlKind::Input) firstInput_ = qobject_cast<Input1*>(control);
+        if (firstInput_ == nullptr && kind == ControlKind::Input)
+            firstInput_ = qobject_cast<Input1*>(control);
         fieldIds_.append(fieldId);
         controls_.insert(fieldId, control);
         byOrder_.push_back(control);
@@ -273,7 +274,8 @@ void EditWindow::writeProduct() {
     }
     // A field without a column of its own is not stored; the others are.
     for (qsizetype i = 0; i < columns.count(); ++i) {
-        if (row->hasColumn(columns.keyAt(i))) row->set(columns.keyAt(i), trimBlanks(columns.valueAt(i).toText()));
+        if (row->hasColumn(columns.keyAt(i)))
+            row->set(columns.keyAt(i), trimBlanks(columns.valueAt(i).toText()));
     }
     if (!row->write()) {
         if (session_.interaction) session_.interaction->message(saveFailedMessage);

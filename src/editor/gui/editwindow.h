@@ -46,7 +46,9 @@ public:
     void setFieldShown(const QString& fieldId, bool show);
 
     // Runs each save; the program passes its busy guard here.
-    void setSaveRunner(std::function<void(const std::function<void()>&)> runner) { saveRunner_ = std::move(runner); }
+    void setSaveRunner(std::function<void(const std::function<void()>&)> runner) {
+        saveRunner_ = std::move(runner);
+    }
 
     // While false, closing only hides the window.
     bool mustclose = false;

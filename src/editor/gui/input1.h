@@ -18,8 +18,8 @@ public:
     void init(const Dict& d, const Dict& baseData = Dict(), int orderNum = 0, int titleWidth = 1500,
               bool showTips = true, int titleAlign = 1) override;
     // width 0 uses the definition's "e"; notshowxh true never shows the required mark.
-    void init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips, int titleAlign,
-              int width, bool notshowxh = false);
+    void init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+              int titleAlign, int width, bool notshowxh = false);
 
     // The box text without leading and trailing blanks.
     Value value() const override { return text(); }

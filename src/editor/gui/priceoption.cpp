@@ -91,7 +91,8 @@ void PriceOption::deleteTier(int r) {
     const Row row = rows_[size_t(r)];
     rows_.erase(rows_.begin() + r);
     // The button that asked for the removal is still running its click.
-    for (QWidget* part : std::initializer_list<QWidget*>{row.min, row.max, row.pri, row.days, row.deleteline}) {
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{row.min, row.max, row.pri, row.days, row.deleteline}) {
         part->hide();
         part->deleteLater();
     }

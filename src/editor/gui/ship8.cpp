@@ -156,7 +156,8 @@ bool Ship8::eventFilter(QObject* watched, QEvent* event) {
     // Leaving a discount box is refused while it holds no valid percentage.
     if (event->type() == QEvent::FocusOut) {
         auto* box = qobject_cast<QLineEdit*>(watched);
-        if (box != nullptr && !box->hasAcceptableInput()) QTimer::singleShot(0, box, [box] { box->setFocus(); });
+        if (box != nullptr && !box->hasAcceptableInput())
+            QTimer::singleShot(0, box, [box] { box->setFocus(); });
     }
     return FieldControl::eventFilter(watched, event);
 }
