@@ -129,6 +129,14 @@ private Q_SLOTS:
         QVERIFY(sgp->discount->isHidden());
         QVERIFY(!sgp->company->isHidden());
         QVERIFY(sgp->free->isChecked());
+        // Writing a value keeps it on its one visible choice; a stored
+        // standard freight for it shows, and reads back, as free.
+        ship.setValue(QString());
+        QVERIFY(sgp->free->isChecked());
+        ship.setValue(u"{\"sgp\":{\"type\":\"all_standard\",\"discount\":10}}"_s);
+        QVERIFY(sgp->company->isChecked());
+        QVERIFY(sgp->free->isChecked());
+        QCOMPARE(ship.value(), Value(u"{\"sgp\":{\"type\":\"all_free\",\"discount\":0}}"_s));
     }
 
     void shipDiscountBounds_data() {

@@ -74,6 +74,7 @@ void Ship8::init(const Dict& d, const Dict& baseData, int orderNum, int titleWid
         place(row.free, 5300, 40, 1400, 280);
         place(row.group, titleWidth, top, groupWidth, groupHeight);
         const bool hasDiscount = carrier.contains(u"discount"_s);
+        row.hasDiscount = hasDiscount;
         row.stand->setVisible(hasDiscount);
         row.discountTitle->setVisible(hasDiscount);
         row.discount->setVisible(hasDiscount);
@@ -114,8 +115,9 @@ Value Ship8::value() const {
 void Ship8::setValue(const Value& value) {
     QString text = value.toText();
     if (text.isEmpty()) text = u"{}"_s;
+    // A carrier without a discount box can only be free: its standard choice is never shown.
     for (const Row& row : rows_) {
-        row.stand->setChecked(true);
+        (row.hasDiscount ? row.stand : row.free)->setChecked(true);
         row.company->setChecked(false);
         row.discount->setText(u"0"_s);
     }
@@ -131,7 +133,7 @@ void Ship8::setValue(const Value& value) {
         if (!freight.contains(row.key)) continue;
         const Dict entry = freight.value(row.key).toDict();
         row.company->setChecked(true);
-        if (entry.text(u"type"_s) == u"all_standard"_s) {
+        if (entry.text(u"type"_s) == u"all_standard"_s && row.hasDiscount) {
             row.stand->setChecked(true);
             row.discount->setText(entry.text(u"discount"_s));
         } else {

@@ -42,6 +42,7 @@ public:
         QLineEdit* discount = nullptr;
         QLabel* discountTitle = nullptr;
         QLabel* percent = nullptr;
+        bool hasDiscount = false;
     };
     const std::vector<Row>& rows() const { return rows_; }
 
