@@ -39,6 +39,10 @@ if [ -z "$port" ]; then echo "velmora-sandbox did not report its port" >&2; exit
 echo "Sandbox listening on http://127.0.0.1:$port (catalog: /_catalog)"
 
 export VELMORA_HOME=$demo
+# The embedded browser (the description editor) cannot use its sandbox as root.
+if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_CHROMIUM_FLAGS:-}" ]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
+fi
 echo "Starting Velmora in $demo (account \"seller@shop.com\"; the sample products are in \"test\")"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$demo/velmora"

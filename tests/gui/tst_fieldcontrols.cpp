@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(input.order(), 7);
         QSignalSpy changes(&input, &FieldControl::valueChange);
         input.setValue(u"  Velmora watch  "_s);
-        QCOMPARE(input.value(), u"Velmora watch"_s);
+        QCOMPARE(input.text(), u"Velmora watch"_s);
         QCOMPARE(changes.count(), 0); // writing is not reported; losing the focus is
 
         loseFocus(input.box());
@@ -164,7 +164,7 @@ private Q_SLOTS:
         Input1 lines;
         lines.init(definition(120));
         lines.setValue(u"line 1\nline 2 "_s);
-        QCOMPARE(lines.value(), u"line 1\nline 2"_s);
+        QCOMPARE(lines.text(), u"line 1\nline 2"_s);
         QVERIFY(qobject_cast<QPlainTextEdit*>(lines.box()));
     }
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QSignalSpy changes(&list, &FieldControl::valueChange);
 
         list.setValue(u"k3|||k1"_s);
-        QCOMPARE(list.value(), u"k1|||k3"_s);
+        QCOMPARE(list.text(), u"k1|||k3"_s);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toString(), u"k1|||k3"_s);
         QCOMPARE(changes.at(0).at(1).toString(), u"field"_s);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         list.setValue(u"k1|||k3"_s); // the value it has
         QCOMPARE(changes.count(), 1);
         list.setValue(u"nothing"_s); // names no item: the choice stays
-        QCOMPARE(list.value(), u"k1|||k3"_s);
+        QCOMPARE(list.text(), u"k1|||k3"_s);
         QCOMPARE(changes.count(), 1);
 
         // A choice of the person is reported once.
@@ -197,28 +197,28 @@ private Q_SLOTS:
         single.init(definition(210), threeOptions());
         QSignalSpy changes(&single, &FieldControl::valueChange);
         single.setValue(u"K1"_s);
-        QCOMPARE(single.value(), u"k1"_s);
+        QCOMPARE(single.text(), u"k1"_s);
         single.setValue(u"k2|||k3"_s); // several matches: the last wins
-        QCOMPARE(single.value(), u"k3"_s);
+        QCOMPARE(single.text(), u"k3"_s);
         QCOMPARE(changes.count(), 2);
 
         single.init(definition(210), Dict{{u"x"_s, u"X"_s}});
         QCOMPARE(single.box()->count(), 1); // init refills
-        QCOMPARE(single.value(), QString());
+        QCOMPARE(single.text(), QString());
     }
 
     void comboValues() {
         Combo3 combo;
         combo.init(definition(310), threeOptions());
-        QCOMPARE(combo.value(), QString());
+        QCOMPARE(combo.text(), QString());
         QCOMPARE(combo.valueId(), QString());
         QSignalSpy changes(&combo, &FieldControl::valueChange);
 
         combo.setValue(u"K1"_s); // keys compare exactly
-        QCOMPARE(combo.value(), QString());
+        QCOMPARE(combo.text(), QString());
         QCOMPARE(changes.count(), 0);
         combo.setValue(u"k2"_s);
-        QCOMPARE(combo.value(), u"k2"_s);
+        QCOMPARE(combo.text(), u"k2"_s);
         QCOMPARE(combo.valueId(), u"k2"_s);
         QCOMPARE(changes.count(), 1);
         combo.setValue(u"k2"_s);
@@ -234,11 +234,11 @@ private Q_SLOTS:
         combo.init(definition(320), threeOptions());
         QSignalSpy changes(&combo, &FieldControl::valueChange);
         combo.setValue(u"typed text"_s);
-        QCOMPARE(combo.value(), u"typed text"_s);
+        QCOMPARE(combo.text(), u"typed text"_s);
         QCOMPARE(combo.valueId(), QString());
         QCOMPARE(changes.count(), 1);
         combo.box()->setCurrentIndex(0);
-        QCOMPARE(combo.value(), u"One"_s);
+        QCOMPARE(combo.text(), u"One"_s);
         QCOMPARE(combo.valueId(), u"k1"_s);
         QCOMPARE(changes.count(), 2);
     }

@@ -1,5 +1,8 @@
 #include "appfixture.h"
 #include "common/gui/twips.h"
+#include "editor/gui/editwindow.h"
+#include "editor/gui/fieldcontrol.h"
+#include "productlist/gui/productlistwidget.h"
 #include "startup/gui/mainwindow.h"
 #include "startup/gui/progresswindow.h"
 #include "startup/gui/statusline.h"
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -69,6 +73,7 @@ private Q_SLOTS:
     void fillsTheWorkArea();
     void unloadClosesAndCompacts();
     void unusableConfigurationEndsTheStart();
+    void editorOpensFromTheGrid();
 };
 
 void TestMainWindow::topButtonsFollowTheSettings() {
@@ -337,6 +342,49 @@ void TestMainWindow::unusableConfigurationEndsTheStart() {
     QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("服务器正忙，连接失败，请重新启动软件。")});
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!app.session.sysConn.isOpen());
+}
+
+void TestMainWindow::editorOpensFromTheGrid() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    Network network;
+    MainWindow window(app.session, network);
+    QVERIFY(window.load());
+    // The description's browser has a suite of its own.
+    List fields;
+    for (const Value& id : app.session.settingsDoc.value(QStringLiteral("c")).toList().items()) {
+        if (id.toText() != QStringLiteral("des")) fields.append(id);
+    }
+    app.session.settingsDoc.set(QStringLiteral("c"), fields);
+
+    // A double click on a row opens the product.
+    Q_EMIT window.productListWidget()->editRequested(2);
+    auto* edit = window.findChild<EditWindow*>(QStringLiteral("edit"));
+    QVERIFY(edit);
+    QVERIFY(edit->isVisible());
+    QCOMPARE(edit->id(), qint64(2));
+    QVERIFY(!edit->control(QStringLiteral("name1"))->value().toText().isEmpty());
+
+    // "新增产品" empties the same window.
+    Q_EMIT window.productListWidget()->newProductRequested();
+    QCOMPARE(window.findChildren<EditWindow*>().size(), 1);
+    QCOMPARE(edit->id(), qint64(0));
+    QCOMPARE(edit->control(QStringLiteral("name1"))->value(), Value(QString()));
+
+    // A save refreshes the grid through the main window and keeps its page.
+    edit->editPro(2);
+    app.session.curPage = 1;
+    QSignalSpy saved(edit, &EditWindow::productSaved);
+    edit->findChild<QPushButton*>(QStringLiteral("savb"))->click();
+    QVERIFY(!window.isBusy());
+    QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("产品保存成功")});
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(app.session.curPage, 1);
+
+    // Closing hides it until the main window unloads.
+    QVERIFY(!edit->close());
+    window.close();
+    QVERIFY(edit->mustclose);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -19,6 +19,11 @@ Combo3::Combo3(QWidget* parent) : FieldControl(parent), box_(new QComboBox(this)
 }
 
 void Combo3::init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+                  int titleAlign) {
+    init(d, baseData, orderNum, titleWidth, showTips, titleAlign, 0);
+}
+
+void Combo3::init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
                   int titleAlign, int width) {
     writing_ = true;
     setUpCommon(d, orderNum, titleWidth, showTips, titleAlign);
@@ -33,11 +38,11 @@ void Combo3::init(const Dict& d, const Dict& baseData, int orderNum, int titleWi
     place(box_, titleWidth, 0, controlWidth - titleWidth, boxHeight);
     placeTip(titleWidth, boxHeight + tipGap, controlWidth - titleWidth, showTips);
     setSizeTwips(controlWidth, boxHeight + (showTips ? 300 : tipGap));
-    lastValue_ = value();
+    lastValue_ = text();
     writing_ = false;
 }
 
-QString Combo3::value() const {
+QString Combo3::text() const {
     if (freeText_) return box_->currentText();
     return valueId();
 }
@@ -50,7 +55,8 @@ QString Combo3::valueId() const {
     return box_->itemData(index).toString();
 }
 
-void Combo3::setValue(const QString& value) {
+void Combo3::setValue(const Value& newValue) {
+    const QString value = newValue.toText();
     writing_ = true;
     if (freeText_) {
         box_->setEditText(value);
@@ -67,7 +73,7 @@ void Combo3::setValue(const QString& value) {
 
 void Combo3::selectionChanged() {
     if (writing_) return;
-    const QString now = value();
+    const QString now = text();
     if (now != lastValue_) Q_EMIT valueChange(now, fieldId());
     lastValue_ = now;
 }

@@ -15,14 +15,19 @@ class Combo3 : public FieldControl {
 public:
     explicit Combo3(QWidget* parent = nullptr);
 
-    // Refills the items from baseData (key -> text) in its order. width 0 uses the definition's "e".
+    // Refills the items from baseData (key -> text) in its order.
     void init(const Dict& d, const Dict& baseData = Dict(), int orderNum = 0, int titleWidth = 1500,
-              bool showTips = true, int titleAlign = 1, int width = 0);
+              bool showTips = true, int titleAlign = 1) override;
+    // width 0 uses the definition's "e".
+    void init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+              int titleAlign, int width);
 
-    QString value() const override;
+    Value value() const override { return text(); }
+    // The value as text.
+    QString text() const;
     // Kind 320 sets the text; kind 310 selects the item whose key equals the
     // value exactly, and keeps the selection when none does.
-    void setValue(const QString& value) override;
+    void setValue(const Value& value) override;
     // Key of the selected item; empty when none is selected.
     QString valueId() const;
 

@@ -12,17 +12,24 @@ namespace velmora {
 // A small editor for one product field, set up from a field definition: a
 // title column, an editing part and a hint line. Containers use only init,
 // showInfo, value/setValue, order and the two signals; geometry is in twips.
+// Every kind shares one value type: text for the simple controls, a list of
+// paths for the pictures, dictionaries for attributes, prices and custom pairs.
 class FieldControl : public QWidget {
     Q_OBJECT
 
 public:
     explicit FieldControl(QWidget* parent = nullptr);
 
-    virtual QString value() const = 0;
-    virtual void setValue(const QString& value) = 0;
+    // Sets the control up from its definition and options; orderNum is its
+    // position in the container's layout.
+    virtual void init(const Dict& d, const Dict& baseData = Dict(), int orderNum = 0, int titleWidth = 1500,
+                      bool showTips = true, int titleAlign = 1) = 0;
+
+    virtual Value value() const = 0;
+    virtual void setValue(const Value& value) = 0;
 
     // isErr: the hint line shows info in red; otherwise the definition's hint in dark grey.
-    void showInfo(bool isErr, const QString& info = QString());
+    virtual void showInfo(bool isErr, const QString& info = QString());
 
     int order() const { return order_; }
     const Dict& definition() const { return d_; }

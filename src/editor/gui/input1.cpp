@@ -27,6 +27,11 @@ Input1::Input1(QWidget* parent)
 }
 
 void Input1::init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+                  int titleAlign) {
+    init(d, baseData, orderNum, titleWidth, showTips, titleAlign, 0, false);
+}
+
+void Input1::init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
                   int titleAlign, int width, bool notshowxh) {
     Q_UNUSED(baseData);
     setUpCommon(d, orderNum, titleWidth, showTips && !notshowxh, titleAlign);
@@ -46,11 +51,12 @@ void Input1::init(const Dict& d, const Dict& baseData, int orderNum, int titleWi
     setSizeTwips(controlWidth, boxHeight + (showTips ? tipHeight : 0));
 }
 
-QString Input1::value() const {
+QString Input1::text() const {
     return trimBlanks(multiLine_ ? text_->toPlainText() : line_->text());
 }
 
-void Input1::setValue(const QString& value) {
+void Input1::setValue(const Value& newValue) {
+    const QString value = newValue.toText();
     if (multiLine_)
         text_->setPlainText(value);
     else
@@ -62,7 +68,7 @@ QWidget* Input1::box() const {
 }
 
 bool Input1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && watched == box()) Q_EMIT valueChange(value(), fieldId());
+    if (event->type() == QEvent::FocusOut && watched == box()) Q_EMIT valueChange(text(), fieldId());
     return FieldControl::eventFilter(watched, event);
 }
 

@@ -15,13 +15,17 @@ class Input1 : public FieldControl {
 public:
     explicit Input1(QWidget* parent = nullptr);
 
-    // width 0 uses the definition's "e"; notshowxh true never shows the required mark.
     void init(const Dict& d, const Dict& baseData = Dict(), int orderNum = 0, int titleWidth = 1500,
-              bool showTips = true, int titleAlign = 1, int width = 0, bool notshowxh = false);
+              bool showTips = true, int titleAlign = 1) override;
+    // width 0 uses the definition's "e"; notshowxh true never shows the required mark.
+    void init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
+              int titleAlign, int width, bool notshowxh = false);
 
     // The box text without leading and trailing blanks.
-    QString value() const override;
-    void setValue(const QString& value) override;
+    Value value() const override { return text(); }
+    // The value as text.
+    QString text() const;
+    void setValue(const Value& value) override;
 
     // The editing part, for containers that place the focus.
     QWidget* box() const;

@@ -33,11 +33,11 @@ void List2::init(const Dict& d, const Dict& baseData, int orderNum, int titleWid
     place(box_, titleWidth, 0, e - titleWidth, boxHeight);
     placeTip(titleWidth, boxHeight, e - titleWidth, showTips);
     setSizeTwips(e, boxHeight + (showTips ? tipHeight : 0));
-    lastValue_ = value();
+    lastValue_ = text();
     writing_ = false;
 }
 
-QString List2::value() const {
+QString List2::text() const {
     QStringList keys;
     for (int i = 0; i < box_->count(); ++i) {
         const QListWidgetItem* item = box_->item(i);
@@ -48,7 +48,8 @@ QString List2::value() const {
     return keys.join(separator);
 }
 
-void List2::setValue(const QString& value) {
+void List2::setValue(const Value& newValue) {
+    const QString value = newValue.toText();
     // The items are selected one by one; the change is reported once, after all of them.
     writing_ = true;
     const QString wanted = separator + value + separator;
@@ -67,7 +68,7 @@ void List2::setValue(const QString& value) {
 
 void List2::selectionChanged() {
     if (writing_) return;
-    const QString now = value();
+    const QString now = text();
     if (now != lastValue_) Q_EMIT valueChange(now, fieldId());
     lastValue_ = now;
 }

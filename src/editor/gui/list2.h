@@ -16,12 +16,14 @@ public:
 
     // Refills the items from baseData (key -> text) in its order.
     void init(const Dict& d, const Dict& baseData = Dict(), int orderNum = 0, int titleWidth = 1500,
-              bool showTips = true, int titleAlign = 1);
+              bool showTips = true, int titleAlign = 1) override;
 
-    QString value() const override;
+    Value value() const override { return text(); }
+    // The value as text.
+    QString text() const;
     // Selects every item whose key is one of the "|||"-separated parts
     // (letter case ignored); earlier choices stay selected.
-    void setValue(const QString& value) override;
+    void setValue(const Value& value) override;
 
     QListWidget* box() const { return box_; }
 

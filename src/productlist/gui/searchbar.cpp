@@ -31,8 +31,8 @@ SearchBar::SearchBar(Session& session, QWidget* parent)
     connect(button_, &QToolButton::clicked, this, [this] {
         // Products keep the group's name, so the group box's text, chosen or
         // typed, is what the search compares.
-        Q_EMIT searchClick(title_->value(), group_->value(), checkStatus_->value(), uploadStatus_->value(),
-                           category_->value());
+        Q_EMIT searchClick(title_->text(), group_->text(), checkStatus_->text(), uploadStatus_->text(),
+                           category_->text());
     });
 }
 

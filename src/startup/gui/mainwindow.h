@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace velmora {
 
+class EditWindow;
 class ProductListWidget;
 class ProgressWindow;
 class Session;
@@ -108,6 +109,7 @@ private:
     void refreshCategories();
     void showEditor(qint64 id);
     void showNewProduct();
+    void wireEditor(EditWindow* edit);
     void exportProducts();
     void importProducts();
     void showBackOfficeLogin();

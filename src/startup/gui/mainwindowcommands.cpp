@@ -5,6 +5,11 @@
 
 #include "startup/gui/mainwindow.h"
 
+#include "editor/gui/editwindow.h"
+#include "startup/session.h"
+
+using namespace Qt::StringLiterals;
+
 namespace velmora {
 
 namespace {
@@ -17,6 +22,15 @@ const QString freightRefusal =
     QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
 const QString categoriesRefusal =
     QStringLiteral("当前账户是测试账户，不能更新类目，请先在账户管理中设置您的账户");
+
+// The one editor window: a child of the main window, built on first show and
+// kept for the whole run. wire connects a new one to the main window.
+EditWindow* editorWindow(MainWindow* main, Session& session, const std::function<void(EditWindow*)>& wire) {
+    if (auto* edit = main->findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly)) return edit;
+    auto* edit = new EditWindow(session, main);
+    wire(edit);
+    return edit;
+}
 
 } // namespace
 
@@ -47,10 +61,28 @@ void MainWindow::refreshCategories() {
 }
 
 void MainWindow::showEditor(qint64 id) {
-    Q_UNUSED(id);
+    EditWindow* edit = editorWindow(this, session_, [this](EditWindow* e) { wireEditor(e); });
+    edit->show();
+    edit->raise();
+    edit->editPro(id);
 }
 
-void MainWindow::showNewProduct() {}
+void MainWindow::showNewProduct() {
+    EditWindow* edit = editorWindow(this, session_, [this](EditWindow* e) { wireEditor(e); });
+    edit->show();
+    edit->raise();
+    edit->newProduct();
+}
+
+void MainWindow::wireEditor(EditWindow* edit) {
+    // A save takes the busy guard and then shows the saved product in the grid.
+    edit->setSaveRunner([this](const std::function<void()>& save) { runGuarded(save); });
+    connect(edit, &EditWindow::productSaved, this, [this](int page) {
+        refreshBasedic();
+        session_.curPage = page;
+        loadData();
+    });
+}
 
 void MainWindow::exportProducts() {}
 
@@ -58,6 +90,11 @@ void MainWindow::importProducts() {}
 
 void MainWindow::showBackOfficeLogin() {}
 
-void MainWindow::closeCommandWindows() {}
+void MainWindow::closeCommandWindows() {
+    if (auto* edit = findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly)) {
+        edit->mustclose = true;
+        edit->close();
+    }
+}
 
 } // namespace velmora

@@ -1,0 +1,290 @@
+#include "editor/gui/editwindow.h"
+
+#include "common/gui/twips.h"
+#include "common/interaction.h"
+#include "common/text.h"
+#include "editor/editorpictures.h"
+#include "editor/editorvalues.h"
+#include "editor/fieldkinds.h"
+#include "editor/gui/custom10.h"
+#include "editor/gui/fieldcontrol.h"
+#include "editor/gui/fieldcontrolfactory.h"
+#include "editor/gui/input1.h"
+#include "startup/fieldrules.h"
+#include "startup/optionlists.h"
+#include "startup/session.h"
+#include "storage/recordrow.h"
+#include "storage/records.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace velmora {
+
+namespace {
+constexpr int firstTop = 300;
+constexpr int controlLeft = 100;
+constexpr int controlGap = 200;
+constexpr int panelMargin = 700;
+const QString saveFailedMessage = QStringLiteral("产品保存失败，请检查填写的内容。");
+} // namespace
+
+EditWindow::EditWindow(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), panel_(new QScrollArea(this)), content_(new QWidget),
+      savb_(new QPushButton(u"保存"_s, this)), exib_(new QPushButton(u"关闭"_s, this)) {
+    setObjectName(u"edit"_s);
+    setWindowTitle(u"产品编辑"_s);
+    savb_->setObjectName(u"savb"_s);
+    exib_->setObjectName(u"exib"_s);
+    panel_->setObjectName(u"panel"_s);
+    content_->setObjectName(u"content"_s);
+    panel_->setWidget(content_);
+    panel_->setWidgetResizable(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(savb_);
+    buttons->addWidget(exib_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel_, 1);
+    layout->addLayout(buttons);
+    connect(savb_, &QPushButton::clicked, this, [this] {
+        if (saveRunner_)
+            saveRunner_([this] { saveEdits(); });
+        else
+            saveEdits();
+    });
+    connect(exib_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void EditWindow::showEvent(QShowEvent* event) {
+    build();
+    QWidget::showEvent(event);
+}
+
+void EditWindow::closeEvent(QCloseEvent* event) {
+    if (mustclose) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hide();
+}
+
+void EditWindow::build() {
+    if (built_) return;
+    built_ = true;
+    int top = firstTop;
+    int position = 0;
+    const List ids = session_.settingsDoc.value(u"c"_s).toList();
+    for (const Value& entry : ids.items()) {
+        const QString fieldId = entry.toText();
+        const Dict d = session_.fieldDefs.value(fieldId).toDict();
+        if (fieldId.isEmpty() || d.isEmpty() || controls_.contains(fieldId)) continue;
+        const ControlKind kind = controlKind(d.value(u"d"_s).toInt());
+        FieldControl* control = createFieldControl(kind, session_, content_);
+        if (control == nullptr) {
+            // A kind without a control here shows its stored text, read-only,
+            // and is written back as it was read.
+            auto* input = new Input1(content_);
+            qobject_cast<QLineEdit*>(input->box())->setReadOnly(true);
+            control = input;
+            readOnlyFields_.append(fieldId);
+        }
+        control->setObjectName(fieldId);
+        control->init(d, readOptionList(session_, d), position);
+        connect(control, &FieldControl::valueChange, this, &EditWindow::valueChanged);
+        connect(control, &FieldControl::heightChange, this, &EditWindow::moveBelow);
+        if (firstInput_ == nullptr && kind == ControlKind::Input)
+            firstInput_ = qobject_cast<Input1*>(control);
+        fieldIds_.append(fieldId);
+        controls_.insert(fieldId, control);
+        byOrder_.push_back(control);
+        tops_.push_back(top);
+        placeControl(control, top);
+        control->show();
+        top += control->heightTwips() + controlGap;
+        ++position;
+    }
+    scrollHeight_ = top + panelMargin;
+    resizeContent();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    if (FieldControl* weight = control(u"customweight"_s)) weight->setValue(u"N"_s);
+    if (FieldControl* method = control(u"salemethod"_s)) method->setValue(u"sell_by_piece"_s);
+}
+
+void EditWindow::placeControl(FieldControl* control, int top) {
+    control->move(twipsToPixels(controlLeft), twipsToPixels(top));
+}
+
+void EditWindow::resizeContent() {
+    int widest = 0;
+    for (const FieldControl* control : byOrder_)
+        widest = std::max(widest, control->widthTwips());
+    content_->resize(twipsToPixels(controlLeft + widest + 200), twipsToPixels(scrollHeight_));
+}
+
+int EditWindow::topOf(const QString& fieldId) const {
+    const FieldControl* field = control(fieldId);
+    if (field == nullptr) return -1;
+    return tops_[size_t(field->order())];
+}
+
+void EditWindow::moveBelow(int delta, int order) {
+    for (FieldControl* field : byOrder_) {
+        if (field->order() <= order) continue;
+        tops_[size_t(field->order())] += delta;
+        placeControl(field, tops_[size_t(field->order())]);
+    }
+    scrollHeight_ += delta;
+    resizeContent();
+}
+
+void EditWindow::setFieldShown(const QString& fieldId, bool show) {
+    FieldControl* field = control(fieldId);
+    if (field == nullptr) return;
+    const int delta = field->heightTwips() + controlGap;
+    if (show) {
+        moveBelow(delta, field->order());
+        field->setVisible(true);
+    } else {
+        field->setVisible(false);
+        moveBelow(-delta, field->order());
+    }
+}
+
+void EditWindow::valueChanged(const QString& newvalue, const QString& key) {
+    auto* field = qobject_cast<FieldControl*>(sender());
+    if (field == nullptr) return;
+    if (qobject_cast<Input1*>(field) != nullptr) {
+        if (readOnlyFields_.contains(key)) return;
+        const QString message = checkValue(newvalue, field->definition());
+        field->showInfo(!message.isEmpty(), message);
+        return;
+    }
+    applySelector(key, newvalue);
+}
+
+void EditWindow::applySelector(const QString& key, const QString& newvalue) {
+    if (key == u"customweight"_s) {
+        const bool show = newvalue == u"Y"_s;
+        for (const QString& id : {u"basenum"_s, u"pernum"_s, u"addweight"_s})
+            setFieldShown(id, show);
+    } else if (key == u"salemethod"_s) {
+        setFieldShown(u"lotnum"_s, newvalue == u"sell_by_lot"_s);
+    }
+}
+
+void EditWindow::focusFirstInput() {
+    if (firstInput_ != nullptr) firstInput_->box()->setFocus();
+}
+
+QString EditWindow::pictureFolder() const {
+    return velmora::pictureFolder(session_.programFolder, session_.curAccount);
+}
+
+void EditWindow::newProduct() {
+    build();
+    panel_->verticalScrollBar()->setValue(0);
+    id_ = 0;
+    for (const QString& fieldId : fieldIds_) {
+        FieldControl* field = controls_.value(fieldId);
+        if (readOnlyFields_.contains(fieldId))
+            field->setValue(QString());
+        else
+            field->setValue(newProductValue(fieldId, field->definition()));
+    }
+    focusFirstInput();
+}
+
+void EditWindow::editPro(qint64 id0) {
+    build();
+    id_ = id0;
+    panel_->verticalScrollBar()->setValue(0);
+    const RecordSet rs = session_.prodConn.query(u"select * from prod where id=?"_s, {id0});
+    if (rs.isValid() && !rs.atEnd()) {
+        const Dict record = readRecord(rs);
+        const QString folder = pictureFolder();
+        for (const QString& fieldId : fieldIds_) {
+            FieldControl* field = controls_.value(fieldId);
+            if (readOnlyFields_.contains(fieldId))
+                field->setValue(record.text(fieldId));
+            else
+                field->setValue(valueFromRecord(fieldId, record, folder));
+        }
+    }
+    focusFirstInput();
+}
+
+bool EditWindow::validateProduct() {
+    bool ok = true;
+    for (const QString& fieldId : fieldIds_) {
+        FieldControl* field = controls_.value(fieldId);
+        // Read-only fields are kept as they were read; they are not this window's to refuse.
+        if (readOnlyFields_.contains(fieldId)) continue;
+        const FieldCheck check = checkField(fieldId, field->value(), field->definition(), session_.fieldDefs);
+        field->showInfo(check.isErr, check.info);
+        bool fieldOk = check.ok;
+        // A custom row with only a name or only a value would be lost on saving.
+        if (auto* custom = qobject_cast<Custom10*>(field)) fieldOk = fieldOk && custom->rowsComplete();
+        ok = ok && fieldOk;
+    }
+    return ok;
+}
+
+void EditWindow::saveEdits() {
+    session_.keepRemotePictures = false;
+    if (!validateProduct()) {
+        if (session_.interaction) session_.interaction->message(invalidProductMessage);
+        return;
+    }
+    writeProduct();
+}
+
+void EditWindow::writeProduct() {
+    std::unique_ptr<RecordRow> row;
+    int page = 1;
+    if (id_ != 0) {
+        row = std::make_unique<RecordRow>(session_.prodConn, u"prod"_s, id_);
+        page = session_.curPage;
+    } else {
+        row = std::make_unique<RecordRow>(session_.prodConn, u"prod"_s);
+        row->set(u"checkstatus"_s, u"0"_s);
+        row->set(u"pid"_s, QString());
+    }
+    row->set(u"uploadstatus"_s, u"1"_s);
+    Dict columns;
+    const QString folder = pictureFolder();
+    for (const QString& fieldId : fieldIds_) {
+        const Value value = controls_.value(fieldId)->value();
+        if (readOnlyFields_.contains(fieldId))
+            columns.set(fieldId, value.toText());
+        else
+            writeFieldColumns(fieldId, value, folder, columns);
+    }
+    // A field without a column of its own is not stored; the others are.
+    for (qsizetype i = 0; i < columns.count(); ++i) {
+        if (row->hasColumn(columns.keyAt(i)))
+            row->set(columns.keyAt(i), trimBlanks(columns.valueAt(i).toText()));
+    }
+    if (!row->write()) {
+        if (session_.interaction) session_.interaction->message(saveFailedMessage);
+        return;
+    }
+    // A second save of a new product changes the row the first one added.
+    id_ = row->id();
+    if (session_.interaction) session_.interaction->message(productSavedMessage);
+    Q_EMIT productSaved(page);
+}
+
+} // namespace velmora
