@@ -347,8 +347,7 @@ void TestMainWindow::unusableConfigurationEndsTheStart() {
 void TestMainWindow::editorOpensFromTheGrid() {
     test::AppFixture app;
     QVERIFY(app.ready());
-    Network network;
-    MainWindow window(app.session, network);
+    MainWindow window(app.session);
     QVERIFY(window.load());
     // The description's browser has a suite of its own.
     List fields;
