@@ -10,7 +10,7 @@
 #include "common/progress.h"
 #include "productlist/productlist.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "productlist/productexport.h"
 #include "storage/queries.h"
 #include "storage/records.h"

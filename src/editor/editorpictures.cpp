@@ -26,10 +26,6 @@ QString localPath(const QString& reference) {
 
 } // namespace
 
-QString pictureFolder(const QString& programFolder, const QString& account) {
-    return QDir(programFolder).filePath(u"image/"_s + account) + u"/"_s;
-}
-
 QString storeLocalPicture(const QString& reference, const QString& folder) {
     if (reference.isEmpty() || isWebAddress(reference)) return {};
     const QString path = localPath(reference);
@@ -60,27 +56,6 @@ QString storeLocalPicture(const QString& reference, const QString& folder) {
     QFile::remove(target);
     if (!QFile::copy(cleaned, target)) return {};
     return stored;
-}
-
-QString showHtmlPictures(const QString& html, const QString& folder) {
-    QString result = html;
-    const MatchTable tags =
-        regexMatches(html, u"(<img.*?(src *= *['\"]?([^\"'>]*?)['\"]?)( [a-z]+.*?| *\\/)? *>)"_s, true);
-    for (const QStringList& tag : tags) {
-        if (tag.value(0).isEmpty()) continue;
-        const QString source = tag.value(2);
-        if (source.isEmpty()) {
-            result.remove(tag.value(0));
-        } else if (!source.contains(u"http"_s, Qt::CaseInsensitive)) {
-            // Only a bare name is shown from the folder; a path written into a
-            // description points nowhere and is left for storing to drop.
-            if (source.contains(u'/') || source.contains(u'\\')) continue;
-            const QString shown =
-                QString(tag.value(0)).replace(tag.value(1), u"src=\""_s + folder + source + u"\""_s);
-            result.replace(tag.value(0), shown);
-        }
-    }
-    return result;
 }
 
 QString storeHtmlPictures(const QString& html, const QString& folder) {

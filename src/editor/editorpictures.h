@@ -1,12 +1,10 @@
 #pragma once
 
+#include "backoffice/picturestore.h"
+
 #include <QString>
 
 namespace velmora {
-
-// The account's picture folder, <program folder>/image/<account>/, with the
-// closing slash.
-QString pictureFolder(const QString& programFolder, const QString& account);
 
 // The bare name in the picture folder under which a local picture is kept:
 // a name or a path inside the folder gives its name when that file exists;
@@ -14,10 +12,6 @@ QString pictureFolder(const QString& programFolder, const QString& account);
 // its extension. Web addresses and missing files give empty text. The name
 // is always decided here, never by the reference.
 QString storeLocalPicture(const QString& reference, const QString& folder);
-
-// Description for display: every img source that is a stored name becomes the
-// full path in the picture folder; img tags without a source are dropped.
-QString showHtmlPictures(const QString& html, const QString& folder);
 
 // Description for storing: every local img source becomes its stored name
 // (storeLocalPicture); tags whose picture cannot be stored are removed. Web

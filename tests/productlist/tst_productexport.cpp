@@ -60,8 +60,6 @@ private Q_SLOTS:
     }
     void cleanup() { fx.reset(); }
 
-    ExportKeys exportKeys = Settings().exportKeys();
-
     void nothingTicked() {
         fx->ui.fileAnswers.enqueue(exportFolder());
         const ExportResult result = exportProducts(fx->session, fx->ui, progress);
@@ -107,7 +105,8 @@ private Q_SLOTS:
         QList<qint64> order = ids;
         std::sort(order.begin(), order.end(), std::greater<>());
         for (int r = 0; r < 2; ++r, table.next()) {
-            const Dict plain = readRecord(table, &exportKeys);
+            const ExportKeys keys = fx->session.settings.exportKeys();
+            const Dict plain = readRecord(table, &keys);
             const Dict raw = readRecord(table);
             const Dict source = product(order.at(r));
             QCOMPARE(plain.text(u"id"_s), QString::number(order.at(r)));
@@ -157,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         CsvTable table;
         QVERIFY(table.open(exportFolder(), u"product.csv"_s));
-        QCOMPARE(readRecord(table, &exportKeys).text(u"id"_s), QString::number(sampleIds.at(4)));
+        const ExportKeys keys = fx->session.settings.exportKeys();
+        QCOMPARE(readRecord(table, &keys).text(u"id"_s), QString::number(sampleIds.at(4)));
     }
 
     // Values leave in a form that does not depend on the account's ids.
