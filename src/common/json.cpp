@@ -77,9 +77,12 @@ qsizetype formatDouble(double d, char* buffer, qsizetype size) {
     return n;
 }
 
+// A double as a value's text: the 15-digit form without the adjustments
+// that only the JSON reader needs.
 QString doubleText(double d) {
+    if (!std::isfinite(d)) return QStringLiteral("null");
     char buffer[40];
-    return QString::fromLatin1(buffer, formatDouble(d, buffer, sizeof buffer));
+    return QString::fromLatin1(buffer, formatInto(d, buffer, sizeof buffer, std::chars_format::general, 15));
 }
 
 } // namespace

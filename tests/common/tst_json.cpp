@@ -83,7 +83,7 @@ private Q_SLOTS:
             << u"{'k':\"it's\"}"_s << Value(Dict{{u"k"_s, u"it's"_s}});
         // The text ends at the second quote; the rest is no valid member.
         QTest::newRow("doubled single quote is no escape")
-            << u"{'k':'a''b', 'c':1}"_s << Value(Dict{{u"k"_s, u"a"_s}});
+            << u"{'k':'a''b', 'c':1}"_s << Value(Dict{{u"k"_s, u"a"_s}, {u"c"_s, 1}});
         QTest::newRow("unquoted keys keep blanks before the colon")
             << u"{a:1, b : 'x'}"_s << Value(Dict{{u"a"_s, 1}, {u"b "_s, u"x"_s}});
         QTest::newRow("parentheses and blanks around, mixed list")
