@@ -53,14 +53,23 @@ int listProducts(Session& session, const QString& account, qint64 page) {
     }
     const QString path = session.path(QStringLiteral("data/") + account + QStringLiteral("/product.jpg"));
     if (!openDatabase(session.prodConn, path, session.dbPassword())) {
-        err() << "cannot open the products of " << account << '\n';
+        err() << "cannot open the products of " << account << ": " << path << ": "
+              << session.prodConn.lastError() << '\n';
         return 1;
     }
+    // A failing statement is a damaged file, never an empty list.
     const qint64 rows = countProducts(session.prodConn, ProductFilter());
+    QString failure = session.prodConn.lastError();
+    RecordSet rs = productPage(session.prodConn, ProductFilter(), page);
+    if (failure.isEmpty() && !rs.isValid()) failure = session.prodConn.lastError();
+    if (!failure.isEmpty()) {
+        err() << "cannot read " << path << ": " << failure << '\n';
+        return 1;
+    }
     const qint64 pages = (rows + 29) / 30;
     out() << "account " << account << ": " << rows << " products, page " << page << " of " << pages << '\n';
     out() << "id\ttitle\tcate\tuploadstatus\tcheckstatus\n";
-    for (RecordSet rs = productPage(session.prodConn, ProductFilter(), page); !rs.atEnd(); rs.next()) {
+    for (; !rs.atEnd(); rs.next()) {
         out() << rs.text(QStringLiteral("id")) << '\t' << trimBlanks(rs.text(QStringLiteral("name1"))) << '\t'
               << trimBlanks(rs.text(QStringLiteral("cate"))) << '\t'
               << rs.text(QStringLiteral("uploadstatus")) << '\t' << rs.text(QStringLiteral("checkstatus"))

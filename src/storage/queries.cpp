@@ -1,6 +1,7 @@
 #include "storage/queries.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora {
 
@@ -58,7 +59,11 @@ RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, in
     QVariantList params;
     const QString where = filter.whereClause(params);
     params.append(pageSize);
-    params.append((qMax<qint64>(page, 1) - 1) * pageSize);
+    // A page far past the end skips everything (an empty page) instead of
+    // overflowing into an offset of some earlier page.
+    const qint64 skipped = qMax<qint64>(page, 1) - 1;
+    const qint64 maxOffset = std::numeric_limits<qint64>::max();
+    params.append(pageSize > 0 && skipped > maxOffset / pageSize ? maxOffset : skipped * pageSize);
     // The page's ids are found on the narrow id index first, so that skipping
     // earlier pages does not read whole product rows.
     const auto pageQuery = [&](const QString& source) {
