@@ -56,12 +56,14 @@ bool overflowsOnReading(const char* text, qsizetype n) {
 // beyond the 32-bit range gets an exponent ("1e+11"), so that it is not taken
 // for an integer, and a value that 15 digits would round past the largest
 // double (DBL_MAX) is written with the digits it needs. Infinities and NaN
-// have no JSON form and are written as null.
+// have no JSON form and are written as null; negative zero is written as 0.
 qsizetype formatDouble(double d, char* buffer, qsizetype size) {
     if (!std::isfinite(d)) {
         std::memcpy(buffer, "null", 4);
         return 4;
     }
+    // "-0" would read back as the integer 0 and be written "0" the next time.
+    if (d == 0) d = 0;
     qsizetype n = formatInto(d, buffer, size, std::chars_format::general, 15);
     if (readsAsIntegerOutOfRange(buffer, n)) {
         n = formatInto(d, buffer, size, std::chars_format::scientific, 14);

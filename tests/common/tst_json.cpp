@@ -276,6 +276,7 @@ private Q_SLOTS:
         QTest::newRow("largest double") << max << u"[1.7976931348623157e+308]"_s << max;
         QTest::newRow("largest double, negative") << -max << u"[-1.7976931348623157e+308]"_s << -max;
         QTest::newRow("smallest subnormal") << 5e-324 << u"[4.94065645841247e-324]"_s << 5e-324;
+        QTest::newRow("negative zero") << -0.0 << u"[0]"_s << 0.0;
         QTest::newRow("2^31 - 1 stays a plain number") << 2147483647.0 << u"[2147483647]"_s << 2147483647.0;
     }
 
