@@ -31,3 +31,12 @@ inline std::pair<QString, QString> twoTexts(const uint8_t* data, size_t size) {
 }
 
 } // namespace velmora::fuzz
+
+#include <QtGlobal>
+
+// Warnings of the code under test (an invalid pattern, a pattern that gave
+// up) are expected here by the thousand; printing them would slow the run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
