@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +32,6 @@ inline std::pair<QString, QString> twoTexts(const uint8_t* data, size_t size) {
 }
 
 } // namespace velmora::fuzz
-
-#include <QtGlobal>
 
 // Warnings of the code under test (an invalid pattern, a pattern that gave
 // up) are expected here by the thousand; printing them would slow the run.
