@@ -34,17 +34,22 @@ protected:
             page = args.at(1).toLongLong(&ok);
             if (!ok || page < 1) return usageError(cx, QStringLiteral("not a page number: ") + args.at(1));
         }
+        // A failing statement is a damaged file, never an empty list.
         const qint64 rows = countProducts(session.prodConn, ProductFilter());
-        if (rows < 0) {
-            cx.err << "velmora-cli: cannot read the products of " << session.curAccount << '\n';
+        QString failure = session.prodConn.lastError();
+        RecordSet rs = productPage(session.prodConn, ProductFilter(), page, productsPerPage);
+        if (failure.isEmpty() && !rs.isValid()) failure = session.prodConn.lastError();
+        if (!failure.isEmpty()) {
+            cx.err << "velmora-cli: cannot read "
+                   << session.path(QStringLiteral("data/") + session.curAccount + QStringLiteral("/product.jpg"))
+                   << ": " << failure << '\n';
             return Failed;
         }
         const qint64 pages = (rows + productsPerPage - 1) / productsPerPage;
         cx.out << "account " << session.curAccount << ": " << rows << " products, page " << page << " of "
                << pages << '\n';
         cx.out << "id\ttitle\tcate\tuploadstatus\tcheckstatus\n";
-        for (RecordSet rs = productPage(session.prodConn, ProductFilter(), page, productsPerPage); !rs.atEnd();
-             rs.next()) {
+        for (; !rs.atEnd(); rs.next()) {
             cx.out << rs.text(QStringLiteral("id")) << '\t' << trimBlanks(rs.text(QStringLiteral("name1"))) << '\t'
                    << trimBlanks(rs.text(QStringLiteral("cate"))) << '\t' << rs.text(QStringLiteral("uploadstatus"))
                    << '\t' << rs.text(QStringLiteral("checkstatus")) << '\n';

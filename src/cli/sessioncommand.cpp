@@ -43,11 +43,19 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
     }
     session.curAccount = account->account;
     session.curPassword = account->password;
-    if (!switchAccount(session, session.curAccount) ||
-        !openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword())) {
-        cx.err << "velmora-cli: cannot open the files of account " << session.curAccount << '\n';
-        return Failed;
+    // A file that cannot be opened is named with the reason; it is never
+    // taken for an empty one.
+    const auto failed = [&](const Database& db, const QString& relative) {
+        cx.err << "velmora-cli: cannot open " << session.path(relative) << ": " << db.lastError() << '\n';
+        return int(Failed);
+    };
+    const QString accountFolder = QStringLiteral("data/") + session.curAccount + u'/';
+    if (!switchAccount(session, session.curAccount)) {
+        if (!session.prodConn.isOpen()) return failed(session.prodConn, accountFolder + QStringLiteral("product.jpg"));
+        return failed(session.picConn, accountFolder + QStringLiteral("pic.jpg"));
     }
+    if (!openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword()))
+        return failed(session.dataConn, QStringLiteral("data/data.jpg"));
 
     if (needsConfiguration()) {
         ConfigurationResult configuration = loadConfiguration(session.network, session.settings,

@@ -29,20 +29,62 @@ size_t keyHash(QStringView key) {
     return qHash(key, 0);
 }
 
-// Shortest decimal form with at most 15 significant digits, "." as separator.
-// Infinities and NaN have no JSON form and are written as null.
+// Writes d into buffer in the given format; returns the length.
+qsizetype formatInto(double d, char* buffer, qsizetype size, std::chars_format format, int precision) {
+    const auto result = precision < 0 ? std::to_chars(buffer, buffer + size, d, format)
+                                      : std::to_chars(buffer, buffer + size, d, format, precision);
+    return result.ptr - buffer;
+}
+
+// True when the reader would take the text for a 32-bit integer, which it
+// cannot hold: a whole number written without point or exponent.
+bool readsAsIntegerOutOfRange(const char* text, qsizetype n) {
+    if (std::find_if(text, text + n, [](char c) { return c == '.' || c == 'e'; }) != text + n) return false;
+    long long number = 0;
+    const auto [end, error] = std::from_chars(text, text + n, number);
+    return error != std::errc() || end != text + n || number > std::numeric_limits<int>::max() ||
+           number < std::numeric_limits<int>::min();
+}
+
+bool overflowsOnReading(const char* text, qsizetype n) {
+    double back = 0;
+    return std::from_chars(text, text + n, back).ec == std::errc::result_out_of_range;
+}
+
+// Shortest decimal form with at most 15 significant digits, "." as separator,
+// always read back by the reader as the same kind of number: a whole number
+// beyond the 32-bit range gets an exponent ("1e+11"), so that it is not taken
+// for an integer, and a value that 15 digits would round past the largest
+// double (DBL_MAX) is written with the digits it needs. Infinities and NaN
+// have no JSON form and are written as null; negative zero is written as 0.
 qsizetype formatDouble(double d, char* buffer, qsizetype size) {
     if (!std::isfinite(d)) {
         std::memcpy(buffer, "null", 4);
         return 4;
     }
-    const auto result = std::to_chars(buffer, buffer + size, d, std::chars_format::general, 15);
-    return result.ptr - buffer;
+    // "-0" would read back as the integer 0 and be written "0" the next time.
+    if (d == 0) d = 0;
+    qsizetype n = formatInto(d, buffer, size, std::chars_format::general, 15);
+    if (readsAsIntegerOutOfRange(buffer, n)) {
+        n = formatInto(d, buffer, size, std::chars_format::scientific, 14);
+        // Trailing zeros of the mantissa say nothing: "1.00000000000000e+11" is "1e+11".
+        char* exponent = std::find(buffer, buffer + n, 'e');
+        char* digitsEnd = exponent;
+        while (digitsEnd[-1] == '0')
+            --digitsEnd;
+        if (digitsEnd[-1] == '.') --digitsEnd;
+        n = std::copy(exponent, buffer + n, digitsEnd) - buffer;
+    }
+    if (overflowsOnReading(buffer, n)) n = formatInto(d, buffer, size, std::chars_format::general, -1);
+    return n;
 }
 
+// A double as a value's text: the 15-digit form without the adjustments
+// that only the JSON reader needs.
 QString doubleText(double d) {
+    if (!std::isfinite(d)) return QStringLiteral("null");
     char buffer[40];
-    return QString::fromLatin1(buffer, formatDouble(d, buffer, sizeof buffer));
+    return QString::fromLatin1(buffer, formatInto(d, buffer, sizeof buffer, std::chars_format::general, 15));
 }
 
 } // namespace
@@ -319,6 +361,14 @@ public:
     bool atEnd() const { return p_ == end_; }
     char16_t current() const { return *p_; }
     void step() { ++p_; }
+
+    // Steps over the rest of a value that could not be read, up to the next
+    // separator, closing bracket or blank, which stay for the next round.
+    void skipBadValue() {
+        while (p_ < end_ && *p_ != u',' && *p_ != u'}' && *p_ != u']' && *p_ != u' ' && *p_ != u'\t' &&
+               *p_ != u'\r' && *p_ != u'\n')
+            ++p_;
+    }
 
     // Blanks are white space, parentheses and comments; a "/" that starts no
     // comment is skipped as well.
@@ -773,14 +823,20 @@ Value parse(QStringView text) {
     };
 
     open(reader.current() == u'{');
+    // A member or item that cannot be read is left out and reading goes on
+    // after it, so one bad value does not cost the values after it. Every
+    // round consumes at least one character or stops before one that the
+    // next round consumes, so reading always ends.
     while (!stack.empty()) {
         Frame& top = stack.back();
         reader.skipBlanks();
         if (reader.atEnd()) break;
         char16_t c = reader.current();
-        if (c == (top.isDict ? u'}' : u']')) {
+        if (c == u'}' || c == u']') {
+            // A closing bracket of the other kind closes the open value too.
+            // A value whose key the object already holds is left out.
             reader.step();
-            if (!close()) break;
+            close();
             continue;
         }
         if (c == u',') {
@@ -788,7 +844,7 @@ Value parse(QStringView text) {
             continue;
         }
         if (top.isDict) {
-            if (!reader.readKey(top.key)) break;
+            if (!reader.readKey(top.key)) continue;
             reader.skipBlanks();
             if (reader.atEnd()) break;
             c = reader.current();
@@ -799,10 +855,13 @@ Value parse(QStringView text) {
             continue;
         }
         Value value;
-        if (!reader.readScalar(value) || !store(top, std::move(value))) break;
+        if (reader.readScalar(value))
+            store(top, std::move(value));
+        else
+            reader.skipBadValue();
     }
 
-    // Reading ended early (failure or end of input): keep what was built.
+    // Input ended inside open values, or too deep: keep what was built.
     while (!stack.empty())
         close();
     return result;

@@ -77,8 +77,9 @@ public:
     List& operator=(List&&) noexcept;
     ~List();
 
-    qsizetype count() const { return qsizetype(items_.size()); }
-    bool isEmpty() const { return items_.empty(); }
+    // Defined below Value: the vector's members need the complete type.
+    qsizetype count() const;
+    bool isEmpty() const;
     // Item n, counted from 1; an unset value when out of range.
     const Value& at(qsizetype n) const;
     // Item n, counted from 1; the list first grows with unset items up to n
@@ -86,7 +87,7 @@ public:
     Value& at(qsizetype n);
     void append(Value value);
     void removeAt(qsizetype n); // n from 1
-    void clear() { items_.clear(); }
+    void clear();
 
     const std::vector<Value>& items() const { return items_; }
     std::vector<Value>& items() { return items_; }
@@ -161,12 +162,23 @@ private:
     std::variant<std::monostate, NullTag, bool, int, double, QString, velmora::Dict, velmora::List> data_;
 };
 
+inline qsizetype List::count() const {
+    return qsizetype(items_.size());
+}
+inline bool List::isEmpty() const {
+    return items_.empty();
+}
+inline void List::clear() {
+    items_.clear();
+}
+
 namespace json {
 
 // Reads the lenient JSON dialect of the program. The text must start (after
 // blanks, parentheses and comments) with "{" or "["; otherwise the result is
-// unset. A value that cannot be read ends the reading, keeping what was read
-// before it. Never fails and never recurses deeper than maxDepth.
+// unset. A member or item that cannot be read (an integer beyond 32 bits, a
+// misspelt word, a repeated key) is left out and reading goes on after it.
+// Never fails and never recurses deeper than maxDepth.
 Value parse(QStringView text);
 
 // Parses and returns the dictionary; an empty one when the text holds no object.

@@ -1,5 +1,6 @@
 #include "common/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -33,16 +34,27 @@ double readNumber(QStringView text) {
         ++pos;
     }
     qsizetype digits = 0;
+    // Decimal magnitude of the first non-zero digit before the exponent is
+    // applied: 0 for "1.5", 2 for "100", -1 for "0.5".
+    qint64 magnitude = 0;
+    bool nonZeroSeen = false;
     while (pos < n && isDigit(text[pos].unicode())) {
-        number += char(text[pos].unicode());
+        const char digit = char(text[pos].unicode());
+        number += digit;
+        nonZeroSeen = nonZeroSeen || digit != '0';
+        if (nonZeroSeen) ++magnitude;
         ++pos;
         ++digits;
     }
+    --magnitude;
     if (pos < n && text[pos] == u'.') {
         number += '.';
         ++pos;
         while (pos < n && isDigit(text[pos].unicode())) {
-            number += char(text[pos].unicode());
+            const char digit = char(text[pos].unicode());
+            number += digit;
+            if (!nonZeroSeen && digit == '0') --magnitude;
+            nonZeroSeen = nonZeroSeen || digit != '0';
             ++pos;
             ++digits;
         }
@@ -50,7 +62,7 @@ double readNumber(QStringView text) {
     if (digits == 0) return 0;
 
     // The exponent counts only when digits follow it: "2e" reads as 2.
-    bool negativeExponent = false;
+    qint64 exponent = 0;
     if (pos < n && (text[pos] == u'e' || text[pos] == u'E')) {
         qsizetype p = pos + 1;
         bool expNegative = false;
@@ -60,11 +72,13 @@ double readNumber(QStringView text) {
         }
         if (p < n && isDigit(text[p].unicode())) {
             number += expNegative ? "e-" : "e";
-            negativeExponent = expNegative;
             while (p < n && isDigit(text[p].unicode())) {
                 number += char(text[p].unicode());
+                // Held well inside 64 bits; any exponent this large is out of range anyway.
+                exponent = std::min<qint64>(exponent * 10 + (text[p].unicode() - u'0'), 1'000'000'000);
                 ++p;
             }
+            if (expNegative) exponent = -exponent;
         }
     }
 
@@ -72,8 +86,10 @@ double readNumber(QStringView text) {
     const char* first = number.data();
     const char* last = first + number.size();
     const auto [end, error] = std::from_chars(first, last, value);
+    // Too large or too small for a double: the sign of the overall magnitude
+    // tells which ("1" + 400 zeros + "e-1" is huge, "1e-400" is tiny).
     if (error == std::errc::result_out_of_range)
-        value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     else if (error != std::errc() || end != last)
         value = 0;
     return negative ? -value : value;

@@ -58,7 +58,7 @@ void closeConnections(Session& session) {
     session.sysConn.close();
 }
 
-int compactDatabases(Session& session) {
+int compactDatabases(Session& session, QStringList* damaged) {
     QStringList pairs;
     if (isUsableAccountName(session.curAccount)) {
         const QString folder = QStringLiteral("data/") + session.curAccount + u'/';
@@ -69,8 +69,12 @@ int compactDatabases(Session& session) {
     pairs << QStringLiteral("data/data.jpg") << QStringLiteral("data/data1.jpg");
     int done = 0;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
-        if (compactDatabase(session.path(pairs.at(i)), session.path(pairs.at(i + 1)), session.dbPassword()))
+        QString damage;
+        if (compactDatabase(session.path(pairs.at(i)), session.path(pairs.at(i + 1)), session.dbPassword(),
+                            &damage))
             ++done;
+        else if (damaged && !damage.isEmpty())
+            damaged->append(pairs.at(i) + QStringLiteral(": ") + damage);
     }
     return done;
 }

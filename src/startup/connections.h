@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -20,8 +21,9 @@ void closeConnections(Session& session);
 
 // The current account's products and pictures, the accounts file and the
 // shared data, each compacted on its own; one failure does not stop the rest.
-// Returns the number of files compacted.
-int compactDatabases(Session& session);
+// Returns the number of files compacted. Damaged files are left untouched and
+// listed in *damaged, when given, as "data/<file>: <why>".
+int compactDatabases(Session& session, QStringList* damaged = nullptr);
 
 // Makes the account's picture and data folders and copies the two template
 // databases into the data folder, never overwriting files that exist.

@@ -105,7 +105,7 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
-      lastError_(std::move(other.lastError_)), statements_(std::move(other.statements_)),
+      lastError_(std::move(other.lastError_)), damageError_(other.damageError_), statements_(std::move(other.statements_)),
       columns_(std::move(other.columns_)) {
     other.statements_.clear();
     other.columns_.clear();
@@ -117,6 +117,7 @@ Database& Database::operator=(Database&& other) noexcept {
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
         lastError_ = std::move(other.lastError_);
+        damageError_ = other.damageError_;
         statements_ = std::move(other.statements_);
         columns_ = std::move(other.columns_);
         other.statements_.clear();
@@ -125,23 +126,32 @@ Database& Database::operator=(Database&& other) noexcept {
     return *this;
 }
 
-bool Database::fail(const QString& message) {
+bool Database::fail(const QString& message, bool damage) {
     lastError_ = message;
+    damageError_ = damage;
     return false;
+}
+
+bool Database::failFromEngine(sqlite3* db) {
+    const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_ERROR;
+    return fail(engineMessage(db), code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT);
 }
 
 bool Database::open(const QString& path, const QString& password, OpenMode mode) {
     close();
     lastError_.clear();
-    if (mode == OpenMode::Existing && !QFileInfo(path).isFile())
-        return fail(QStringLiteral("file not found"));
+    damageError_ = false;
+    const QFileInfo file(path);
+    if (mode == OpenMode::Existing && !file.isFile()) return fail(QStringLiteral("file not found"));
+    if (mode == OpenMode::Existing && file.size() == 0)
+        return fail(QStringLiteral("the database file is empty (damaged)"), true);
 
     const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString message = engineMessage(db);
+        failFromEngine(db);
         sqlite3_close(db);
-        return fail(message);
+        return false;
     }
 
     const QByteArray key = password.toUtf8();
@@ -150,9 +160,13 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
     // Reading the schema decrypts the first page: a wrong key fails here.
     ok = ok && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-        const QString message = engineMessage(db);
+        // An encrypted file read with another key looks like no database at
+        // all: the engine cannot tell a wrong password from a damaged file.
+        failFromEngine(db);
+        if (sqlite3_errcode(db) == SQLITE_NOTADB)
+            lastError_ = QStringLiteral("wrong database password, or the file is damaged");
         sqlite3_close(db);
-        return fail(message);
+        return false;
     }
     sqlite3_busy_timeout(db, 0);
     db_ = db;
@@ -171,6 +185,8 @@ void Database::close() {
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql) {
+    lastError_.clear();
+    damageError_ = false;
     if (!db_) {
         fail(QStringLiteral("database not open"));
         return nullptr;
@@ -188,7 +204,7 @@ sqlite3_stmt* Database::prepare(const QString& sql) {
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare16_v2(db_, sql.utf16(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
-        fail(engineMessage(db_));
+        failFromEngine(db_);
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -230,7 +246,7 @@ bool Database::bind(sqlite3_stmt* stmt, const QVariantList& params) {
             }
             }
         }
-        if (rc != SQLITE_OK) return fail(engineMessage(db_));
+        if (rc != SQLITE_OK) return failFromEngine(db_);
     }
     return true;
 }
@@ -242,7 +258,7 @@ bool Database::exec(const QString& sql, const QVariantList& params) {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     const bool ok = rc == SQLITE_DONE;
-    if (!ok) fail(engineMessage(db_));
+    if (!ok) failFromEngine(db_);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return ok;
@@ -277,12 +293,23 @@ RecordSet Database::query(const QString& sql, const QVariantList& params) {
     }
     rs.valid_ = rc == SQLITE_DONE;
     if (!rs.valid_) {
-        fail(engineMessage(db_));
+        failFromEngine(db_);
         rs.rows_.clear();
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return rs;
+}
+
+Database::Integrity Database::checkIntegrity() {
+    if (!db_) return Integrity::Unchecked;
+    RecordSet rs = query(QStringLiteral("pragma quick_check"));
+    if (rs.isValid()) {
+        const bool sound = rs.count() == 1 && rs.text(0) == QLatin1StringView("ok");
+        if (!sound) lastError_ = QStringLiteral("integrity check failed: ") + rs.text(0);
+        return sound ? Integrity::Sound : Integrity::Damaged;
+    }
+    return damageError_ ? Integrity::Damaged : Integrity::Unchecked;
 }
 
 qint64 Database::lastInsertId() const {

@@ -73,14 +73,27 @@ public:
 
     // Opens the file with the password. The key is checked at once by reading
     // the schema, so a wrong password or a file that is no database is a
-    // failed open. With OpenMode::Existing a missing file is not created.
+    // failed open. With OpenMode::Existing a missing file is not created, and
+    // an empty (0-byte) file is refused as damaged: the engine would take it
+    // for a new database and the next write would replace what was lost.
     bool open(const QString& path, const QString& password, OpenMode mode = OpenMode::Existing);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
     sqlite3* handle() const { return db_; }
-    // The engine's message of the last failure (never holds the key).
+    // Why the last open or statement failed (never holds the key); empty
+    // when the last statement succeeded.
     const QString& lastError() const { return lastError_; }
+
+    // Whether the last failure came from a damaged file (or a wrong key,
+    // which the engine cannot tell from damage) rather than from, say, a
+    // busy file or a bad statement.
+    bool lastErrorIsDamage() const { return damageError_; }
+
+    enum class Integrity { Sound, Damaged, Unchecked };
+    // The engine's quick integrity check of the whole file. Unchecked when
+    // the check could not run for another reason (the file is busy).
+    Integrity checkIntegrity();
 
     // Runs one statement that returns no rows.
     bool exec(const QString& sql, const QVariantList& params = {});
@@ -102,7 +115,8 @@ public:
     std::vector<Column> tableColumns(const QString& table);
 
 private:
-    bool fail(const QString& message);
+    bool fail(const QString& message, bool damage = false);
+    bool failFromEngine(sqlite3* db);
     // Prepared statements are kept per statement text for the connection's
     // life, so repeated statements are compiled once.
     sqlite3_stmt* prepare(const QString& sql);
@@ -111,6 +125,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     QString lastError_;
+    bool damageError_ = false;
     std::map<QString, sqlite3_stmt*> statements_;
     std::map<QString, std::vector<Column>> columns_;
 };

@@ -23,12 +23,24 @@ bool writeTextFile(const QString& text, const QString& path) {
     return file.write(bytes) == bytes.size();
 }
 
-bool compactDatabase(const QString& path, const QString& tempPath, const QString& password) {
+bool compactDatabase(const QString& path, const QString& tempPath, const QString& password, QString* damage) {
     if (QFile::exists(tempPath) && !QFile::remove(tempPath)) return false;
     // VACUUM rebuilds the file under the engine's journal: it either
     // completes or leaves the file as it was, and the file is never absent.
     Database db;
-    if (!db.open(path, password)) return false;
+    if (!db.open(path, password)) {
+        if (damage && db.lastErrorIsDamage()) *damage = db.lastError();
+        return false;
+    }
+    switch (db.checkIntegrity()) {
+    case Database::Integrity::Sound:
+        break;
+    case Database::Integrity::Damaged:
+        if (damage) *damage = db.lastError();
+        return false;
+    case Database::Integrity::Unchecked:
+        return false;
+    }
     return db.exec(QStringLiteral("vacuum"));
 }
 

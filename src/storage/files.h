@@ -18,9 +18,12 @@ bool writeTextFile(const QString& text, const QString& path);
 
 // Reclaims the free space of a database file in place. A leftover file at
 // tempPath (from an earlier, interrupted compaction) is removed first and is
-// never taken for the database. When compaction fails the file stays exactly
-// as it was.
-bool compactDatabase(const QString& path, const QString& tempPath, const QString& password);
+// never taken for the database. The file's integrity is checked first: a
+// damaged file is never rewritten (a rebuild would keep only what can still
+// be read) and *damage, when given, says why. When compaction fails the file
+// stays exactly as it was.
+bool compactDatabase(const QString& path, const QString& tempPath, const QString& password,
+                     QString* damage = nullptr);
 
 // An account name may become a folder name under data/ and image/: it must
 // name a folder of its own there (not empty, not only dots, no separators).

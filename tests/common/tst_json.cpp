@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace velmora;
 using namespace Qt::StringLiterals;
 
@@ -81,7 +83,7 @@ private Q_SLOTS:
             << u"{'k':\"it's\"}"_s << Value(Dict{{u"k"_s, u"it's"_s}});
         // The text ends at the second quote; the rest is no valid member.
         QTest::newRow("doubled single quote is no escape")
-            << u"{'k':'a''b', 'c':1}"_s << Value(Dict{{u"k"_s, u"a"_s}});
+            << u"{'k':'a''b', 'c':1}"_s << Value(Dict{{u"k"_s, u"a"_s}, {u"c"_s, 1}});
         QTest::newRow("unquoted keys keep blanks before the colon")
             << u"{a:1, b : 'x'}"_s << Value(Dict{{u"a"_s, 1}, {u"b "_s, u"x"_s}});
         QTest::newRow("parentheses and blanks around, mixed list")
@@ -141,31 +143,42 @@ private Q_SLOTS:
         QCOMPARE(json::parse(text), expected);
     }
 
-    // A value that cannot be read ends the reading; what came before stays.
+    // A member or item that cannot be read is left out; what came before and
+    // after it stays.
     void failures_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Value>("expected");
 
         QTest::newRow("integer beyond 32 bits") << u"{\"n\":2147483648}"_s << Value(Dict());
-        QTest::newRow("integer below 32 bits") << u"[1, -2147483649, 2]"_s << Value(List{1});
-        QTest::newRow("sign alone") << u"[1, -, 2]"_s << Value(List{1});
-        QTest::newRow("two points") << u"[1, 1.2.3, 2]"_s << Value(List{1});
-        QTest::newRow("exponent without digits") << u"[1, 2e, 2]"_s << Value(List{1});
-        QTest::newRow("double out of range") << u"[1, 1e999, 2]"_s << Value(List{1});
-        QTest::newRow("no valid first character") << u"[1, @, 2]"_s << Value(List{1});
-        QTest::newRow("misspelt true") << u"[1, tru, 2]"_s << Value(List{1});
+        QTest::newRow("integer beyond 32 bits, members after it")
+            << u"{\"a\":1,\"n\":2147483648,\"b\":2}"_s << Value(Dict{{u"a"_s, 1}, {u"b"_s, 2}});
+        QTest::newRow("integer below 32 bits") << u"[1, -2147483649, 2]"_s << Value(List{1, 2});
+        QTest::newRow("sign alone") << u"[1, -, 2]"_s << Value(List{1, 2});
+        QTest::newRow("two points") << u"[1, 1.2.3, 2]"_s << Value(List{1, 2});
+        QTest::newRow("exponent without digits") << u"[1, 2e, 2]"_s << Value(List{1, 2});
+        QTest::newRow("double out of range") << u"[1, 1e999, 2]"_s << Value(List{1, 2});
+        QTest::newRow("no valid first character") << u"[1, @, 2]"_s << Value(List{1, 2});
+        QTest::newRow("misspelt true") << u"[1, tru, 2]"_s << Value(List{1, 2});
         QTest::newRow("upper-case null") << u"[1, NULL]"_s << Value(List{1});
-        QTest::newRow("misspelt false") << u"{\"a\":1,\"b\":fals}"_s << Value(Dict{{u"a"_s, 1}});
-        QTest::newRow("repeated key") << u"{\"a\":1, \"a\":2, \"b\":3}"_s << Value(Dict{{u"a"_s, 1}});
+        QTest::newRow("letters after a number are left out") << u"[1, 12kg, 2]"_s << Value(List{1, 12, 2});
+        QTest::newRow("misspelt false") << u"{\"a\":1,\"b\":fals,\"c\":3}"_s
+                                        << Value(Dict{{u"a"_s, 1}, {u"c"_s, 3}});
+        QTest::newRow("repeated key keeps the first")
+            << u"{\"a\":1, \"a\":2, \"b\":3}"_s << Value(Dict{{u"a"_s, 1}, {u"b"_s, 3}});
         QTest::newRow("repeated key with an object value")
-            << u"{\"a\":{\"x\":1},\"a\":{\"y\":2},\"b\":3}"_s << Value(Dict{{u"a"_s, Dict{{u"x"_s, 1}}}});
+            << u"{\"a\":{\"x\":1},\"a\":{\"y\":2},\"b\":3}"_s
+            << Value(Dict{{u"a"_s, Dict{{u"x"_s, 1}}}, {u"b"_s, 3}});
         QTest::newRow("closing quote not followed by colon")
-            << u"{\"a\":1, \"b\" x:2}"_s << Value(Dict{{u"a"_s, 1}});
+            << u"{\"a\":1, \"b\" 'c':2}"_s << Value(Dict{{u"a"_s, 1}, {u"c"_s, 2}});
         QTest::newRow("key without colon") << u"{\"a\":1, b}"_s << Value(Dict{{u"a"_s, 1}});
         QTest::newRow("missing value") << u"{\"a\":1, \"b\":}"_s << Value(Dict{{u"a"_s, 1}});
+        QTest::newRow("missing value inside a nested object")
+            << u"{\"x\":{\"b\":}, \"c\":1}"_s << Value(Dict{{u"x"_s, Dict()}, {u"c"_s, 1}});
         QTest::newRow("failure inside a nested list")
-            << u"{\"a\":[1,2,x], \"b\":1}"_s << Value(Dict{{u"a"_s, List{1, 2}}});
+            << u"{\"a\":[1,2,x], \"b\":1}"_s << Value(Dict{{u"a"_s, List{1, 2}}, {u"b"_s, 1}});
         QTest::newRow("mismatched bracket") << u"[1, 2}"_s << Value(List{1, 2});
+        QTest::newRow("mismatched bracket closes the inner value")
+            << u"{\"a\":[1}, \"b\":2}"_s << Value(Dict{{u"a"_s, List{1}}, {u"b"_s, 2}});
     }
 
     void failures() {
@@ -193,7 +206,7 @@ private Q_SLOTS:
                                                123456789012345678.0, 123456789012345.0})
                                  << false
                                  << u"[2.5,0.3,0.333333333333333,3,-0.5,1e+21,1e-05,1.23456789012346e+17,"
-                                    "123456789012345]"_s;
+                                    "1.23456789012345e+14]"_s;
         QTest::newRow("escaped characters")
             << Value(u"a\"b\\c/d'e\b\f\n\r\t"_s) << false << u"\"a\\\"b\\\\c\\/d'e\\b\\f\\n\\r\\t\""_s;
         QTest::newRow("control characters and DEL")
@@ -244,6 +257,38 @@ private Q_SLOTS:
         };
         const QString text = json::toJson(value, raw ? json::TextMode::Raw : json::TextMode::Escaped);
         QCOMPARE(json::parse(text), value);
+    }
+
+    // Doubles the reader would once have taken for integers out of range, or
+    // read as out of range themselves: written so that they read back as the
+    // same double.
+    void doublesReadBack_data() {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<double>("readBack");
+        const double max = std::numeric_limits<double>::max();
+        QTest::newRow("1e11") << 1e11 << u"[1e+11]"_s << 1e11;
+        QTest::newRow("2^31") << 2147483648.0 << u"[2.147483648e+09]"_s << 2147483648.0;
+        QTest::newRow("below -2^31") << -2147483649.0 << u"[-2.147483649e+09]"_s << -2147483649.0;
+        QTest::newRow("15 digits") << 123456789012345.0 << u"[1.23456789012345e+14]"_s << 123456789012345.0;
+        QTest::newRow("rounds up past 2^31 - 1")
+            << 2147483647.9999999 << u"[2.147483648e+09]"_s << 2147483648.0;
+        QTest::newRow("largest double") << max << u"[1.7976931348623157e+308]"_s << max;
+        QTest::newRow("largest double, negative") << -max << u"[-1.7976931348623157e+308]"_s << -max;
+        QTest::newRow("smallest subnormal") << 5e-324 << u"[4.94065645841247e-324]"_s << 5e-324;
+        QTest::newRow("negative zero") << -0.0 << u"[0]"_s << 0.0;
+        QTest::newRow("2^31 - 1 stays a plain number") << 2147483647.0 << u"[2147483647]"_s << 2147483647.0;
+    }
+
+    void doublesReadBack() {
+        QFETCH(double, number);
+        QFETCH(QString, written);
+        QFETCH(double, readBack);
+        const QString text = json::toJson(List{number});
+        QCOMPARE(text, written);
+        const List list = json::parse(text).toList();
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.at(1).toNumber(), readBack);
     }
 
     void depthLimit_data() {

@@ -44,9 +44,27 @@ private Q_SLOTS:
         QCOMPARE(velmora::readNumber(text), expected);
     }
 
-    void overflowIsInfinite() {
-        QCOMPARE(velmora::readNumber(u"1e999"), std::numeric_limits<double>::infinity());
-        QCOMPARE(velmora::readNumber(u"-1e999"), -std::numeric_limits<double>::infinity());
+    // Beyond the range of a double: infinite when huge, 0 when tiny, judged
+    // by the digits and the exponent together.
+    void outOfRange_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        const double inf = std::numeric_limits<double>::infinity();
+        const QString zeros(400, u'0');
+        QTest::newRow("huge exponent") << u"1e999"_s << inf;
+        QTest::newRow("huge exponent, negative") << u"-1e999"_s << -inf;
+        QTest::newRow("many digits, small negative exponent") << u"1"_s + zeros + u"e-1"_s << inf;
+        QTest::newRow("many digits, negative") << u"-1"_s + zeros + u"e-1"_s << -inf;
+        QTest::newRow("many digits, no exponent") << u"1"_s + zeros << inf;
+        QTest::newRow("many leading zeros in the fraction") << u"0."_s + zeros + u"1"_s << 0.0;
+        QTest::newRow("tiny despite a positive exponent") << u"0."_s + zeros + u"1e10"_s << 0.0;
+        QTest::newRow("leading zeros do not count") << zeros + u"1e-999"_s << 0.0;
+    }
+
+    void outOfRange() {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QCOMPARE(velmora::readNumber(text), expected);
     }
 };
 

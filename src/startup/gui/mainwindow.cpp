@@ -36,6 +36,8 @@ constexpr int topButtonHeight = 950; // twips
 const QString downloadRefusal = QStringLiteral("当前账户是测试账户，不能下载，请先在账户管理中设置您的账户");
 const QString collectRefusal = QStringLiteral("当前账户是测试账户，不能搬家，请先在账户管理中设置您的账户");
 const QString nothingTickedForBatch = QStringLiteral("请选择要批量修改的产品");
+// Told at close for each database file the compaction left untouched.
+const QString damagedDatabase = QStringLiteral("数据库文件已损坏，未做压缩，请先备份该文件：\n");
 
 const QString updateCheckItem = QStringLiteral("更新产品审核状态");
 const QString updateBaseItem = QStringLiteral("更新运费模板和产品组");
@@ -358,7 +360,10 @@ void MainWindow::unload() {
     unloaded_ = true;
     hide();
     closeConnections(session_);
-    compactDatabases(session_);
+    QStringList damaged;
+    compactDatabases(session_, &damaged);
+    for (const QString& file : damaged)
+        session_.interaction->message(damagedDatabase + file);
     session_.fieldDefs.clear();
     session_.settingsDoc.clear();
     session_.carrierDefs.clear();
