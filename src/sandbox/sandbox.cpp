@@ -107,6 +107,8 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     }
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
+    addMarketRoutes(state);
+    addTranslateRoutes(state);
     addCatalogRoute(state);
 }
 
@@ -241,6 +243,11 @@ void Sandbox::clearRecords() {
     std::lock_guard lock(state_->mutex);
     state_->targets.clear();
     state_->echoes.clear();
+}
+
+void Sandbox::servePage(Host host, const QString& path, const QByteArray& bytes, const QString& contentType) {
+    std::lock_guard lock(state_->mutex);
+    state_->savedPages[{int(host), path.toStdString()}] = {bytes.toStdString(), contentType.toStdString()};
 }
 
 } // namespace velmora::sandbox

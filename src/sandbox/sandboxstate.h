@@ -54,6 +54,10 @@ struct SandboxState {
     std::map<std::string, int> emptyAnswers;
     QStringList targets;
     QList<RecordedRequest> echoes;
+    // Pages handed over by tests, by (host, path): bytes and content type.
+    std::map<std::pair<int, std::string>, std::pair<std::string, std::string>> savedPages;
+    // JPEG bytes of the marketplace pictures; set while the routes are added.
+    std::vector<std::string> pictures;
 
     std::string baseUrl(Host h) const { return "http://127.0.0.1:" + std::to_string(ports[size_t(h)]); }
 };
@@ -62,6 +66,8 @@ struct SandboxState {
 void addConfigServiceRoutes(SandboxState& state);
 void addFixtureRoutes(SandboxState& state);
 void addCatalogRoute(SandboxState& state);
+void addMarketRoutes(SandboxState& state);
+void addTranslateRoutes(SandboxState& state);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);
