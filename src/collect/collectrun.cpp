@@ -45,6 +45,10 @@ qint64 PlainSaveFinisher::finish(CommandContext& context, const Dict& item) {
     return saveProduct(session.prodConn, QString(), record, false);
 }
 
+std::unique_ptr<ProductFinisher> makeProductFinisher() {
+    return std::make_unique<PlainSaveFinisher>();
+}
+
 PictureStore downloadPictureStore(Session& session) {
     return [&session](const QString& address) {
         const QString folder = session.path(QStringLiteral("image/") + session.curAccount);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace velmora {
 
@@ -30,6 +31,10 @@ public:
     void prepare(CommandContext& context, const QList<Dict>& items) override;
     qint64 finish(CommandContext& context, const Dict& item) override;
 };
+
+// The finisher every caller of the run uses. Until category mapping and
+// normalisation are connected here it is the PlainSaveFinisher.
+std::unique_ptr<ProductFinisher> makeProductFinisher();
 
 // Stores a picture in the account's picture folder under the CRC-32 name of
 // its address; empty when nothing arrived.
