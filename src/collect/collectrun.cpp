@@ -39,8 +39,10 @@ qint64 PlainSaveFinisher::finish(CommandContext& context, const Dict& item) {
     Dict record;
     for (const Value& field : session.settingsDoc.value(listName).toList().items()) {
         const QString key = field.toText();
-        // keywords become k1 to k3 only in normalisation.
-        if (key != QLatin1StringView("keywords") && item.contains(key)) record.set(key, item.text(key));
+        // keywords become k1 to k3, and the category text a leaf id, only in
+        // normalisation and category mapping.
+        if (key == QLatin1StringView("keywords") || key == QLatin1StringView("cate")) continue;
+        if (item.contains(key)) record.set(key, item.text(key));
     }
     return saveProduct(session.prodConn, QString(), record, false);
 }
