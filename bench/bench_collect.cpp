@@ -42,7 +42,8 @@ struct Fixture {
             session.settings.setValue(key, value);
         session.settings.setValue(QStringLiteral("confurl"), QString());
         session.curAccount = QStringLiteral("test");
-        if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")), session.dbPassword()) ||
+        if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")),
+                          session.dbPassword()) ||
             !switchAccount(session, session.curAccount))
             return;
         ConfigurationResult configuration =
@@ -87,8 +88,9 @@ void readProducts(benchmark::State& state) {
         for (Dict item : items)
             collector.readProduct(item);
     }
-    state.counters["ms_per_product"] = benchmark::Counter(double(state.iterations()) * double(items.size()),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_product"] =
+        benchmark::Counter(double(state.iterations()) * double(items.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(readProducts)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -25,7 +25,8 @@ protected:
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QString site = parser.value(QStringLiteral("site"));
         if (site.isEmpty()) return usageError(cx, QStringLiteral("--site is required"));
-        if (!command.session.siteDefs.contains(site)) return usageError(cx, QStringLiteral("unknown site: ") + site);
+        if (!command.session.siteDefs.contains(site))
+            return usageError(cx, QStringLiteral("unknown site: ") + site);
         const QStringList urls = parser.positionalArguments();
         if (urls.isEmpty()) return usageError(cx, QStringLiteral("no URL given"));
 

@@ -18,8 +18,7 @@ namespace velmora {
 namespace {
 
 // Runs one step of the run; a step that throws is skipped.
-template <typename Step>
-void guarded(const char* what, Step&& step) {
+template <typename Step> void guarded(const char* what, Step&& step) {
     try {
         step();
     } catch (const std::exception& e) {

@@ -86,15 +86,17 @@ void TaobaoCollector::readListPages(const QString& firstPage, QList<Dict>& items
     QSet<QString> visited;
     QString page = firstPage;
     while (!page.isEmpty()) {
-        const QString address = regexReplace(setQueryParam(page, QStringLiteral("viewType"), QStringLiteral("list")),
-                                             QStringLiteral("#.*?$"), QString());
+        const QString address =
+            regexReplace(setQueryParam(page, QStringLiteral("viewType"), QStringLiteral("list")),
+                         QStringLiteral("#.*?$"), QString());
         if (visited.contains(address)) break;
         visited.insert(address);
         const QString html = fetchPage(context_.session.network, address, pageCharset);
         if (!productLink.isEmpty()) {
             for (const QStringList& match : regexMatches(html, productLink, true)) {
                 if (!match.value(0).isEmpty())
-                    items.append(Dict{{QStringLiteral("url"), absolute(htmlDecode(match.value(0)), address)}});
+                    items.append(
+                        Dict{{QStringLiteral("url"), absolute(htmlDecode(match.value(0)), address)}});
             }
         }
         const QString next = nextLink.isEmpty() ? QString() : htmlDecode(regexGroup(html, nextLink, 1));
@@ -164,8 +166,8 @@ QString TaobaoCollector::readDescription(const QString& page, const QString& pag
     if (p.isEmpty()) return QString();
     const QString address = trimBlanks(regexGroup(page, p, 1));
     if (address.isEmpty()) return QString();
-    QString script = fetchPage(context_.session.network, absolute(htmlDecode(address), pageUrl),
-                               QStringLiteral("gbk"));
+    QString script =
+        fetchPage(context_.session.network, absolute(htmlDecode(address), pageUrl), QStringLiteral("gbk"));
     script.remove(QStringLiteral("var desc='"));
     script.remove(QStringLiteral("';"));
     script.remove(u'\\');
@@ -218,7 +220,8 @@ QString TaobaoCollector::readPrice(const QString& page) const {
     if (price.isEmpty() && !second.isEmpty()) price = leadingNumber(regexGroup(page, second, 1));
     // Without a price no table: one without its price could not be read later.
     if (price.isEmpty()) return QString();
-    return QStringLiteral("{'':[{'min':1,'max':500,'pri':PRICE,'days':3}]}").replace(QStringLiteral("PRICE"), price);
+    return QStringLiteral("{'':[{'min':1,'max':500,'pri':PRICE,'days':3}]}")
+        .replace(QStringLiteral("PRICE"), price);
 }
 
 std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandContext& context,

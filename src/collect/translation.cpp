@@ -97,8 +97,8 @@ void translateItem(Network& network, const QString& translationHost, Dict& item)
     };
     waitSeconds(0.01);
     http client(network);
-    const QString answer = client.postData(translationHost + QStringLiteral("/translate_a/t"), form, QString(),
-                                           true, QStringLiteral("UTF-8"), QString());
+    const QString answer = client.postData(translationHost + QStringLiteral("/translate_a/t"), form,
+                                           QString(), true, QStringLiteral("UTF-8"), QString());
     if (answer.isEmpty()) return;
     const QString translated = translatedText(answer);
     if (translated.isEmpty()) return;

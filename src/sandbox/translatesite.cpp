@@ -85,7 +85,8 @@ void addTranslateRoutes(SandboxState& state) {
             const QStringList lines = text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const QString end = i + 1 < lines.size() ? QStringLiteral("\n") : QString();
-                segments.append(List{Value(QString(translateLine(lines[i]) + end)), Value(QString(lines[i] + end))});
+                segments.append(
+                    List{Value(QString(translateLine(lines[i]) + end)), Value(QString(lines[i] + end))});
             }
             const List answer{segments, Value::null(), QStringLiteral("zh-CN")};
             response.set_content(json::toJson(Value(answer), json::TextMode::Raw).toStdString(),

@@ -82,7 +82,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("out");
         QTest::newRow("empty list page") << u"/empty.htm"_s << messages::noProductFound + u'\n';
-        QTest::newRow("not an address") << u"!"_s << messages::badAddress + u'\n' + messages::noProductFound + u'\n';
+        QTest::newRow("not an address")
+            << u"!"_s << messages::badAddress + u'\n' + messages::noProductFound + u'\n';
     }
 
     void nothingFoundFails() {

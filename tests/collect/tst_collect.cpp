@@ -78,7 +78,6 @@ private:
         return std::make_unique<TaobaoCollector>(site, *cx_, pictures.hook());
     }
 
-
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(fx_.setUp());
@@ -97,21 +96,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         const QList<int> search{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         const QList<int> group1{101, 102, 103, 104, 105, 106, 107, 108, 109};
-        QTest::newRow("one product page") << u"taobao"_s << QStringList{u"/item.htm?id=7"_s} << QList<int>{7}
-                                          << QStringList();
-        QTest::newRow("search over three pages") << u"taobao"_s << QStringList{u"/search.htm?q=keyboard"_s}
-                                                 << search << QStringList();
-        QTest::newRow("shop group over three pages") << u"tmall"_s << QStringList{u"/category.htm?catId=1"_s}
-                                                     << group1 << QStringList();
+        QTest::newRow("one product page")
+            << u"taobao"_s << QStringList{u"/item.htm?id=7"_s} << QList<int>{7} << QStringList();
+        QTest::newRow("search over three pages")
+            << u"taobao"_s << QStringList{u"/search.htm?q=keyboard"_s} << search << QStringList();
+        QTest::newRow("shop group over three pages")
+            << u"tmall"_s << QStringList{u"/category.htm?catId=1"_s} << group1 << QStringList();
         QTest::newRow("product found twice is listed twice")
-            << u"tmall"_s << QStringList{u"/item.htm?id=101"_s, u"/category.htm?catId=2#top"_s, u"/item.htm?id=101"_s}
+            << u"tmall"_s
+            << QStringList{u"/item.htm?id=101"_s, u"/category.htm?catId=2#top"_s, u"/item.htm?id=101"_s}
             << QList<int>{101, 201, 202, 203, 204, 101} << QStringList();
         QTest::newRow("a page linking to itself is read once")
             << u"taobao"_s << QStringList{u"/loop.htm"_s} << QList<int>{1} << QStringList();
-        QTest::newRow("empty list page") << u"taobao"_s << QStringList{u"/empty.htm"_s} << QList<int>()
-                                         << QStringList();
-        QTest::newRow("a line that is no address") << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!bad"_s}
-                                                   << QList<int>() << QStringList{messages::badAddress};
+        QTest::newRow("empty list page")
+            << u"taobao"_s << QStringList{u"/empty.htm"_s} << QList<int>() << QStringList();
+        QTest::newRow("a line that is no address")
+            << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!bad"_s} << QList<int>()
+            << QStringList{messages::badAddress};
         QTest::newRow("a last empty line") << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!"_s}
                                            << QList<int>() << QStringList{messages::badAddress};
     }
@@ -123,9 +124,12 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QStringList lines;
         for (const QString& target : targets) {
-            if (target == u"!bad"_s) lines.append(u"not an address"_s);
-            else if (target == u"!"_s) lines.append(QString());
-            else lines.append(u"  "_s + fx_.url(hostOf(site), target));
+            if (target == u"!bad"_s)
+                lines.append(u"not an address"_s);
+            else if (target == u"!"_s)
+                lines.append(QString());
+            else
+                lines.append(u"  "_s + fx_.url(hostOf(site), target));
         }
         RecordingPictureStore pictures;
         const QList<Dict> items = collector(site, pictures)->getUrls(lines.join(u"\r\n"_s));
@@ -144,15 +148,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name1");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("attr");
-        const QString attr1 = u"{\"Brand\":\"Velmora\",\"Model\":\"KB1\",\"Material\":\"Acrylic\",\"Color\":\"Red,White,Black\"}"_s;
-        const QString attr2 = u"{\"Brand\":\"Velmora\",\"Model\":\"KB2\",\"Material\":\"Silicone\",\"Color\":\"Red,White,Black\"}"_s;
-        QTest::newRow("taobao price range") << u"taobao"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s
-                                            << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << attr1;
-        QTest::newRow("taobao SKU price only") << u"taobao"_s << 2 << u"Silicone Mechanical Keyboard Case Style2"_s
-                                               << u"{'':[{'min':1,'max':500,'pri':32.50,'days':3}]}"_s << attr2;
-        QTest::newRow("tmall one price") << u"tmall"_s << 3 << u"Aluminium Mechanical Keyboard Case Style3"_s
-                                         << u"{'':[{'min':1,'max':500,'pri':13.50,'days':3}]}"_s
-                                         << u"{\"Brand\":\"Velmora\",\"Model\":\"KB3\",\"Material\":\"Aluminium\",\"Color\":\"Red,White,Black\"}"_s;
+        const QString attr1 =
+            u"{\"Brand\":\"Velmora\",\"Model\":\"KB1\",\"Material\":\"Acrylic\",\"Color\":\"Red,White,Black\"}"_s;
+        const QString attr2 =
+            u"{\"Brand\":\"Velmora\",\"Model\":\"KB2\",\"Material\":\"Silicone\",\"Color\":\"Red,White,Black\"}"_s;
+        QTest::newRow("taobao price range")
+            << u"taobao"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s
+            << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << attr1;
+        QTest::newRow("taobao SKU price only")
+            << u"taobao"_s << 2 << u"Silicone Mechanical Keyboard Case Style2"_s
+            << u"{'':[{'min':1,'max':500,'pri':32.50,'days':3}]}"_s << attr2;
+        QTest::newRow("tmall one price")
+            << u"tmall"_s << 3 << u"Aluminium Mechanical Keyboard Case Style3"_s
+            << u"{'':[{'min':1,'max':500,'pri':13.50,'days':3}]}"_s
+            << u"{\"Brand\":\"Velmora\",\"Model\":\"KB3\",\"Material\":\"Aluminium\",\"Color\":\"Red,White,Black\"}"_s;
         QTest::newRow("tmall price range") << u"tmall"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s
                                            << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << attr1;
     }
@@ -176,12 +185,14 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"avail"_s), u"30"_s);
         // Three pictures at their large size; the refused one leaves no gap.
         const QString picture = base + u"/imgextra/i1/"_s + QString::number(id);
-        QCOMPARE(pictures.addresses, (QStringList{picture + u"-1.jpg_310x310.jpg"_s, picture + u"-2.jpg_310x310.jpg"_s,
-                                                  picture + u"-3.jpg_310x310.jpg"_s}));
+        QCOMPARE(pictures.addresses,
+                 (QStringList{picture + u"-1.jpg_310x310.jpg"_s, picture + u"-2.jpg_310x310.jpg"_s,
+                              picture + u"-3.jpg_310x310.jpg"_s}));
         QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P3.jpg\"]"_s);
         // The description script, with the Chinese alt text of its picture left alone.
-        QCOMPARE(item.text(u"des"_s), u"<p>Description "_s + QString::number(id) + u"</p><p><img src=\""_s + base +
-                                          u"/imgextra/d"_s + QString::number(id) + u".jpg\" alt=\"细节图\"></p>"_s);
+        QCOMPARE(item.text(u"des"_s), u"<p>Description "_s + QString::number(id) + u"</p><p><img src=\""_s +
+                                          base + u"/imgextra/d"_s + QString::number(id) +
+                                          u".jpg\" alt=\"细节图\"></p>"_s);
         QCOMPARE(fx_.sandbox.requestCount(u"/translate_a/t"_s), 1);
     }
 
@@ -239,20 +250,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstPicture");
         QTest::addColumn<QString>("attr");
         QTest::addColumn<QString>("description");
-        const QByteArray taobao =
-            textToBytes(QString::fromUtf8(testData(u"pages/taobao.html"_s)), u"GBK"_s);
-        QTest::newRow("taobao") << u"taobao"_s << taobao
-                                << u"乳白亚克力外壳 60%键盘外壳 poker外壳无加强筋底壳透光外壳"_s
-                                << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << 5
-                                << u"http://gd4.alicdn.com/imgextra/i4/134583372/TB2bje8gS_I8KJjy0FoXXaFnVXa_!!134583372.jpg_310x310.jpg"_s
-                                << u"{\"品牌\":\"KBDfans\",\"型号\":\"乳白外壳\",\"接口类型\":\"黑色（PS\\/2）；白色（USB）\",\"颜色分类\":\"glow in the dark,clear\",\"套餐类型\":\"官方标配\",\"连接方式\":\"无线\",\"是否有多媒体功能键\":\"有\",\"是否支持人体工程学\":\"支持\"}"_s
-                                << u"//dscnew.taobao.com/i1/560/280/562283240178/TB1anp2zSf2gK0jSZFP8qtsopla.desc"_s;
-        QTest::newRow("tmall") << u"tmall"_s << testData(u"pages/tmall.html"_s)
-                               << u"【官网价直降】Apple/苹果 iPhone 11 4G全网通智能手机正品苏宁易购官方旗舰店苹果11"_s
-                               << u"{'':[{'min':1,'max':500,'pri':5499.00,'days':3}]}"_s << 5
-                               << u"http://img.alicdn.com/imgextra/i1/2616970884/O1CN01cv8gWG1IOujRWR4LY_!!0-item_pic.jpg_310x310.jpg"_s
-                               << QString() // filled below: the attribute rows of the page
-                               << u"//dscnew.taobao.com/i4/600/251/605258110430/TB1iwlabnM11u4jSZPx8quhcXla.desc"_s;
+        const QByteArray taobao = textToBytes(QString::fromUtf8(testData(u"pages/taobao.html"_s)), u"GBK"_s);
+        QTest::newRow("taobao")
+            << u"taobao"_s << taobao << u"乳白亚克力外壳 60%键盘外壳 poker外壳无加强筋底壳透光外壳"_s
+            << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << 5
+            << u"http://gd4.alicdn.com/imgextra/i4/134583372/TB2bje8gS_I8KJjy0FoXXaFnVXa_!!134583372.jpg_310x310.jpg"_s
+            << u"{\"品牌\":\"KBDfans\",\"型号\":\"乳白外壳\",\"接口类型\":\"黑色（PS\\/2）；白色（USB）\",\"颜色分类\":\"glow in the dark,clear\",\"套餐类型\":\"官方标配\",\"连接方式\":\"无线\",\"是否有多媒体功能键\":\"有\",\"是否支持人体工程学\":\"支持\"}"_s
+            << u"//dscnew.taobao.com/i1/560/280/562283240178/TB1anp2zSf2gK0jSZFP8qtsopla.desc"_s;
+        QTest::newRow("tmall")
+            << u"tmall"_s << testData(u"pages/tmall.html"_s)
+            << u"【官网价直降】Apple/苹果 iPhone 11 4G全网通智能手机正品苏宁易购官方旗舰店苹果11"_s
+            << u"{'':[{'min':1,'max':500,'pri':5499.00,'days':3}]}"_s << 5
+            << u"http://img.alicdn.com/imgextra/i1/2616970884/O1CN01cv8gWG1IOujRWR4LY_!!0-item_pic.jpg_310x310.jpg"_s
+            << QString() // filled below: the attribute rows of the page
+            << u"//dscnew.taobao.com/i4/600/251/605258110430/TB1iwlabnM11u4jSZPx8quhcXla.desc"_s;
     }
 
     void realPages() {
@@ -301,12 +312,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("replaced");
         QTest::addColumn<QStringList>("runs");
-        QTest::newRow("no Chinese") << u"{\"name1\":\"Case\",\"attr\":\"{}\"}"_s << u"{\"name1\":\"Case\",\"attr\":\"{}\"}"_s
-                                    << QStringList();
-        QTest::newRow("runs in order") << u"{\"name1\":\"红色 外壳2\"}"_s << u"{\"name1\":\"abc1cba abc2cba2\"}"_s
-                                       << QStringList{u"红色"_s, u"外壳"_s};
-        QTest::newRow("equal runs twice") << u"{\"a\":\"外壳\",\"b\":\"外壳\"}"_s << u"{\"a\":\"abc1cba\",\"b\":\"abc2cba\"}"_s
-                                          << QStringList{u"外壳"_s, u"外壳"_s};
+        QTest::newRow("no Chinese") << u"{\"name1\":\"Case\",\"attr\":\"{}\"}"_s
+                                    << u"{\"name1\":\"Case\",\"attr\":\"{}\"}"_s << QStringList();
+        QTest::newRow("runs in order")
+            << u"{\"name1\":\"红色 外壳2\"}"_s << u"{\"name1\":\"abc1cba abc2cba2\"}"_s
+            << QStringList{u"红色"_s, u"外壳"_s};
+        QTest::newRow("equal runs twice")
+            << u"{\"a\":\"外壳\",\"b\":\"外壳\"}"_s << u"{\"a\":\"abc1cba\",\"b\":\"abc2cba\"}"_s
+            << QStringList{u"外壳"_s, u"外壳"_s};
         QTest::newRow("alt text of a picture stays")
             << u"{\"des\":\"<p>外壳</p><img src=\\\"a.jpg\\\" alt=\\\"外壳\\\"><p>红色</p>\"}"_s
             << u"{\"des\":\"<p>abc1cba</p><img src=\\\"a.jpg\\\" alt=\\\"外壳\\\"><p>abc2cba</p>\"}"_s
@@ -325,10 +338,12 @@ private Q_SLOTS:
     void fillPlaceholders_data() {
         QTest::addColumn<QStringList>("parts");
         QTest::addColumn<QString>("filled");
-        QTest::newRow("every part") << QStringList{u" Red "_s, u"Case"_s} << u"{\"a\":\"Red\",\"b\":\"Case 2\"}"_s;
-        QTest::newRow("fewer parts than runs") << QStringList{u"Red"_s} << u"{\"a\":\"Red\",\"b\":\"abc2cba 2\"}"_s;
-        QTest::newRow("quotes stay inside the text") << QStringList{u"5\" Red"_s, u"a\\b"_s}
-                                                     << u"{\"a\":\"5\\\" Red\",\"b\":\"a\\\\b 2\"}"_s;
+        QTest::newRow("every part") << QStringList{u" Red "_s, u"Case"_s}
+                                    << u"{\"a\":\"Red\",\"b\":\"Case 2\"}"_s;
+        QTest::newRow("fewer parts than runs")
+            << QStringList{u"Red"_s} << u"{\"a\":\"Red\",\"b\":\"abc2cba 2\"}"_s;
+        QTest::newRow("quotes stay inside the text")
+            << QStringList{u"5\" Red"_s, u"a\\b"_s} << u"{\"a\":\"5\\\" Red\",\"b\":\"a\\\\b 2\"}"_s;
     }
 
     void fillPlaceholders() {
@@ -338,7 +353,8 @@ private Q_SLOTS:
     }
 
     void translatedTextJoinsSegments() {
-        QCOMPARE(translatedText(u" [[[\"Red\\n\",\"红色\\n\"],[\"Case\",\"外壳\"]],null,\"zh-CN\"] "_s), u"Red\nCase"_s);
+        QCOMPARE(translatedText(u" [[[\"Red\\n\",\"红色\\n\"],[\"Case\",\"外壳\"]],null,\"zh-CN\"] "_s),
+                 u"Red\nCase"_s);
         QCOMPARE(translatedText(u"<html>busy</html>"_s), QString());
     }
 
@@ -348,13 +364,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("translatedAttr");
         QTest::addColumn<QString>("translatedCate");
         QTest::addColumn<int>("requests");
-        QTest::newRow("nothing Chinese sends nothing") << u"{\"Size\":\"M\"}"_s << u"Cases"_s << u"{\"Size\":\"M\"}"_s
-                                                       << u"Cases"_s << 0;
+        QTest::newRow("nothing Chinese sends nothing")
+            << u"{\"Size\":\"M\"}"_s << u"Cases"_s << u"{\"Size\":\"M\"}"_s << u"Cases"_s << 0;
         QTest::newRow("separator word becomes >>")
             << u"{\"品牌\":\"Velmora\"}"_s << u"电脑硬件类目分隔符键盘外壳"_s << u"{\"Brand\":\"Velmora\"}"_s
             << u"Computer Hardware >> Keyboard Cases"_s << 1;
         QTest::newRow("pair with an empty value disappears")
-            << u"{\"品牌\":\"\",\"材质\":\"铝合金\"}"_s << QString() << u"{\"Material\":\"Aluminium\"}"_s << QString() << 1;
+            << u"{\"品牌\":\"\",\"材质\":\"铝合金\"}"_s << QString() << u"{\"Material\":\"Aluminium\"}"_s
+            << QString() << 1;
     }
 
     void translateItem() {
@@ -421,11 +438,12 @@ private Q_SLOTS:
                                    << QList<bool>();
         QTest::newRow("blank box") << u"taobao"_s << u"  \r\n "_s << QStringList{messages::enterAddresses}
                                    << QList<bool>();
-        QTest::newRow("rejected line") << u"taobao"_s << u"no address"_s
-                                       << QStringList{messages::badAddress, messages::noProductFound}
-                                       << QList<bool>{false, true};
-        QTest::newRow("site without plug-in") << u"ebay"_s << u"http://127.0.0.1:1/x"_s
-                                              << QStringList{messages::noProductFound} << QList<bool>{false, true};
+        QTest::newRow("rejected line")
+            << u"taobao"_s << u"no address"_s << QStringList{messages::badAddress, messages::noProductFound}
+            << QList<bool>{false, true};
+        QTest::newRow("site without plug-in")
+            << u"ebay"_s << u"http://127.0.0.1:1/x"_s << QStringList{messages::noProductFound}
+            << QList<bool>{false, true};
     }
 
     void runMessages() {

@@ -105,7 +105,8 @@ private Q_SLOTS:
         window.urls()->setPlainText(u"http://127.0.0.1:1/item/1.html"_s);
         fx_.interaction.answers.enqueue(Interaction::Answer::No);
         window.startRun();
-        QCOMPARE(fx_.interaction.shown, (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
+        QCOMPARE(fx_.interaction.shown,
+                 (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
         QVERIFY(fx_.session->keepRemotePictures);
     }
 };

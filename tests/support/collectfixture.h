@@ -30,7 +30,8 @@ struct CollectFixture {
         for (const auto& [key, value] : sandbox.settingsForProgram())
             session->settings.setValue(key, value);
         session->settings.setValue(QStringLiteral("confurl"), QString()); // config/ of the folder
-        if (!openDatabase(session->sysConn, session->path(QStringLiteral("data/sys.jpg")), session->dbPassword()))
+        if (!openDatabase(session->sysConn, session->path(QStringLiteral("data/sys.jpg")),
+                          session->dbPassword()))
             return false;
         session->curAccount = QStringLiteral("test");
         if (!switchAccount(*session, session->curAccount)) return false;

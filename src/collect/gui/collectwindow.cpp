@@ -46,16 +46,21 @@ CollectWindow::CollectWindow(Session& session, QWidget* parent)
     siteRow->addWidget(label(QStringLiteral("Label1"), QStringLiteral("选择网站："), this));
     siteRow->addWidget(website_, 1);
     layout->addLayout(siteRow);
-    layout->addWidget(label(QStringLiteral("Label2"),
-                            QStringLiteral("在下面输入单个产品页网址，或者店铺里的列表页网址(搜索结果,产品组,所有产品等页面)，一行一条。"),
-                            this));
+    layout->addWidget(label(
+        QStringLiteral("Label2"),
+        QStringLiteral(
+            "在下面输入单个产品页网址，或者店铺里的列表页网址(搜索结果,产品组,所有产品等页面)，一行一条。"),
+        this));
     layout->addWidget(urls_, 1);
-    layout->addWidget(label(QStringLiteral("Label4"),
-                            QStringLiteral("提醒：产品采集完成后，请点击<批量修改图片>中的<打开图片文件夹>，批量调整图片大小，确保每张图片不超过200k，否则上传时将忽略此张图片。"),
-                            this));
+    layout->addWidget(
+        label(QStringLiteral("Label4"),
+              QStringLiteral("提醒：产品采集完成后，请点击<批量修改图片>中的<打开图片文件夹>"
+                             "，批量调整图片大小，确保每张图片不超过200k，否则上传时将忽略此张图片。"),
+              this));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(label(QStringLiteral("Label3"),
-                             QStringLiteral("* 免责声明：由采集引起的任何纠纷问题与本软件无关，请谨慎使用！"), this),
+                             QStringLiteral("* 免责声明：由采集引起的任何纠纷问题与本软件无关，请谨慎使用！"),
+                             this),
                        1);
     buttons->addWidget(startButton_);
     buttons->addWidget(closeButton);
