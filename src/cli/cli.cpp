@@ -4,11 +4,13 @@ namespace velmora::cli {
 
 std::unique_ptr<Command> makeAccountsCommand();
 std::unique_ptr<Command> makeProductsCommand();
+std::unique_ptr<Command> makeCollectCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(makeAccountsCommand());
     commands.push_back(makeProductsCommand());
+    commands.push_back(makeCollectCommand());
     return commands;
 }
 

@@ -314,6 +314,10 @@ MatchTable regexMatches(const QString& text, const QString& pattern, bool all) {
     return table;
 }
 
+bool regexValid(const QString& pattern) {
+    return engine().get(pattern) != nullptr;
+}
+
 QString regexGroup(const QString& text, const QString& pattern, int n) {
     const QStringList row = regexMatches(text, pattern, false).constFirst();
     return n >= 1 && n <= row.size() ? row[n - 1] : QString();

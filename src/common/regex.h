@@ -13,6 +13,8 @@ using MatchTable = QList<QStringList>;
 // "." never crosses CR or LF, and "\uXXXX" escapes are understood. An invalid
 // pattern, or one that exceeds the match limit, counts as no match.
 bool regexTest(const QString& text, const QString& pattern);
+// Whether the pattern compiles; patterns served by configuration may not.
+bool regexValid(const QString& pattern);
 QString regexReplace(const QString& text, const QString& pattern, const QString& replacement);
 // When nothing matches: one row of four empty texts (callers read row 1 blindly).
 MatchTable regexMatches(const QString& text, const QString& pattern, bool all);

@@ -110,6 +110,8 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     }
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
+    addMarketRoutes(state);
+    addTranslateRoutes(state);
     addCatalogRoute(state);
     addPictureRoutes(state);
     addBuildServiceRoutes(state);
@@ -256,6 +258,11 @@ void Sandbox::setBuildKind(BuildKind kind) {
 void Sandbox::setBuildSignature(const QByteArray& signature) {
     std::lock_guard lock(state_->mutex);
     state_->buildSignature = signature.toStdString();
+}
+
+void Sandbox::servePage(Host host, const QString& path, const QByteArray& bytes, const QString& contentType) {
+    std::lock_guard lock(state_->mutex);
+    state_->savedPages[{int(host), path.toStdString()}] = {bytes.toStdString(), contentType.toStdString()};
 }
 
 } // namespace velmora::sandbox

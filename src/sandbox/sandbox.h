@@ -23,6 +23,9 @@ struct RecordedRequest {
 
 struct SandboxState;
 
+// The deterministic translation the translation host gives of a text.
+QString sandboxTranslation(const QString& text);
+
 // The outside services, each on a port of its own so that a client can tell
 // them apart as it would their real hosts. Main serves the configuration
 // service, the update check and download, the fixture pages and /_catalog.
@@ -98,6 +101,9 @@ public:
     // Requests to the echo endpoint, with their bodies.
     QList<RecordedRequest> echoedRequests() const;
     void clearRecords();
+    // Serves the bytes at path on the host (Taobao or Tmall) under /saved/,
+    // for saved real pages: servePage(Host::Tmall, "/saved/a.htm", …).
+    void servePage(Host host, const QString& path, const QByteArray& bytes, const QString& contentType);
 
     // How /soft/vlm.jpg serves the build of setBuild. A request's query
     // parameter kind (good, nolength, oversized, truncated, tampered)

@@ -56,6 +56,10 @@ struct SandboxState {
     std::map<std::string, int> emptyAnswers;
     QStringList targets;
     QList<RecordedRequest> echoes;
+    // Pages handed over by tests, by (host, path): bytes and content type.
+    std::map<std::pair<int, std::string>, std::pair<std::string, std::string>> savedPages;
+    // JPEG bytes of the marketplace pictures; set while the routes are added.
+    std::vector<std::string> pictures;
 
     std::string baseUrl(Host h) const { return "http://127.0.0.1:" + std::to_string(ports[size_t(h)]); }
 };
@@ -66,6 +70,8 @@ void addFixtureRoutes(SandboxState& state);
 void addCatalogRoute(SandboxState& state);
 void addPictureRoutes(SandboxState& state);
 void addBuildServiceRoutes(SandboxState& state);
+void addMarketRoutes(SandboxState& state);
+void addTranslateRoutes(SandboxState& state);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);

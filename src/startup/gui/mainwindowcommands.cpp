@@ -5,6 +5,7 @@
 
 #include "startup/gui/mainwindow.h"
 
+#include "collect/gui/collectwindow.h"
 #include "editor/gui/editwindow.h"
 #include "startup/session.h"
 
@@ -45,7 +46,13 @@ void MainWindow::showBatchWindow(const QString& curtitle) {
 }
 
 void MainWindow::showCollectWindow(const QString& siteTitle) {
-    Q_UNUSED(siteTitle);
+    // At most one collect window; it closes itself when its run ends.
+    CollectWindow* window = findChild<CollectWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) window = new CollectWindow(session_, this);
+    window->curtitle = siteTitle;
+    window->show();
+    window->raise();
+    window->refre();
 }
 
 void MainWindow::refreshCheckStatus() {

@@ -1,0 +1,54 @@
+// velmora-cli collect: the collection run of the collect window, without it.
+
+#include "cli/sessioncommand.h"
+#include "collect/collectrun.h"
+#include "common/text.h"
+
+namespace velmora::cli {
+
+namespace {
+
+class CollectCommand : public SessionCommand {
+public:
+    QString name() const override { return QStringLiteral("collect"); }
+    QString description() const override {
+        return QStringLiteral("Collects the products of product pages and shop list pages of a site into the "
+                              "account, printing each product as it is saved.");
+    }
+    QString arguments() const override { return QStringLiteral("URL..."); }
+    QList<QCommandLineOption> options() const override {
+        return {QCommandLineOption(QStringLiteral("site"), QStringLiteral("The site: taobao or tmall."),
+                                   QStringLiteral("SITE"))};
+    }
+
+protected:
+    int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
+        const QString site = parser.value(QStringLiteral("site"));
+        if (site.isEmpty()) return usageError(cx, QStringLiteral("--site is required"));
+        if (!command.session.siteDefs.contains(site))
+            return usageError(cx, QStringLiteral("unknown site: ") + site);
+        const QStringList urls = parser.positionalArguments();
+        if (urls.isEmpty()) return usageError(cx, QStringLiteral("no URL given"));
+
+        const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        CollectHooks hooks;
+        hooks.storePicture = downloadPictureStore(command.session);
+        hooks.finisher = finisher.get();
+        hooks.productSaved = [&cx](qint64 id, const Dict& item) {
+            cx.out << "saved " << id << '\t' << trimBlanks(item.text(QStringLiteral("name1"))) << '\t'
+                   << item.text(QStringLiteral("url")) << '\n';
+            cx.out.flush();
+        };
+        const CollectResult result =
+            collectProducts(command, CollectRequest{site, urls.join(QStringLiteral("\r\n"))}, hooks);
+        return result.done ? Done : Failed;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeCollectCommand() {
+    return std::make_unique<CollectCommand>();
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora::messages {
+
+// The texts the collection run and its plug-ins show.
+inline const QString enterAddresses = QStringLiteral("请输入网址");
+inline const QString noProductFound =
+    QStringLiteral("没有发现产品，请重新输入单个产品地址或者店铺内的产品列表。");
+inline const QString collectDone = QStringLiteral("产品采集完成");
+inline const QString badAddress = QStringLiteral("含有不正确的网址，请输入单个产品页网址，或者店铺里的列表页"
+                                                 "网址(搜索结果,产品组,所有产品等页面)，一行一条。");
+inline const QString collectingAddresses = QStringLiteral("正在采集网址，请稍候…");
+inline const QString collectingProducts = QStringLiteral("正在采集产品，请稍候…");
+inline const QString downloadingPictures = QStringLiteral("正在下载图片，请稍候…");
+inline const QString aliexpressPictureQuestion =
+    QStringLiteral("是否下载描述中的图片？如果您希望直接引用其他店铺里的图片，不占用图片空间，则选\"否\"；如"
+                   "果您要对图片进行处理后再上传，占用图片空间，请选\"是\"");
+
+} // namespace velmora::messages

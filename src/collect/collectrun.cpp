@@ -1,0 +1,125 @@
+#include "collect/collectrun.h"
+
+#include "collect/collectmessages.h"
+#include "common/http.h"
+#include "common/interaction.h"
+#include "common/progress.h"
+#include "common/text.h"
+#include "startup/command.h"
+#include "startup/session.h"
+#include "storage/records.h"
+
+#include <QDir>
+
+#include <exception>
+
+namespace velmora {
+
+namespace {
+
+// Runs one step of the run; a step that throws is skipped.
+template <typename Step> void guarded(const char* what, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        qWarning("Collecting: %s failed (%s); skipped", what, e.what());
+    } catch (...) {
+        qWarning("Collecting: %s failed; skipped", what);
+    }
+}
+
+} // namespace
+
+void PlainSaveFinisher::prepare(CommandContext&, const QList<Dict>&) {}
+
+qint64 PlainSaveFinisher::finish(CommandContext& context, const Dict& item) {
+    Session& session = context.session;
+    const QString listName = session.settingsDoc.text(QStringLiteral("id"));
+    Dict record;
+    for (const Value& field : session.settingsDoc.value(listName).toList().items()) {
+        const QString key = field.toText();
+        // keywords become k1 to k3, and the category text a leaf id, only in
+        // normalisation and category mapping.
+        if (key == QLatin1StringView("keywords") || key == QLatin1StringView("cate")) continue;
+        if (item.contains(key)) record.set(key, item.text(key));
+    }
+    return saveProduct(session.prodConn, QString(), record, false);
+}
+
+std::unique_ptr<ProductFinisher> makeProductFinisher() {
+    return std::make_unique<PlainSaveFinisher>();
+}
+
+PictureStore downloadPictureStore(Session& session) {
+    return [&session](const QString& address) {
+        const QString folder = session.path(QStringLiteral("image/") + session.curAccount);
+        QDir().mkpath(folder);
+        return fetchFile(session.network, address, folder, 30);
+    };
+}
+
+CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks) {
+    CollectResult result;
+    Session& session = context.session;
+    const auto show = [&](const QString& text) {
+        context.interaction.message(text);
+        result.message = text;
+    };
+
+    session.keepRemotePictures = false;
+    if (trimBlanks(request.urls).trimmed().isEmpty()) {
+        show(messages::enterAddresses);
+        return result;
+    }
+
+    std::unique_ptr<SitePlugin> plugin = createSitePlugin(request.siteKey, context, hooks.storePicture);
+    if (request.siteKey == QLatin1StringView("aliexpress") &&
+        context.interaction.question(messages::aliexpressPictureQuestion, Interaction::Buttons::YesNo) ==
+            Interaction::Answer::No)
+        session.keepRemotePictures = true;
+    if (hooks.showWindow) hooks.showWindow(false);
+
+    QList<Dict> items;
+    if (plugin) guarded("reading the addresses", [&] { items = plugin->getUrls(request.urls); });
+    if (context.progress.isRunning()) context.progress.hideProgress();
+    result.found = int(items.size());
+    if (items.isEmpty()) {
+        show(messages::noProductFound);
+        if (hooks.showWindow) hooks.showWindow(true);
+        return result;
+    }
+
+    context.progress.showProgress(messages::collectingProducts, int(items.size()), 0);
+    for (Dict& item : items) {
+        guarded("reading a product page", [&] { plugin->getProduct(item); });
+        context.progress.stepProgress(keepAlivePause);
+    }
+    context.progress.hideProgress();
+    plugin.reset();
+
+    if (hooks.finisher) guarded("mapping the categories", [&] { hooks.finisher->prepare(context, items); });
+    if (context.progress.isRunning()) context.progress.hideProgress();
+
+    context.progress.showProgress(messages::downloadingPictures, int(items.size()), 0);
+    for (const Dict& item : items) {
+        qint64 id = 0;
+        if (hooks.finisher) guarded("saving a product", [&] { id = hooks.finisher->finish(context, item); });
+        if (id > 0) {
+            ++result.saved;
+            if (hooks.productSaved) hooks.productSaved(id, item);
+        }
+        context.progress.stepProgress(keepAlivePause);
+    }
+    context.progress.hideProgress();
+
+    show(messages::collectDone);
+    result.done = true;
+    guarded("reloading the grid", [&] {
+        context.grid.clearFilter();
+        context.grid.refreshBasedic();
+        context.grid.loadData();
+    });
+    return result;
+}
+
+} // namespace velmora

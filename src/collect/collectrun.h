@@ -1,0 +1,70 @@
+#pragma once
+
+#include "collect/siteplugin.h"
+#include "common/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+class Session;
+
+// The step that turns collected items into saved products: category mapping
+// for the whole run first, then one product per item.
+class ProductFinisher {
+public:
+    virtual ~ProductFinisher() = default;
+    // Once per run, with every collected item, before any is finished.
+    virtual void prepare(CommandContext& context, const QList<Dict>& items) = 0;
+    // Saves the item as a new product; its id, or 0 when it was not saved.
+    virtual qint64 finish(CommandContext& context, const Dict& item) = 0;
+};
+
+// Saves the item's values of the product fields as they were collected, with
+// no category mapping or normalisation.
+class PlainSaveFinisher : public ProductFinisher {
+public:
+    void prepare(CommandContext& context, const QList<Dict>& items) override;
+    qint64 finish(CommandContext& context, const Dict& item) override;
+};
+
+// The finisher every caller of the run uses. Until category mapping and
+// normalisation are connected here it is the PlainSaveFinisher.
+std::unique_ptr<ProductFinisher> makeProductFinisher();
+
+// Stores a picture in the account's picture folder under the CRC-32 name of
+// its address; empty when nothing arrived.
+PictureStore downloadPictureStore(Session& session);
+
+struct CollectRequest {
+    QString siteKey;
+    QString urls; // lines separated by CR LF
+};
+
+// What the run needs beyond the command's context.
+struct CollectHooks {
+    PictureStore storePicture;
+    ProductFinisher* finisher = nullptr;
+    // Called with false before the addresses are read and with true when
+    // nothing was found (the collect window hides and shows again).
+    std::function<void(bool shown)> showWindow;
+    std::function<void(qint64 id, const Dict& item)> productSaved;
+};
+
+struct CollectResult {
+    int found = 0; // product pages found
+    int saved = 0;
+    bool done = false; // the run reached its end ("产品采集完成")
+    QString message;   // the last message shown
+};
+
+// The collection run: addresses to product pages, pages to items, items to
+// saved products; then the grid shows them. One bad page or item never ends
+// the run.
+CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks);
+
+} // namespace velmora

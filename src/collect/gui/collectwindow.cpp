@@ -1,0 +1,103 @@
+#include "collect/gui/collectwindow.h"
+
+#include "collect/collectrun.h"
+#include "common/gui/twips.h"
+#include "startup/session.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+CollectWindow::CollectWindow(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), website_(new QComboBox(this)),
+      urls_(new QPlainTextEdit(this)), startButton_(new QPushButton(QStringLiteral("开始采集"), this)) {
+    setObjectName(QStringLiteral("grap"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("采集产品数据"));
+    resize(twipsToPixels(8940), twipsToPixels(6612));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    website_->setObjectName(QStringLiteral("website"));
+    urls_->setObjectName(QStringLiteral("urls"));
+    startButton_->setObjectName(QStringLiteral("PushButton1"));
+    auto* closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("PushButton2"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* siteRow = new QHBoxLayout;
+    siteRow->addWidget(label(QStringLiteral("Label1"), QStringLiteral("选择网站："), this));
+    siteRow->addWidget(website_, 1);
+    layout->addLayout(siteRow);
+    layout->addWidget(label(
+        QStringLiteral("Label2"),
+        QStringLiteral(
+            "在下面输入单个产品页网址，或者店铺里的列表页网址(搜索结果,产品组,所有产品等页面)，一行一条。"),
+        this));
+    layout->addWidget(urls_, 1);
+    layout->addWidget(
+        label(QStringLiteral("Label4"),
+              QStringLiteral("提醒：产品采集完成后，请点击<批量修改图片>中的<打开图片文件夹>"
+                             "，批量调整图片大小，确保每张图片不超过200k，否则上传时将忽略此张图片。"),
+              this));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(label(QStringLiteral("Label3"),
+                             QStringLiteral("* 免责声明：由采集引起的任何纠纷问题与本软件无关，请谨慎使用！"),
+                             this),
+                       1);
+    buttons->addWidget(startButton_);
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons);
+    // The label texts hold "<…>" meant as text.
+    for (QLabel* l : findChildren<QLabel*>())
+        l->setTextFormat(Qt::PlainText);
+
+    connect(startButton_, &QPushButton::clicked, this, &CollectWindow::startRun);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void CollectWindow::refre() {
+    website_->clear();
+    const Dict& sites = session_.siteDefs;
+    for (qsizetype i = 0; i < sites.count(); ++i) {
+        const QString title = sites.valueAt(i).toDict().text(QStringLiteral("t"));
+        website_->addItem(title, sites.keyAt(i));
+        if (title == curtitle) website_->setCurrentIndex(website_->count() - 1);
+    }
+    urls_->setFocus();
+}
+
+void CollectWindow::startRun() {
+    // The box's lines reach the plug-ins separated by CR LF.
+    const CollectRequest request{website_->currentData().toString(),
+                                 urls_->toPlainText().replace(u'\n', QStringLiteral("\r\n"))};
+    CollectResult result;
+    const bool ran = runCommand(session_, [&](CommandContext& context) {
+        const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        CollectHooks hooks;
+        hooks.storePicture = downloadPictureStore(session_);
+        hooks.finisher = finisher.get();
+        hooks.showWindow = [this](bool shown) { setVisible(shown); };
+        result = collectProducts(context, request, hooks);
+    });
+    if (ran && result.done) close();
+}
+
+} // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+struct CommandContext;
+
+// Stores one picture of a marketplace page in the account's picture folder;
+// the stored file name, or empty when the picture was refused.
+using PictureStore = std::function<QString(const QString& address)>;
+
+// A marketplace reader. The run creates one from the site key and calls the
+// two operations by name; everything site-specific comes from the site's
+// record in the sites document.
+class SitePlugin {
+public:
+    virtual ~SitePlugin() = default;
+    // One collected item (with "url") per product page found in the lines of
+    // the URL box, in the order found; empty when nothing was found or a line
+    // was rejected (the plug-in then shows its own message).
+    virtual QList<Dict> getUrls(const QString& urls) = 0;
+    // Fills the item in place with the keys of the site's collect field list.
+    virtual void getProduct(Dict& item) = 0;
+};
+
+// Null for a site key without a plug-in.
+std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandContext& context,
+                                             PictureStore storePicture);
+
+} // namespace velmora

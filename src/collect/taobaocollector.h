@@ -1,0 +1,44 @@
+#pragma once
+
+#include "collect/siteplugin.h"
+
+#include <QSet>
+
+namespace velmora {
+
+// The reader of the Taobao and Tmall marketplaces: both have the same kind of
+// pages, so one class serves both site keys, with the patterns of its own
+// site record. Pages are GBK; every product ends with its translation.
+class TaobaoCollector : public SitePlugin {
+public:
+    TaobaoCollector(const QString& siteKey, CommandContext& context, PictureStore storePicture);
+
+    QList<Dict> getUrls(const QString& urls) override;
+    void getProduct(Dict& item) override;
+
+    // getProduct without the translation: the item as the page shows it.
+    void readProduct(Dict& item);
+
+    // The site record's pattern under key; empty (with a warning) when the
+    // pattern does not compile, so that its step is skipped.
+    QString pattern(const QString& key) const;
+
+    static constexpr auto pictureSuffix = QLatin1StringView("_310x310.jpg");
+
+private:
+    void readListPages(const QString& firstPage, QList<Dict>& items);
+    QString absolute(const QString& address, const QString& pageUrl) const;
+    QString readPictures(const QString& page, const QString& pageUrl) const;
+    QString readDescription(const QString& page, const QString& pageUrl) const;
+    QString readAttributes(const QString& page) const;
+    QString readCategory(const QString& page) const;
+    QString readPrice(const QString& page) const;
+
+    QString siteKey_;
+    CommandContext& context_;
+    PictureStore storePicture_;
+    Dict siteRecord_;
+    QStringList fields_;
+};
+
+} // namespace velmora

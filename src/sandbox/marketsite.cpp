@@ -1,0 +1,286 @@
+// The Taobao and Tmall hosts: product pages in GBK with the price shapes the
+// sites use (one price, a price range, SKU prices only), description
+// scripts, pictures as JPEG bytes, search and shop group list pages over
+// several pages, and the pages a collector must survive: one that links back
+// to itself, an empty one, a slow one and a captcha page.
+
+#include "sandbox/sandboxstate.h"
+
+#include "common/charset.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
+#include <chrono>
+
+namespace velmora::sandbox {
+
+namespace {
+
+// Product ids with a behaviour of their own.
+constexpr int emptyProduct = 9000;
+constexpr int captchaProduct = 9001;
+constexpr int slowProduct = 9002;
+// Ordinary products are 1 to maxProduct.
+constexpr int maxProduct = 1000;
+
+const char* const colours[] = {"红色", "白色", "黑色"};
+const char* const materials[] = {"铝合金", "亚克力", "硅胶"};
+
+QByteArray jpegOf(QColor colour) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes;
+}
+
+std::string gbk(const QString& text) {
+    return textToBytes(text, QStringLiteral("GBK")).toStdString();
+}
+
+int intParam(const httplib::Request& request, const char* name, int fallback) {
+    const std::string text = request.get_param_value(name);
+    if (text.empty()) return fallback;
+    try {
+        return std::stoi(text);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+QString productTitle(int id) {
+    return QString::fromUtf8(materials[id % 3]) + QStringLiteral("机械键盘外壳 款") + QString::number(id);
+}
+
+// Four price shapes, by id.
+QString taobaoPrice(int id) {
+    switch (id % 4) {
+    case 0:
+        return QStringLiteral("<em class=\"tb-rmb-num\">88.00</em>");
+    case 1:
+        return QStringLiteral("<em class=\"tb-rmb-num\">149.00 - 159.00</em>");
+    case 2:
+        return QStringLiteral("<em class=\"tb-rmb-num\"></em>");
+    default:
+        return QStringLiteral("<em class=\"tb-rmb-num\">") + QString::number(10 + id) +
+               QStringLiteral(".50</em>");
+    }
+}
+
+QString tmallPrice(int id) {
+    switch (id % 4) {
+    case 0:
+        return QStringLiteral("<span class=\"tm-price\">88.00</span>");
+    case 1:
+        return QStringLiteral("<span class=\"tm-price\">149.00-159.00</span>");
+    case 2:
+        return QStringLiteral("<span class=\"tm-price\"></span>");
+    default:
+        return QStringLiteral("<span class=\"tm-price\">") + QString::number(10 + id) +
+               QStringLiteral(".50</span>");
+    }
+}
+
+QString productPage(const std::string& base, int id, bool tmall) {
+    const QString host = QString::fromStdString(base);
+    const QString sid = QString::number(id);
+    const QString title = productTitle(id);
+    QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>") + title +
+                   QString(tmall ? QStringLiteral("-tmall.com天猫") : QStringLiteral("-淘宝网")) +
+                   QStringLiteral("</title></head>\n<body>\n");
+    if (tmall)
+        page += QStringLiteral("<div class=\"tb-detail-hd\">\n<h1 data-spm=\"1000983\">\n") + title +
+                QStringLiteral("\n</h1></div>\n");
+    else
+        page += QStringLiteral("<h3 class=\"tb-main-title\" data-title=\"") + title +
+                QStringLiteral("\">\n") + title + QStringLiteral("\n</h3>\n");
+    page += QStringLiteral("<div id=\"J_Cate\" data-cate=\"键盘外壳-键盘配件-电脑硬件\"></div>\n");
+    page += QStringLiteral("<strong id=\"J_StrPrice\">") + QString(tmall ? tmallPrice(id) : taobaoPrice(id)) +
+            QStringLiteral("</strong>\n");
+    // SKU prices, which the page's script would show once a colour is chosen.
+    page += QStringLiteral("<script>var skuMap = {\";1627207:28341;\":{\"price\":\"") +
+            QString::number(30 + id % 7) + QStringLiteral(".50\",\"stock\":12}};</script>\n");
+    page += QStringLiteral("<ul id=\"J_UlThumb\" class=\"tb-thumb\">\n");
+    for (int k = 1; k <= 3; ++k) {
+        const QString picture = QStringLiteral("//") + host.mid(host.indexOf(QLatin1StringView("//")) + 2) +
+                                QStringLiteral("/imgextra/i1/") + sid + u'-' + QString::number(k) +
+                                QStringLiteral(".jpg");
+        if (tmall)
+            page += QStringLiteral("<li class=\"\">\n<a href=\"#\"><img src=\"") + picture +
+                    QStringLiteral("_60x60q90.jpg\" alt=\"商品预览图\"></a>\n</li>\n");
+        else
+            page += QStringLiteral("<li data-index=\"") + QString::number(k - 1) +
+                    QStringLiteral("\">\n<div class=\"tb-pic tb-s50\">\n<a href=\"#\"><img data-src=\"") +
+                    picture + QStringLiteral("_50x50.jpg\" src=\"") + picture +
+                    QStringLiteral("_50x50.jpg_.webp\"></a>\n</div>\n</li>\n");
+    }
+    page += QStringLiteral("</ul>\n");
+    page +=
+        QStringLiteral("<dl class=\"J_Prop tb-prop\"><dt class=\"tb-property-type\">颜色分类</dt>\n<dd><ul>");
+    for (const char* colour : colours)
+        page += QStringLiteral("<li><a href=\"#\"><span>") + QString::fromUtf8(colour) +
+                QStringLiteral("</span></a></li>\n");
+    page += QStringLiteral("</ul></dd></dl>\n");
+    page += QStringLiteral("<ul class=\"attributes-list\">\n");
+    page += QStringLiteral("<li title=\"Velmora\">品牌:&nbsp;Velmora</li>\n");
+    page += QStringLiteral("<li title=\"KB") + sid + QStringLiteral("\">型号:&nbsp;KB") + sid +
+            QStringLiteral("</li>\n");
+    page += QStringLiteral("<li title=\"") + QString::fromUtf8(materials[id % 3]) +
+            QStringLiteral("\">材质:&nbsp;") + QString::fromUtf8(materials[id % 3]) +
+            QStringLiteral("</li>\n");
+    // Also a SKU property: the value of the property block wins.
+    page += QStringLiteral("<li title=\"红色\">颜色分类:&nbsp;红色</li>\n");
+    page += QStringLiteral("</ul>\n");
+    page += QStringLiteral("<script>var g_config = {descUrl: location.protocol==='http:' ? '") + host +
+            QStringLiteral("/desc/") + sid + QStringLiteral(".js' : '") + host + QStringLiteral("/desc/") +
+            sid + QStringLiteral(".js'};</script>\n");
+    page += QStringLiteral("</body></html>\n");
+    return page;
+}
+
+QString descriptionScript(const std::string& base, int id) {
+    const QString host = QString::fromStdString(base);
+    return QStringLiteral("var desc='<p>描述 ") + QString::number(id) +
+           QStringLiteral("</p><p><img src=\\\"") + host + QStringLiteral("/imgextra/d") +
+           QString::number(id) + QStringLiteral(".jpg\\\" alt=\\\"细节图\\\"></p>';");
+}
+
+QString captchaPage() {
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>验证码拦截</title></head><body>"
+        "<h3 class=\"tb-main-title\" data-title=\"亲，请拖动滑块完成验证\">亲，请拖动滑块完成验证</h3>"
+        "<div id=\"nocaptcha\" class=\"nc-container\"></div>"
+        "<em class=\"tb-rmb-num\">1.00</em>"
+        "<form action=\"https://sec.taobao.com/query.htm\"></form></body></html>");
+}
+
+// A list page: products first + (pageNo - 1) * per, up to last, and a link
+// to the next page while there is one.
+QString listPage(const std::string& base, const std::string& path, const std::string& query, int first,
+                 int last, int pageNo, int per) {
+    const QString host = QString::fromStdString(base);
+    QString page = QStringLiteral("<html><head><meta charset=\"gbk\"><title>店铺宝贝</title></head><body>\n"
+                                  "<div class=\"J_TItems\">\n");
+    const int from = first + (pageNo - 1) * per;
+    const int to = std::min(last, from + per - 1);
+    for (int id = from; id <= to; ++id)
+        page += QStringLiteral(
+                    "<dl class=\"item\"><dd class=\"detail\"><a class=\"item-name J_TGoldData\" href=\"") +
+                host + QStringLiteral("/item.htm?spm=a1z10.3&amp;id=") + QString::number(id) +
+                QStringLiteral("\" target=\"_blank\">") + productTitle(id) +
+                QStringLiteral("</a></dd></dl>\n");
+    page += QStringLiteral("</div>\n<div class=\"pagination\">");
+    if (to < last)
+        page += QStringLiteral("<a class=\"J_SearchAsync next\" href=\"") + host +
+                QString::fromStdString(path + "?" + query) + QStringLiteral("&amp;pageNo=") +
+                QString::number(pageNo + 1) + QStringLiteral("\">下一页</a>");
+    page += QStringLiteral("</div></body></html>\n");
+    return page;
+}
+
+void sleepUnlessStopping(const SandboxState& state, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(seconds * 1000));
+    while (!state.stopping && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void addMarket(SandboxState& state, Host host, const std::string& site) {
+    httplib::Server& server = state.host(host);
+    const bool tmall = site == "tmall";
+    const char* html = "text/html;charset=GBK";
+
+    server.Get("/item.htm",
+               [&state, host, tmall, html](const httplib::Request& request, httplib::Response& response) {
+                   const int id = intParam(request, "id", 0);
+                   if (id == emptyProduct) return response.set_content(std::string(), html);
+                   if (id == captchaProduct) return response.set_content(gbk(captchaPage()), html);
+                   if (id == slowProduct) sleepUnlessStopping(state, intParam(request, "seconds", 2));
+                   if (id < 1 || (id > maxProduct && id != slowProduct)) {
+                       response.status = 404;
+                       return response.set_content("not found", "text/plain");
+                   }
+                   response.set_content(gbk(productPage(state.baseUrl(host), id, tmall)), html);
+               });
+    server.Get(
+        R"(/desc/(\d+)\.js)", [&state, host](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(gbk(descriptionScript(state.baseUrl(host), std::stoi(request.matches[1]))),
+                                 "application/javascript;charset=GBK");
+        });
+    server.Get(R"(/imgextra/.*\.jpg)",
+               [&state](const httplib::Request& request, httplib::Response& response) {
+                   const std::string& bytes =
+                       state.pictures[std::hash<std::string>{}(request.path) % state.pictures.size()];
+                   response.set_content(bytes, "image/jpeg");
+               });
+    // Search results: ?count= products (default 12), ?per= a page (default 4).
+    server.Get("/search.htm", [&state, host](const httplib::Request& request, httplib::Response& response) {
+        const int count = intParam(request, "count", 12);
+        const int per = std::max(1, intParam(request, "per", 4));
+        const std::string query = "count=" + std::to_string(count) + "&per=" + std::to_string(per);
+        response.set_content(gbk(listPage(state.baseUrl(host), "/search.htm", query, 1, count,
+                                          intParam(request, "pageNo", 1), per)),
+                             "text/html;charset=GBK");
+    });
+    // A shop's product groups: group 1 holds products 101-109 over three
+    // pages, group 2 products 201-204 on one.
+    server.Get("/category.htm", [&state, host](const httplib::Request& request, httplib::Response& response) {
+        const int group = intParam(request, "catId", 1);
+        const int first = group == 2 ? 201 : 101;
+        const int last = group == 2 ? 204 : 109;
+        response.set_content(
+            gbk(listPage(state.baseUrl(host), "/category.htm", "catId=" + std::to_string(group == 2 ? 2 : 1),
+                         first, last, intParam(request, "pageNo", 1), 3)),
+            "text/html;charset=GBK");
+    });
+    // A list whose next page is itself.
+    server.Get("/loop.htm", [&state, host](const httplib::Request&, httplib::Response& response) {
+        const QString base = QString::fromStdString(state.baseUrl(host));
+        const QString page = QStringLiteral("<html><body><a class=\"item-name J_TGoldData\" href=\"") + base +
+                             QStringLiteral("/item.htm?id=1\">1</a><a class=\"J_SearchAsync next\" href=\"") +
+                             base + QStringLiteral("/loop.htm\">下一页</a></body></html>");
+        response.set_content(gbk(page), "text/html;charset=GBK");
+    });
+    server.Get("/empty.htm", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(), "text/html;charset=GBK");
+    });
+    // Pages a test hands over (saved real pages), as bytes.
+    server.Get(R"(/saved/(.*))",
+               [&state, host](const httplib::Request& request, httplib::Response& response) {
+                   std::lock_guard lock(state.mutex);
+                   auto found = state.savedPages.find({int(host), request.path});
+                   if (found == state.savedPages.end()) {
+                       response.status = 404;
+                       return;
+                   }
+                   response.set_content(found->second.first, found->second.second);
+               });
+
+    state.catalog.push_back({site, "products", host, "/item.htm?id=1"});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=2"});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=3"});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=4"});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(emptyProduct)});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(captchaProduct)});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(slowProduct)});
+    state.catalog.push_back({site, "lists", host, "/search.htm?q=keyboard"});
+    state.catalog.push_back({site, "lists", host, "/loop.htm"});
+    state.catalog.push_back({site, "lists", host, "/empty.htm"});
+    state.catalog.push_back({site, "stores", host, "/category.htm?catId=1"});
+    state.catalog.push_back({site, "stores", host, "/category.htm?catId=2"});
+}
+
+} // namespace
+
+void addMarketRoutes(SandboxState& state) {
+    for (QColor colour :
+         {QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 60, 200), QColor(220, 200, 40)})
+        state.pictures.push_back(jpegOf(colour).toStdString());
+    addMarket(state, Host::Taobao, "taobao");
+    addMarket(state, Host::Tmall, "tmall");
+}
+
+} // namespace velmora::sandbox

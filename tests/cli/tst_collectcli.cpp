@@ -1,0 +1,112 @@
+// velmora-cli collect, in-process, against the sandbox.
+
+#include "cli/command.h"
+#include "collect/collectmessages.h"
+#include "sandbox/sandbox.h"
+#include "startup/session.h"
+#include "storage/files.h"
+#include "storage/queries.h"
+#include "support/stagecopy.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::cli;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runWith(const QStringList& arguments) {
+    Run run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.code = runCli(arguments, out, err, false);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+} // namespace
+
+class TestCollectCli : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<sandbox::Sandbox> sandbox_;
+
+    qint64 productCount() {
+        Session session(home_.path());
+        Database prod;
+        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return -1;
+        return countProducts(prod, ProductFilter());
+    }
+
+    QStringList base() const { return {u"--home"_s, home_.path(), u"--account"_s, u"test"_s}; }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test::copyProgramFolder(home_.path()));
+        sandbox_ = std::make_unique<sandbox::Sandbox>(home_.path());
+        QVERIFY(sandbox_->start());
+        QVERIFY(sandbox_->configureProgramFolder(home_.path()));
+    }
+
+    // A Tmall shop group of three list pages: every product saved and printed.
+    void collectsAShopGroup() {
+        const qint64 before = productCount();
+        QVERIFY(before >= 0);
+        const QString group = sandbox_->baseUrl(sandbox::Host::Tmall) + u"/category.htm?catId=1"_s;
+        const Run run = runWith(base() + QStringList{u"collect"_s, u"--site"_s, u"tmall"_s, group});
+        QCOMPARE(run.code, 0);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 10);
+        for (int i = 0; i < 9; ++i) {
+            QVERIFY2(lines[i].startsWith(u"saved "_s), qPrintable(lines[i]));
+            QVERIFY(lines[i].contains(u"Style10"_s + QString::number(i + 1)));
+        }
+        QCOMPARE(lines.constLast(), messages::collectDone);
+        QCOMPARE(productCount(), before + 9);
+        // The pictures are in the account's picture folder.
+        QVERIFY(QDir(home_.path() + u"/image/test"_s).entryList({u"*.jpg"_s}, QDir::Files).size() >= 3);
+    }
+
+    void nothingFoundFails_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("empty list page") << u"/empty.htm"_s << messages::noProductFound + u'\n';
+        QTest::newRow("not an address")
+            << u"!"_s << messages::badAddress + u'\n' + messages::noProductFound + u'\n';
+    }
+
+    void nothingFoundFails() {
+        QFETCH(QString, url);
+        QFETCH(QString, out);
+        const QString address = url == u"!"_s ? u"item"_s : sandbox_->baseUrl(sandbox::Host::Taobao) + url;
+        const Run run = runWith(base() + QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, address});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, out);
+    }
+
+    void wrongUsage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no site") << QStringList{u"collect"_s, u"http://x/item.htm?id=1"_s};
+        QTest::newRow("unknown site") << QStringList{u"collect"_s, u"--site"_s, u"nowhere"_s, u"http://x/"_s};
+        QTest::newRow("no address") << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s};
+    }
+
+    void wrongUsage() {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(runWith(base() + arguments).code, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCollectCli)
+#include "tst_collectcli.moc"

@@ -1,0 +1,115 @@
+// The collect window: its site list, its texts and the run it starts, with
+// scripted answers against the sandbox.
+
+#include "collect/collectmessages.h"
+#include "collect/gui/collectwindow.h"
+#include "storage/queries.h"
+#include "support/collectfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace velmora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingGrid : public GridHooks {
+public:
+    QStringList calls;
+    void clearFilter() override { calls.append(u"clearFilter"_s); }
+    void refreshBasedic() override { calls.append(u"refreshBasedic"_s); }
+    void loadData() override { calls.append(u"loadData"_s); }
+};
+
+} // namespace
+
+class TestCollectWindow : public QObject {
+    Q_OBJECT
+
+private:
+    test::CollectFixture fx_;
+    RecordingGrid grid_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(fx_.setUp());
+        fx_.session->grid = &grid_;
+    }
+
+    void init() {
+        fx_.interaction.shown.clear();
+        grid_.calls.clear();
+    }
+
+    void showsItsTextsAndSites() {
+        CollectWindow window(*fx_.session);
+        window.curtitle = u"天猫商城"_s;
+        window.refre();
+        QCOMPARE(window.windowTitle(), u"采集产品数据"_s);
+        QCOMPARE(window.findChild<QLabel*>(u"Label1"_s)->text(), u"选择网站："_s);
+        QCOMPARE(window.findChild<QPushButton*>(u"PushButton1"_s)->text(), u"开始采集"_s);
+        QCOMPARE(window.findChild<QPushButton*>(u"PushButton2"_s)->text(), u"关闭"_s);
+        QCOMPARE(window.website()->count(), int(fx_.session->siteDefs.count()));
+        QCOMPARE(window.website()->currentText(), u"天猫商城"_s);
+        QCOMPARE(window.website()->currentData().toString(), u"tmall"_s);
+    }
+
+    // A Tmall shop group of three list pages through the window.
+    void collectsAShopGroup() {
+        const qint64 before = countProducts(fx_.session->prodConn, ProductFilter());
+        QPointer<CollectWindow> window = new CollectWindow(*fx_.session);
+        window->curtitle = u"天猫商城"_s;
+        window->show();
+        window->refre();
+        window->urls()->setPlainText(fx_.url(sandbox::Host::Tmall, u"/category.htm?catId=1"_s));
+        QTest::mouseClick(window->startButton(), Qt::LeftButton);
+        QCOMPARE(fx_.interaction.shown, QStringList{messages::collectDone});
+        QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 9);
+        QCOMPARE(grid_.calls, (QStringList{u"clearFilter"_s, u"refreshBasedic"_s, u"loadData"_s}));
+        QTRY_VERIFY(window.isNull()); // closed once the run ended
+    }
+
+    void nothingFoundShowsTheWindowAgain() {
+        CollectWindow window(*fx_.session);
+        window.curtitle = u"淘宝网"_s;
+        window.show();
+        window.refre();
+        const QString text = fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) + u"\nnot an address"_s;
+        window.urls()->setPlainText(text);
+        window.startRun();
+        QCOMPARE(fx_.interaction.shown, (QStringList{messages::badAddress, messages::noProductFound}));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.urls()->toPlainText(), text);
+        QVERIFY(grid_.calls.isEmpty());
+    }
+
+    void emptyBoxAsksForAddresses() {
+        CollectWindow window(*fx_.session);
+        window.show();
+        window.refre();
+        window.startRun();
+        QCOMPARE(fx_.interaction.shown, QStringList{messages::enterAddresses});
+        QVERIFY(window.isVisible());
+    }
+
+    void aliexpressAsksTheQuestion() {
+        CollectWindow window(*fx_.session);
+        window.curtitle = fx_.session->siteDefs.value(u"aliexpress"_s).toDict().text(u"t"_s);
+        window.show();
+        window.refre();
+        window.urls()->setPlainText(u"http://127.0.0.1:1/item/1.html"_s);
+        fx_.interaction.answers.enqueue(Interaction::Answer::No);
+        window.startRun();
+        QCOMPARE(fx_.interaction.shown,
+                 (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
+        QVERIFY(fx_.session->keepRemotePictures);
+    }
+};
+
+QTEST_MAIN(TestCollectWindow)
+#include "tst_collectwindow.moc"
