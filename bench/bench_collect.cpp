@@ -66,7 +66,7 @@ void collectRun(benchmark::State& state) {
     for (auto _ : state) {
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
-        hooks.storePicture = downloadPictureStore(fx.session);
+        hooks.storePicture = storedPictureFetcher(fx.session);
         hooks.finisher = finisher.get();
         saved = collectProducts(cx, CollectRequest{QStringLiteral("taobao"), fx.searchPage()}, hooks).saved;
     }
@@ -82,7 +82,7 @@ void readProducts(benchmark::State& state) {
     Fixture fx;
     if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
-    TaobaoCollector collector(QStringLiteral("taobao"), cx, downloadPictureStore(fx.session));
+    TaobaoCollector collector(QStringLiteral("taobao"), cx, storedPictureFetcher(fx.session));
     QList<Dict> items = collector.getUrls(fx.searchPage());
     for (auto _ : state) {
         for (Dict item : items)

@@ -1,6 +1,9 @@
 #include "collect/collectrun.h"
 
+#include "backoffice/catematch.h"
+#include "backoffice/picturestore.h"
 #include "collect/collectmessages.h"
+#include "collect/normalize.h"
 #include "common/http.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -30,31 +33,36 @@ template <typename Step> void guarded(const char* what, Step&& step) {
 
 } // namespace
 
-void PlainSaveFinisher::prepare(CommandContext&, const QList<Dict>&) {}
-
-qint64 PlainSaveFinisher::finish(CommandContext& context, const Dict& item) {
+void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& items) {
     Session& session = context.session;
-    const QString listName = session.settingsDoc.text(QStringLiteral("id"));
-    Dict record;
-    for (const Value& field : session.settingsDoc.value(listName).toList().items()) {
-        const QString key = field.toText();
-        // keywords become k1 to k3, and the category text a leaf id, only in
-        // normalisation and category mapping.
-        if (key == QLatin1StringView("keywords") || key == QLatin1StringView("cate")) continue;
-        if (item.contains(key)) record.set(key, item.text(key));
+    Dict collected;
+    for (const Dict& item : items) {
+        const QString cate = item.text(QStringLiteral("cate"));
+        if (!cate.isEmpty()) collected.set(cate, cate);
     }
+    if (collected.isEmpty()) return;
+    const LeafMatcher leaves(session.dataConn);
+    matchCollectedCates(session.dataConn, &leaves, collected, cates_.namPerCate, cates_.vaPerCate,
+                        &context.progress);
+    cates_.cateMap = std::move(collected);
+}
+
+qint64 NormalizingFinisher::finish(CommandContext& context, const Dict& item) {
+    Session& session = context.session;
+    Dict record;
+    normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
     return saveProduct(session.prodConn, QString(), record, false);
 }
 
 std::unique_ptr<ProductFinisher> makeProductFinisher() {
-    return std::make_unique<PlainSaveFinisher>();
+    return std::make_unique<NormalizingFinisher>();
 }
 
-PictureStore downloadPictureStore(Session& session) {
-    return [&session](const QString& address) {
-        const QString folder = session.path(QStringLiteral("image/") + session.curAccount);
-        QDir().mkpath(folder);
-        return fetchFile(session.network, address, folder, 30);
+PictureFetcher storedPictureFetcher(Session& session) {
+    return [&session, number = 0](const QString& address) mutable {
+        PictureStore store = pictureStore(session, session.curAccount);
+        store.progress = session.progress;
+        return storePicture(store, address, false, ++number);
     };
 }
 

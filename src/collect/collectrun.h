@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/normalize.h"
 #include "collect/siteplugin.h"
 #include "common/json.h"
 
@@ -24,21 +25,26 @@ public:
     virtual qint64 finish(CommandContext& context, const Dict& item) = 0;
 };
 
-// Saves the item's values of the product fields as they were collected, with
-// no category mapping or normalisation.
-class PlainSaveFinisher : public ProductFinisher {
+// The run's category texts are mapped to leaves once (one leaf matcher per
+// run), then each item is normalised into a product record and saved as a new
+// product.
+class NormalizingFinisher : public ProductFinisher {
 public:
     void prepare(CommandContext& context, const QList<Dict>& items) override;
     qint64 finish(CommandContext& context, const Dict& item) override;
+
+private:
+    CollectedCates cates_;
 };
 
-// The finisher every caller of the run uses. Until category mapping and
-// normalisation are connected here it is the PlainSaveFinisher.
+// The finisher every caller of the run uses: the run's category texts are
+// mapped to leaves once (one leaf matcher per run), then each item is
+// normalised into a product record and saved as a new product.
 std::unique_ptr<ProductFinisher> makeProductFinisher();
 
-// Stores a picture in the account's picture folder under the CRC-32 name of
-// its address; empty when nothing arrived.
-PictureStore downloadPictureStore(Session& session);
+// Stores a picture in the account's picture store under the CRC-32 name of
+// its address; empty when nothing arrived or the answer is no picture.
+PictureFetcher storedPictureFetcher(Session& session);
 
 struct CollectRequest {
     QString siteKey;
@@ -47,7 +53,7 @@ struct CollectRequest {
 
 // What the run needs beyond the command's context.
 struct CollectHooks {
-    PictureStore storePicture;
+    PictureFetcher storePicture;
     ProductFinisher* finisher = nullptr;
     // Called with false before the addresses are read and with true when
     // nothing was found (the collect window hides and shows again).

@@ -14,7 +14,7 @@ struct CommandContext;
 
 // Stores one picture of a marketplace page in the account's picture folder;
 // the stored file name, or empty when the picture was refused.
-using PictureStore = std::function<QString(const QString& address)>;
+using PictureFetcher = std::function<QString(const QString& address)>;
 
 // A marketplace reader. The run creates one from the site key and calls the
 // two operations by name; everything site-specific comes from the site's
@@ -32,6 +32,6 @@ public:
 
 // Null for a site key without a plug-in.
 std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandContext& context,
-                                             PictureStore storePicture);
+                                             PictureFetcher storePicture);
 
 } // namespace velmora

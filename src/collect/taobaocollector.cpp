@@ -34,7 +34,7 @@ QString leadingNumber(const QString& text) {
 
 } // namespace
 
-TaobaoCollector::TaobaoCollector(const QString& siteKey, CommandContext& context, PictureStore storePicture)
+TaobaoCollector::TaobaoCollector(const QString& siteKey, CommandContext& context, PictureFetcher storePicture)
     : siteKey_(siteKey), context_(context), storePicture_(std::move(storePicture)),
       siteRecord_(context.session.siteDefs.value(siteKey).toDict()) {
     for (const Value& field : context.session.settingsDoc.value(siteKey).toList().items())
@@ -225,7 +225,7 @@ QString TaobaoCollector::readPrice(const QString& page) const {
 }
 
 std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandContext& context,
-                                             PictureStore storePicture) {
+                                             PictureFetcher storePicture) {
     if (siteKey == QLatin1StringView("taobao") || siteKey == QLatin1StringView("tmall"))
         return std::make_unique<TaobaoCollector>(siteKey, context, std::move(storePicture));
     return nullptr;

@@ -11,7 +11,7 @@ namespace velmora {
 // site record. Pages are GBK; every product ends with its translation.
 class TaobaoCollector : public SitePlugin {
 public:
-    TaobaoCollector(const QString& siteKey, CommandContext& context, PictureStore storePicture);
+    TaobaoCollector(const QString& siteKey, CommandContext& context, PictureFetcher storePicture);
 
     QList<Dict> getUrls(const QString& urls) override;
     void getProduct(Dict& item) override;
@@ -36,7 +36,7 @@ private:
 
     QString siteKey_;
     CommandContext& context_;
-    PictureStore storePicture_;
+    PictureFetcher storePicture_;
     Dict siteRecord_;
     QStringList fields_;
 };

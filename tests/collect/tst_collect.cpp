@@ -33,7 +33,7 @@ QByteArray testData(const QString& relative) {
 struct RecordingPictureStore {
     QStringList addresses;
     QStringList refused; // addresses ending so are refused
-    PictureStore hook() {
+    PictureFetcher hook() {
         return [this](const QString& address) -> QString {
             addresses.append(address);
             for (const QString& end : refused)
@@ -56,12 +56,12 @@ QList<int> productIds(const QList<Dict>& items) {
 }
 
 // A finisher that fails on the item with the given title.
-class FailingFinisher : public PlainSaveFinisher {
+class FailingFinisher : public NormalizingFinisher {
 public:
     QString failOn;
     qint64 finish(CommandContext& context, const Dict& item) override {
         if (item.text(u"url"_s).endsWith(failOn)) throw std::runtime_error("broken item");
-        return PlainSaveFinisher::finish(context, item);
+        return NormalizingFinisher::finish(context, item);
     }
 };
 
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QFETCH(QList<bool>, windowShown);
         CommandContext cx = fx_.context();
-        PlainSaveFinisher finisher;
+        NormalizingFinisher finisher;
         QList<bool> shownStates;
         CollectHooks hooks;
         hooks.finisher = &finisher;

@@ -92,7 +92,7 @@ void CollectWindow::startRun() {
     const bool ran = runCommand(session_, [&](CommandContext& context) {
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
-        hooks.storePicture = downloadPictureStore(session_);
+        hooks.storePicture = storedPictureFetcher(session_);
         hooks.finisher = finisher.get();
         hooks.showWindow = [this](bool shown) { setVisible(shown); };
         result = collectProducts(context, request, hooks);
