@@ -23,6 +23,13 @@ struct RecordedRequest {
 
 struct SandboxState;
 
+// One category of the back office's category page (name as the page writes it).
+struct SandboxCategory {
+    int level = 1;
+    QString id;
+    QString name;
+};
+
 // The outside services, each on a port of its own so that a client can tell
 // them apart as it would their real hosts. Main serves the configuration
 // service, the update check and download, the fixture pages and /_catalog.
@@ -98,6 +105,26 @@ public:
     // Requests to the echo endpoint, with their bodies.
     QList<RecordedRequest> echoedRequests() const;
     void clearRecords();
+
+    // The seller back office. It knows the demo seller and the accounts added
+    // here (names in any case); a sign-in lasts until signOutEverybody.
+    void addSellerAccount(const QString& account, const QString& password);
+    void signOutEverybody();
+    int signInCount() const;
+    // Every request to the login site, the home, the back office, the file
+    // upload and the picture host, in order, with its body (the parts of a
+    // multipart body one "name=value" a line, files as "<file NAME>").
+    QList<RecordedRequest> backOfficeRequests() const;
+    // The seller's freight templates (id, name) in the order of the list
+    // page; the seller's product groups (id, name as the page writes it,
+    // entities and all). Both start with samples.
+    QList<QPair<QString, QString>> freightTemplates(const QString& account) const;
+    void setProductGroups(const QString& account, const QList<QPair<QString, QString>>& groups);
+    // The category page: a small tree (Apparel > Belts, Scarves; Toys) until set.
+    void setCategoryTree(const QList<SandboxCategory>& tree);
+    QList<SandboxCategory> categoryTree() const;
+    // The language the account last chose on /set_language.htm; empty when none.
+    QString backOfficeLanguage(const QString& account) const;
 
 private:
     std::unique_ptr<SandboxState> state_;
