@@ -21,6 +21,7 @@ namespace velmora {
 class ProductListWidget;
 class ProgressWindow;
 class Session;
+class WebBrowser;
 
 // The program's home: the top buttons, the product list and the status line.
 // It owns the run of the program from the opened databases to compaction at
@@ -113,6 +114,8 @@ private:
     void showBackOfficeLogin();
     // Closes the windows of those commands when the program ends.
     void closeCommandWindows();
+    // The login window's browser, made on first use and lent to the session.
+    void ensureBrowser();
 
     Session& session_;
     QWidget* topBar_;
@@ -128,6 +131,7 @@ private:
     QPointer<AccountSettingsWindow> accountSettings_;
     QPointer<SwitchAccountWindow> switchAccount_;
     bool unloaded_ = false;
+    std::unique_ptr<WebBrowser> browser_;
 };
 
 } // namespace velmora
