@@ -112,6 +112,7 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addBackOfficeRoutes(state);
     addFreightRoutes(state);
     addCategoryRoutes(state);
+    addPictureBankRoutes(state);
     state.backOffice.categories = smallCategoryTree();
     state.backOffice.passwords[QString(demoSellerAccount).toLower().toStdString()] =
         QString(demoSellerPassword).toStdString();
@@ -296,6 +297,16 @@ QString Sandbox::backOfficeLanguage(const QString& account) const {
     std::lock_guard lock(state_->mutex);
     const auto found = state_->backOffice.languages.find(account.toStdString());
     return found == state_->backOffice.languages.end() ? QString() : QString::fromStdString(found->second);
+}
+
+int Sandbox::pictureUploadCount() const {
+    std::lock_guard lock(state_->mutex);
+    return int(state_->backOffice.uploads.size());
+}
+
+void Sandbox::dropBankPictures() {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.bank.clear();
 }
 
 QList<RecordedRequest> Sandbox::backOfficeRequests() const {

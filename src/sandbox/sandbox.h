@@ -125,6 +125,10 @@ public:
     QList<SandboxCategory> categoryTree() const;
     // The language the account last chose on /set_language.htm; empty when none.
     QString backOfficeLanguage(const QString& account) const;
+    // Files received by the upload service so far; dropping the bank's
+    // pictures makes every bank address dead (404).
+    int pictureUploadCount() const;
+    void dropBankPictures();
 
 private:
     std::unique_ptr<SandboxState> state_;

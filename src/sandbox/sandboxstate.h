@@ -40,6 +40,9 @@ struct SellerData {
 struct BackOfficeState {
     std::vector<SandboxCategory> categories;       // the category page, in order
     std::map<std::string, std::string> languages;  // account -> last language chosen
+    std::map<std::string, std::string> uploads;    // upload id -> file bytes
+    std::map<std::string, std::string> bank;       // picture host path -> file bytes
+    int nextUploadId = 70001;
     std::map<std::string, SellerData> sellers; // lower-case account -> data
     std::map<std::string, std::string> passwords; // lower-case account -> password
     std::map<std::string, std::string> sessions;  // session cookie value -> account
@@ -89,6 +92,7 @@ void addLoginRoutes(SandboxState& state);
 void addBackOfficeRoutes(SandboxState& state);
 void addFreightRoutes(SandboxState& state);
 void addCategoryRoutes(SandboxState& state);
+void addPictureBankRoutes(SandboxState& state);
 std::vector<SandboxCategory> smallCategoryTree();
 // The seller's data, made with the sample groups and templates on first use.
 // Called with the mutex held.
