@@ -109,7 +109,8 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
 
 bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace) {
     QStringList names;
-    for (const Value& v : json::parse(picText).toList().items())
+    const Value pictures = json::parse(picText);
+    for (const Value& v : pictures.toList().items())
         names.append(v.toText());
     const Dict picDef = session.fieldDefs.value(QStringLiteral("pic")).toDict();
     names = filterPictures(session, names, largestPicture(session), int(picDef.value(QStringLiteral("f")).toNumber()));

@@ -112,8 +112,9 @@ public:
     void signOutEverybody();
     int signInCount() const;
     // Every request to the login site, the home, the back office, the file
-    // upload and the picture host, in order, with its body (the parts of a
-    // multipart body one "name=value" a line, files as "<file NAME>").
+    // upload and the picture host, in order, with its body (as sent for
+    // /fileupload; other multipart bodies one "name=value" a line, files as
+    // "<file NAME>").
     QList<RecordedRequest> backOfficeRequests() const;
     // The seller's freight templates (id, name) in the order of the list
     // page; the seller's product groups (id, name as the page writes it,

@@ -43,7 +43,6 @@ private Q_SLOTS:
     }
 
     void init() {
-        box.clearRecords();
         session = std::make_unique<Session>(dir.path());
         test::pointSessionAtSandbox(*session, box);
         session->curAccount = QString(sandbox::demoSellerAccount);
@@ -65,6 +64,7 @@ private Q_SLOTS:
         writePicture(QStringLiteral("C3.jpg"), QByteArray(400, 'c'));
         writePicture(QStringLiteral("big.jpg"), QByteArray(1001, 'x'));
         writePicture(QStringLiteral("empty.jpg"), QByteArray());
+        box.clearRecords();
     }
 
     void filters() {
@@ -78,7 +78,7 @@ private Q_SLOTS:
         const int before = box.pictureUploadCount();
         QString crc;
         const QString address = uploadPicture(*session, &progress, QStringLiteral("A1.jpg"), crc, 2);
-        QVERIFY(address.startsWith(box.baseUrl(Host::PictureBank) + QStringLiteral("/kf/")));
+        QVERIFY2(address.startsWith(box.baseUrl(Host::PictureBank) + QStringLiteral("/kf/")), qPrintable(address));
         QCOMPARE(crc.size(), 8);
         QCOMPARE(progress.text, QStringLiteral("正在上传当前产品的第2张图片"));
         // What the upload service and the bank were sent.
@@ -86,10 +86,11 @@ private Q_SLOTS:
         for (const auto& r : box.backOfficeRequests()) {
             if (r.target == "/fileupload") {
                 uploaded = true;
-                QVERIFY(r.body.contains("Filename=A1.jpg\n"));
-                QVERIFY(r.body.contains("rule=wsproductImageRule\n"));
-                QVERIFY(r.body.contains("Upload=Submit Query\n"));
-                QVERIFY(r.body.contains("Filedata=<file A1.jpg>\n"));
+                QVERIFY(r.body.contains("name=\"Filename\"\r\n\r\nA1.jpg\r\n"));
+                QVERIFY(r.body.contains("name=\"rule\"\r\n\r\nwsproductImageRule\r\n"));
+                QVERIFY(r.body.contains("name=\"Upload\"\r\n\r\nSubmit Query\r\n"));
+                QVERIFY(r.body.contains(QByteArray(QByteArray("name=\"Filedata\"; filename=\"A1.jpg\"\r\nContent-Type: application/octet-stream\r\n\r\n") +
+                                        QByteArray(200, 'a') + QByteArray("\r\n"))));
             }
             if (r.target == "/photobank/ajaxPhotobank.htm") {
                 registered = true;
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(picturesToPost(*session, fields, QString(), QStringLiteral(R"(["A1.jpg","big.jpg","B2.jpg"])"), 100));
         const QStringList lines = fields.text(QStringLiteral("imageFiles")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY(QRegularExpression(QStringLiteral("^fileId:\\d+\\|fileSavePath:\\|fileURL:http://[^|]+/kf/\\d+_[0-9a-f]+\\.jpg\\|fileName:pic\\|"
+        QVERIFY(lines.size() == 2 && QRegularExpression(QStringLiteral("^fileId:\\d+\\|fileSavePath:\\|fileURL:http://[^|]+/kf/\\d+_[0-9a-f]+\\.jpg\\|fileName:pic\\|"
                                                   "fileSize:0\\|fileHeight:0\\|fileWidth:0\\|fileDestOrder:2\\|fileSrcOrder:2\\|"
                                                   "fileFlag:add\\|isError:false$"))
                     .match(lines.at(1))
