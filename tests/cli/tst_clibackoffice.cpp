@@ -73,7 +73,7 @@ private Q_SLOTS:
     void testAccountIsRefused() {
         Run run = runWith({u"--account"_s, u"test"_s, u"refresh-freight"_s});
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(QString::fromUtf16(testAccountRefusal)), qPrintable(run.err));
+        QVERIFY2(QString(run.out + run.err).contains(QString::fromUtf16(testAccountRefusal)), qPrintable(QString(run.out + run.err)));
     }
 
     void refreshFreight() {

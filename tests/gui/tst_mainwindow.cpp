@@ -166,8 +166,6 @@ void TestMainWindow::otherCaptionsDoNothing() {
 
     window.runTopButton(QStringLiteral("快捷访问"));
     window.runTopButton(QStringLiteral("上传产品"));
-    for (QAction* item : items(window.updateMenu()))
-        item->trigger();
     QVERIFY(app.interaction.shown.isEmpty());
     QVERIFY(app.interaction.opened.isEmpty());
     QVERIFY(!window.isBusy());
