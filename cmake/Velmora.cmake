@@ -16,7 +16,8 @@ function(velmora_add_test source)
           "VELMORA_SEED_DIR=${CMAKE_SOURCE_DIR}/seed"
           "VELMORA_STAGE=${VELMORA_STAGE_DIR}")
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    # Chromium's sandbox refuses to run as root; there is no GPU offscreen.
+    list(APPEND env "QT_QPA_PLATFORM=offscreen" "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
     set_tests_properties(${name} PROPERTIES LABELS gui)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)

@@ -5,12 +5,18 @@ namespace velmora::cli {
 std::unique_ptr<Command> makeAccountsCommand();
 std::unique_ptr<Command> makeProductsCommand();
 std::unique_ptr<Command> makeCollectCommand();
+std::unique_ptr<Command> makeLoginCommand();
+std::unique_ptr<Command> makeRefreshCategoriesCommand();
+std::unique_ptr<Command> makeRefreshFreightCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(makeAccountsCommand());
     commands.push_back(makeProductsCommand());
     commands.push_back(makeCollectCommand());
+    commands.push_back(makeLoginCommand());
+    commands.push_back(makeRefreshCategoriesCommand());
+    commands.push_back(makeRefreshFreightCommand());
     return commands;
 }
 
@@ -40,9 +46,10 @@ QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
 
 } // namespace
 
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal) {
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal,
+           BrowserFactory makeBrowser, QTextStream* in) {
     const auto commands = allCommands();
-    CliContext cx{out, err, {}, terminal};
+    CliContext cx{out, err, {}, terminal, std::move(makeBrowser), in};
     qsizetype i = 0;
     const auto wrong = [&](const QString& problem) {
         err << "velmora-cli: " << problem << "\n\n" << generalHelp(commands);

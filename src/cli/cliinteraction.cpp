@@ -45,8 +45,19 @@ QString CliInteraction::chooseFolder(const QString& caption) {
     return refuse(QStringLiteral("a folder"), caption);
 }
 
-QString CliInteraction::captcha(const QString& picturePath) {
-    return refuse(QStringLiteral("a verification code"), picturePath);
+CaptchaReply CliInteraction::captcha(const QString& pictureAddress) {
+    if (!in_) {
+        refuse(QStringLiteral("a verification code"), pictureAddress);
+        return {QString(), 0, true};
+    }
+    for (;;) {
+        err_ << "verification code shown at " << pictureAddress << "\n" << "code: ";
+        err_.flush();
+        QString code;
+        if (!in_->readLineInto(&code)) return {QString(), 0, true};
+        code = code.trimmed();
+        if (!code.isEmpty()) return {code, 0, false};
+    }
 }
 
 void CliInteraction::openExternal(const QString& addressOrPath) {

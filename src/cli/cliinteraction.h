@@ -27,7 +27,10 @@ public:
     QString openFile(const QString& caption, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& suggestedName, const QString& filter) override;
     QString chooseFolder(const QString& caption) override;
-    QString captcha(const QString& picturePath) override;
+    // Refused (closed) unless the person is at a terminal: then the picture's
+    // address is printed and the code read from the input.
+    CaptchaReply captcha(const QString& pictureAddress) override;
+    void setInput(QTextStream* in) { in_ = in; }
     void openExternal(const QString& addressOrPath) override;
 
 private:
@@ -35,6 +38,7 @@ private:
 
     QTextStream& out_;
     QTextStream& err_;
+    QTextStream* in_ = nullptr;
     std::optional<bool> answer_;
     bool unanswered_ = false;
     QStringList messages_;

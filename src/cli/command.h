@@ -5,11 +5,21 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+namespace velmora {
+class Browser;
+class Network;
+} // namespace velmora
+
 namespace velmora::cli {
+
+// Makes the embedded browser the back-office login drives (the program's
+// off-screen web view; a scripted one in tests), sharing the network's cookies.
+using BrowserFactory = std::function<std::unique_ptr<Browser>(Network&)>;
 
 class CliInteraction;
 class TerminalProgress;
@@ -29,6 +39,8 @@ struct CliContext {
     QTextStream& err;
     GlobalOptions options;
     bool terminal = false; // err is a terminal: progress is drawn as a bar
+    BrowserFactory makeBrowser; // none: commands that log in fail
+    QTextStream* in = nullptr;  // the person's input when at a terminal; none: no captcha
 };
 
 // One command of velmora-cli: its name, what it does, its own options and
@@ -58,6 +70,7 @@ protected:
 std::vector<std::unique_ptr<Command>> allCommands();
 
 // The whole command line after the program name.
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal);
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal,
+           BrowserFactory makeBrowser = {}, QTextStream* in = nullptr);
 
 } // namespace velmora::cli

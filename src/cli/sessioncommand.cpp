@@ -1,6 +1,7 @@
 #include "cli/sessioncommand.h"
 
 #include "accounts/accounts.h"
+#include "backoffice/browser.h"
 #include "productlist/productlist.h"
 #include "startup/accountselection.h"
 #include "startup/configuration.h"
@@ -73,17 +74,24 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
 
     CliInteraction interaction(cx.out, cx.err);
     interaction.setAnswer(cx.options.yes);
+    interaction.setInput(cx.in);
     TerminalProgress progress(cx.err, cx.terminal);
     NoGrid grid;
     session.interaction = &interaction;
     session.progress = &progress;
     session.grid = &grid;
+    std::unique_ptr<Browser> browser;
+    if (needsBrowser() && cx.makeBrowser) {
+        browser = cx.makeBrowser(session.network);
+        session.browser = browser.get();
+    }
 
     int code = Failed;
     if (!runCommand(session, [&](CommandContext& command) { code = runWithSession(cx, command, parser); }))
         return Failed;
     cx.out.flush();
     closeConnections(session);
+    session.browser = nullptr;
     return code == Done && interaction.unanswered() ? Failed : code;
 }
 

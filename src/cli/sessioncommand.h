@@ -27,6 +27,8 @@ protected:
     }
     // Whether the configuration documents and caches are loaded first.
     virtual bool needsConfiguration() const { return true; }
+    // Whether the command logs in to the back office (it gets a browser).
+    virtual bool needsBrowser() const { return false; }
 };
 
 } // namespace velmora::cli

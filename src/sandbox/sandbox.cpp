@@ -115,6 +115,14 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addCatalogRoute(state);
     addPictureRoutes(state);
     addBuildServiceRoutes(state);
+    addLoginRoutes(state);
+    addBackOfficeRoutes(state);
+    addFreightRoutes(state);
+    addCategoryRoutes(state);
+    addPictureBankRoutes(state);
+    state.backOffice.categories = smallCategoryTree();
+    state.backOffice.passwords[QString(demoSellerAccount).toLower().toStdString()] =
+        QString(demoSellerPassword).toStdString();
 }
 
 Sandbox::~Sandbox() {
@@ -248,6 +256,69 @@ void Sandbox::clearRecords() {
     std::lock_guard lock(state_->mutex);
     state_->targets.clear();
     state_->echoes.clear();
+    state_->backOffice.requests.clear();
+}
+
+void Sandbox::addSellerAccount(const QString& account, const QString& password) {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.passwords[account.toLower().toStdString()] = password.toStdString();
+}
+
+void Sandbox::signOutEverybody() {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.sessions.clear();
+}
+
+int Sandbox::signInCount() const {
+    std::lock_guard lock(state_->mutex);
+    return int(state_->backOffice.sessions.size());
+}
+
+QList<QPair<QString, QString>> Sandbox::freightTemplates(const QString& account) const {
+    std::lock_guard lock(state_->mutex);
+    QList<QPair<QString, QString>> out;
+    for (const auto& [id, name] : sellerData(*state_, account.toStdString()).templates)
+        out.append({QString::fromStdString(id), QString::fromStdString(name)});
+    return out;
+}
+
+void Sandbox::setProductGroups(const QString& account, const QList<QPair<QString, QString>>& groups) {
+    std::lock_guard lock(state_->mutex);
+    auto& data = sellerData(*state_, account.toStdString());
+    data.groups.clear();
+    for (const auto& [id, name] : groups)
+        data.groups.emplace_back(id.toStdString(), name.toStdString());
+}
+
+void Sandbox::setCategoryTree(const QList<SandboxCategory>& tree) {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.categories.assign(tree.begin(), tree.end());
+}
+
+QList<SandboxCategory> Sandbox::categoryTree() const {
+    std::lock_guard lock(state_->mutex);
+    return QList<SandboxCategory>(state_->backOffice.categories.begin(), state_->backOffice.categories.end());
+}
+
+QString Sandbox::backOfficeLanguage(const QString& account) const {
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->backOffice.languages.find(account.toStdString());
+    return found == state_->backOffice.languages.end() ? QString() : QString::fromStdString(found->second);
+}
+
+int Sandbox::pictureUploadCount() const {
+    std::lock_guard lock(state_->mutex);
+    return int(state_->backOffice.uploads.size());
+}
+
+void Sandbox::dropBankPictures() {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.bank.clear();
+}
+
+QList<RecordedRequest> Sandbox::backOfficeRequests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->backOffice.requests;
 }
 
 void Sandbox::setBuildKind(BuildKind kind) {

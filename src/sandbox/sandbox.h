@@ -25,6 +25,12 @@ struct SandboxState;
 
 // The deterministic translation the translation host gives of a text.
 QString sandboxTranslation(const QString& text);
+// One category of the back office's category page (name as the page writes it).
+struct SandboxCategory {
+    int level = 1;
+    QString id;
+    QString name;
+};
 
 // The outside services, each on a port of its own so that a client can tell
 // them apart as it would their real hosts. Main serves the configuration
@@ -118,6 +124,31 @@ public:
     void setBuildKind(BuildKind kind);
     // The detached signature served at /soft/vlm.jpg.sig (404 while none is set).
     void setBuildSignature(const QByteArray& signature);
+
+    // The seller back office. It knows the demo seller and the accounts added
+    // here (names in any case); a sign-in lasts until signOutEverybody.
+    void addSellerAccount(const QString& account, const QString& password);
+    void signOutEverybody();
+    int signInCount() const;
+    // Every request to the login site, the home, the back office, the file
+    // upload and the picture host, in order, with its body (as sent for
+    // /fileupload; other multipart bodies one "name=value" a line, files as
+    // "<file NAME>").
+    QList<RecordedRequest> backOfficeRequests() const;
+    // The seller's freight templates (id, name) in the order of the list
+    // page; the seller's product groups (id, name as the page writes it,
+    // entities and all). Both start with samples.
+    QList<QPair<QString, QString>> freightTemplates(const QString& account) const;
+    void setProductGroups(const QString& account, const QList<QPair<QString, QString>>& groups);
+    // The category page: a small tree (Apparel > Belts, Scarves; Toys) until set.
+    void setCategoryTree(const QList<SandboxCategory>& tree);
+    QList<SandboxCategory> categoryTree() const;
+    // The language the account last chose on /set_language.htm; empty when none.
+    QString backOfficeLanguage(const QString& account) const;
+    // Files received by the upload service so far; dropping the bank's
+    // pictures makes every bank address dead (404).
+    int pictureUploadCount() const;
+    void dropBankPictures();
 
 private:
     std::unique_ptr<SandboxState> state_;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -26,6 +27,30 @@ struct CatalogEntry {
     Host host;
     std::string target; // path and query
 };
+
+// What one seller has made in the back office.
+struct SellerData {
+    std::vector<std::pair<std::string, std::string>> groups;    // id, name (as the page writes it)
+    std::vector<std::pair<std::string, std::string>> templates; // id, name
+    std::map<std::string, std::string> templateBodies;          // id -> the last form posted
+    int nextId = 5001;
+};
+
+// The seller back office's own state: accounts, sign-ins and what was sent.
+struct BackOfficeState {
+    std::vector<SandboxCategory> categories;       // the category page, in order
+    std::map<std::string, std::string> languages;  // account -> last language chosen
+    std::map<std::string, std::string> uploads;    // upload id -> file bytes
+    std::map<std::string, std::string> bank;       // picture host path -> file bytes
+    int nextUploadId = 70001;
+    std::map<std::string, SellerData> sellers; // lower-case account -> data
+    std::map<std::string, std::string> passwords; // lower-case account -> password
+    std::map<std::string, std::string> sessions;  // session cookie value -> account
+    std::string returnUrl;                         // where the last sign-in goes on to
+    QList<RecordedRequest> requests;               // every request to its hosts
+};
+
+inline constexpr const char* sessionCookieName = "xman_us_t";
 
 // What the route groups share. Handlers run on the servers' threads: every
 // member but the servers and the flags is read and written under `mutex`.
@@ -60,6 +85,7 @@ struct SandboxState {
     std::map<std::pair<int, std::string>, std::pair<std::string, std::string>> savedPages;
     // JPEG bytes of the marketplace pictures; set while the routes are added.
     std::vector<std::string> pictures;
+    BackOfficeState backOffice;
 
     std::string baseUrl(Host h) const { return "http://127.0.0.1:" + std::to_string(ports[size_t(h)]); }
 };
@@ -72,6 +98,25 @@ void addPictureRoutes(SandboxState& state);
 void addBuildServiceRoutes(SandboxState& state);
 void addMarketRoutes(SandboxState& state);
 void addTranslateRoutes(SandboxState& state);
+void addLoginRoutes(SandboxState& state);
+void addBackOfficeRoutes(SandboxState& state);
+void addFreightRoutes(SandboxState& state);
+void addCategoryRoutes(SandboxState& state);
+void addPictureBankRoutes(SandboxState& state);
+std::vector<SandboxCategory> smallCategoryTree();
+// The seller's data, made with the sample groups and templates on first use.
+// Called with the mutex held.
+SellerData& sellerData(SandboxState& state, const std::string& account);
+
+// The account whose session cookie the request carries; empty when none.
+// Called with the mutex held.
+std::string signedInAccount(SandboxState& state, const httplib::Request& request);
+
+// A back-office page: runs only for a signed-in seller (the account is
+// passed, the mutex not held); without the session cookie it sends the
+// client to the login site.
+using OfficeHandler = std::function<void(const std::string& account, const httplib::Request&, httplib::Response&)>;
+void officePage(SandboxState& state, const std::string& method, const std::string& path, OfficeHandler handler);
 
 // The request as the client sent it (see rawBodyPaths).
 RecordedRequest recordOf(const httplib::Request& request, const std::string& body);

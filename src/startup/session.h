@@ -12,6 +12,7 @@
 
 namespace velmora {
 
+class Browser;
 class Interaction;
 class Progress;
 
@@ -79,6 +80,8 @@ public:
     Interaction* interaction = nullptr;
     Progress* progress = nullptr;
     GridHooks* grid = nullptr;
+    // The embedded browser of the back-office login; none: no login possible.
+    Browser* browser = nullptr;
 };
 
 } // namespace velmora

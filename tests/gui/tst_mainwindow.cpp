@@ -186,8 +186,6 @@ void TestMainWindow::otherCaptionsDoNothing() {
     // A real account gets past the refusals; the commands themselves come later.
     app.session.curAccount = QStringLiteral("shop1");
     window.runTopButton(QStringLiteral("上传产品"));
-    for (QAction* item : items(window.updateMenu()))
-        item->trigger();
     QVERIFY(app.interaction.shown.isEmpty());
     QVERIFY(app.interaction.opened.isEmpty());
     QVERIFY(!window.isBusy());

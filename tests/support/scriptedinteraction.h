@@ -18,7 +18,8 @@ public:
     QStringList shown;
     QQueue<Answer> answers;        // next answers to questions; Ok/Yes when empty
     QQueue<QString> fileAnswers;   // next answers to file and folder dialogs
-    QQueue<QString> captchaAnswers;
+    QQueue<CaptchaReply> captchaAnswers; // closed when empty
+    QStringList captchaPictures;         // every picture address shown
     QStringList opened;            // addresses and folders handed to the system
 
     void message(const QString& text) override { shown.append(text); }
@@ -32,9 +33,11 @@ public:
     QString openFile(const QString&, const QString&) override { return nextFile(); }
     QString saveFile(const QString&, const QString&, const QString&) override { return nextFile(); }
     QString chooseFolder(const QString&) override { return nextFile(); }
-    QString captcha(const QString&) override
+    CaptchaReply captcha(const QString& pictureAddress) override
     {
-        return captchaAnswers.isEmpty() ? QString() : captchaAnswers.dequeue();
+        captchaPictures.append(pictureAddress);
+        if (captchaAnswers.isEmpty()) return {QString(), 0, true};
+        return captchaAnswers.dequeue();
     }
     void openExternal(const QString& addressOrPath) override { opened.append(addressOrPath); }
 

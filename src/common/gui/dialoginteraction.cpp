@@ -1,5 +1,7 @@
 #include "common/gui/dialoginteraction.h"
 
+#include "backoffice/gui/captchawindow.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -75,23 +77,15 @@ QString DialogInteraction::chooseFolder(const QString& caption) {
     return QFileDialog::getExistingDirectory(dialogParent(), caption);
 }
 
-QString DialogInteraction::captcha(const QString& picturePath) {
-    QDialog dialog(dialogParent());
-    dialog.setWindowTitle(QStringLiteral("请输入验证码"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* picture = new QLabel(&dialog);
-    picture->setPixmap(QPixmap(picturePath));
-    picture->setAlignment(Qt::AlignCenter);
-    auto* input = new QLineEdit(&dialog);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(picture);
-    layout->addWidget(input);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    input->setFocus();
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    return input->text();
+void DialogInteraction::setBrowserProfile(QWebEngineProfile* profile) {
+    if (profile == profile_) return;
+    delete vcode_;
+    profile_ = profile;
+}
+
+CaptchaReply DialogInteraction::captcha(const QString& pictureAddress) {
+    if (!vcode_) vcode_ = new CaptchaWindow(dialogParent(), profile_);
+    return vcode_->showPic(pictureAddress);
 }
 
 void DialogInteraction::openExternal(const QString& addressOrPath) {

@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class QWebEngineProfile;
+
 namespace velmora {
+
+class CaptchaWindow;
 
 // Answers the core's questions with the standard dialogs of the desktop.
 class DialogInteraction : public Interaction {
@@ -19,7 +23,10 @@ public:
     QString openFile(const QString& caption, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& suggestedName, const QString& filter) override;
     QString chooseFolder(const QString& caption) override;
-    QString captcha(const QString& picturePath) override;
+    CaptchaReply captcha(const QString& pictureAddress) override;
+    // The login browser's profile, so that the captcha picture carries the login.
+    // The window made with the old profile goes with it.
+    void setBrowserProfile(QWebEngineProfile* profile);
     void openExternal(const QString& addressOrPath) override;
 
 private:
@@ -29,6 +36,8 @@ private:
                                         QMessageBox::StandardButton defaultButton) const;
 
     QPointer<QWidget> parent_;
+    QPointer<CaptchaWindow> vcode_; // made once, kept for the run
+    QWebEngineProfile* profile_ = nullptr;
 };
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "accounts/accounts.h"
 #include "accounts/gui/accountsettingswindow.h"
 #include "accounts/gui/switchaccountwindow.h"
+#include "backoffice/gui/webbrowser.h"
 #include "common/gui/twips.h"
 #include "common/interaction.h"
 #include "productlist/gui/productlistwidget.h"
@@ -113,6 +114,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 MainWindow::~MainWindow() {
     if (session_.progress == progress_.get()) session_.progress = nullptr;
     if (session_.grid == this) session_.grid = nullptr;
+    if (session_.browser == browser_.get()) session_.browser = nullptr;
 }
 
 bool MainWindow::load() {

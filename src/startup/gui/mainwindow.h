@@ -22,6 +22,7 @@ class EditWindow;
 class ProductListWidget;
 class ProgressWindow;
 class Session;
+class WebBrowser;
 
 // The program's home: the top buttons, the product list and the status line.
 // It owns the run of the program from the opened databases to compaction at
@@ -115,6 +116,8 @@ private:
     void showBackOfficeLogin();
     // Closes the windows of those commands when the program ends.
     void closeCommandWindows();
+    // The login window's browser, made on first use and lent to the session.
+    void ensureBrowser();
 
     Session& session_;
     QWidget* topBar_;
@@ -130,6 +133,7 @@ private:
     QPointer<AccountSettingsWindow> accountSettings_;
     QPointer<SwitchAccountWindow> switchAccount_;
     bool unloaded_ = false;
+    std::unique_ptr<WebBrowser> browser_;
 };
 
 } // namespace velmora

@@ -5,8 +5,14 @@
 
 #include "startup/gui/mainwindow.h"
 
+#include "backoffice/caterefresh.h"
+#include "backoffice/freight.h"
+#include "backoffice/gui/webbrowser.h"
+#include "backoffice/login.h"
 #include "collect/gui/collectwindow.h"
+#include "common/gui/dialoginteraction.h"
 #include "editor/gui/editwindow.h"
+#include "startup/command.h"
 #include "startup/session.h"
 
 using namespace Qt::StringLiterals;
@@ -61,10 +67,16 @@ void MainWindow::refreshCheckStatus() {
 
 void MainWindow::refreshFreightAndGroups() {
     if (refuseTestAccount(freightRefusal)) return;
+    ensureBrowser();
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    updateFreightAndGroups(cx, LoginWaits());
 }
 
 void MainWindow::refreshCategories() {
     if (refuseTestAccount(categoriesRefusal)) return;
+    ensureBrowser();
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    updateCategories(cx, LoginWaits());
 }
 
 void MainWindow::showEditor(qint64 id) {
@@ -95,13 +107,29 @@ void MainWindow::exportProducts() {}
 
 void MainWindow::importProducts() {}
 
-void MainWindow::showBackOfficeLogin() {}
+void MainWindow::showBackOfficeLogin() {
+    ensureBrowser();
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    ensureLogin(cx);
+}
+
+void MainWindow::ensureBrowser() {
+    if (!browser_) {
+        browser_ = std::make_unique<WebBrowser>(session_.network.cookieJar());
+        if (auto* dialogs = dynamic_cast<DialogInteraction*>(session_.interaction))
+            dialogs->setBrowserProfile(browser_->profile());
+    }
+    session_.browser = browser_.get();
+}
 
 void MainWindow::closeCommandWindows() {
     if (auto* edit = findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly)) {
         edit->mustclose = true;
         edit->close();
     }
+    if (session_.browser == browser_.get()) session_.browser = nullptr;
+    if (auto* dialogs = dynamic_cast<DialogInteraction*>(session_.interaction)) dialogs->setBrowserProfile(nullptr);
+    browser_.reset();
 }
 
 } // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+// The embedded web browser the back-office login drives: the desktop program
+// shows a web view in the login window, the command line runs the same view
+// off-screen, tests use a scripted double. Its cookies are the program's
+// cookies (Network's jar), both ways.
+class Browser {
+public:
+    virtual ~Browser() = default;
+
+    virtual void navigate(const QString& url) = 0;
+    virtual void stop() = 0;
+    // The address of the current document.
+    virtual QString url() const = 0;
+
+    // Acting on elements of the current document by id. A value is set as
+    // text, never run as script.
+    virtual void setElementValue(const QString& id, const QString& value) = 0;
+    virtual void setElementReadOnly(const QString& id) = 0;
+    virtual void clickElement(const QString& id) = 0;
+    virtual void runScript(const QString& script) = 0;
+
+    // The window that holds the browser (nothing for an off-screen browser).
+    virtual void showWindow() = 0;
+    virtual void hideWindow() = 0;
+
+    // Told the address reached at the end of every completed navigation.
+    std::function<void(const QString& address)> navigationFinished;
+};
+
+} // namespace velmora

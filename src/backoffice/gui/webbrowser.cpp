@@ -1,0 +1,100 @@
+#include "backoffice/gui/webbrowser.h"
+
+#include "common/network.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace velmora {
+
+QString javaScriptString(const QString& text) {
+    // A JSON array of one string, without its brackets, is a valid JS literal;
+    // U+2028/2029 are escaped by Qt's JSON writer as well.
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    return json.mid(1, json.size() - 2);
+}
+
+WebBrowser::WebBrowser(CookieJar& jar, QObject* parent) : QObject(parent) {
+    window_ = new QWidget(nullptr, Qt::Window); // owned here, closed with the browser
+    window_->setObjectName(QStringLiteral("web"));
+    window_->setWindowTitle(QStringLiteral("Internet Explorer"));
+    // No storage name: an off-the-record profile, so no cookie reaches the disk.
+    profile_ = new QWebEngineProfile(window_);
+    view_ = new QWebEngineView(profile_, window_);
+    view_->setObjectName(QStringLiteral("wb"));
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+
+    // One cookie store: what the browser receives goes into the jar, what an
+    // HTTP answer brings goes into the browser.
+    QWebEngineCookieStore* store = profile_->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [&jar](const QNetworkCookie& cookie) { jar.importCookie(cookie); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [&jar](const QNetworkCookie& cookie) { jar.forgetCookie(cookie); });
+    connect(&jar, &CookieJar::cookieStored, this, [store](const QNetworkCookie& cookie) { store->setCookie(cookie); });
+    for (const QNetworkCookie& cookie : jar.exportCookies())
+        store->setCookie(cookie);
+
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool) {
+        if (navigationFinished) navigationFinished(view_->url().toString());
+    });
+}
+
+WebBrowser::~WebBrowser() {
+    navigationFinished = nullptr;
+    // The view must go before its profile.
+    if (view_) delete view_;
+    delete window_;
+}
+
+void WebBrowser::navigate(const QString& url) {
+    view_->load(QUrl(url));
+}
+
+void WebBrowser::stop() {
+    view_->stop();
+}
+
+QString WebBrowser::url() const {
+    return view_->url().toString();
+}
+
+void WebBrowser::setElementValue(const QString& id, const QString& value) {
+    runScript(QStringLiteral("(function(){var e=document.getElementById(%1);if(e)e.value=%2;})();")
+                  .arg(javaScriptString(id), javaScriptString(value)));
+}
+
+void WebBrowser::setElementReadOnly(const QString& id) {
+    runScript(QStringLiteral("(function(){var e=document.getElementById(%1);if(e)e.readOnly=true;})();")
+                  .arg(javaScriptString(id)));
+}
+
+void WebBrowser::clickElement(const QString& id) {
+    runScript(QStringLiteral("(function(){var e=document.getElementById(%1);if(e)e.click();})();")
+                  .arg(javaScriptString(id)));
+}
+
+void WebBrowser::runScript(const QString& script) {
+    view_->page()->runJavaScript(script);
+}
+
+void WebBrowser::showWindow() {
+    // The full width of the screen and its height less the taskbar.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) window_->setGeometry(screen->availableGeometry());
+    window_->show();
+}
+
+void WebBrowser::hideWindow() {
+    window_->hide();
+}
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "backoffice/browser.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace velmora {
+
+class CookieJar;
+
+// The login window "web": a web view filling a window of the full work
+// area. The view's profile keeps its cookies in memory only, in step with
+// the program's cookie jar both ways.
+class WebBrowser : public QObject, public Browser {
+    Q_OBJECT
+public:
+    explicit WebBrowser(CookieJar& jar, QObject* parent = nullptr);
+    ~WebBrowser() override;
+
+    void navigate(const QString& url) override;
+    void stop() override;
+    QString url() const override;
+    void setElementValue(const QString& id, const QString& value) override;
+    void setElementReadOnly(const QString& id) override;
+    void clickElement(const QString& id) override;
+    void runScript(const QString& script) override;
+    void showWindow() override;
+    void hideWindow() override;
+
+    QWidget* window() const { return window_; }
+    QWebEngineView* view() const { return view_; }
+    QWebEngineProfile* profile() const { return profile_; }
+
+private:
+    QPointer<QWidget> window_;
+    QWebEngineProfile* profile_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+};
+
+// A text as a JavaScript string literal, so that it is never read as script.
+QString javaScriptString(const QString& text);
+
+} // namespace velmora

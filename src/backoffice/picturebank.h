@@ -1,0 +1,32 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class Progress;
+class Session;
+
+// The names whose files in the account's picture folder exist, are not empty
+// and not larger than `largest` bytes, at most `most` of them from the start.
+QStringList filterPictures(const Session& session, const QStringList& names, qint64 largest, int most);
+
+// The picture-bank address of a local picture: reused from table pic by the
+// file's checksum while it is alive, otherwise uploaded and registered. crc
+// is computed when empty and handed back. Empty text when the file is
+// missing, empty, too large, or the upload or registration fails. A number
+// above 0 shows "正在上传当前产品的第N张图片" on the progress bar.
+QString uploadPicture(Session& session, Progress* progress, const QString& name, QString& crc, int number);
+
+// Fills the picture fields of a product's post from its pic text (a JSON list
+// of file names). False when no picture is left to post.
+bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace);
+
+// A description with its local pictures replaced by bank addresses; a local
+// picture that cannot be uploaded loses its tag.
+QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html);
+
+} // namespace velmora

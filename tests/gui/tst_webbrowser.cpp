@@ -1,0 +1,147 @@
+// The login window on Qt WebEngine against the sandbox's login site, the
+// one cookie store of the browser and the HTTP client, and the captcha window.
+
+#include "backoffice/gui/captchawindow.h"
+#include "backoffice/gui/webbrowser.h"
+#include "backoffice/login.h"
+#include "common/http.h"
+#include "sandbox/sandbox.h"
+#include "startup/command.h"
+#include "startup/session.h"
+#include "support/sandboxsession.h"
+#include "support/scriptedinteraction.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QNetworkCookie>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+using namespace velmora;
+using velmora::sandbox::Host;
+using velmora::sandbox::Sandbox;
+
+class TestWebBrowser : public QObject {
+    Q_OBJECT
+
+private:
+    Sandbox box;
+
+    std::unique_ptr<Session> newSession() {
+        auto session = std::make_unique<Session>(QDir::tempPath());
+        test::pointSessionAtSandbox(*session, box);
+        session->curAccount = QString(sandbox::demoSellerAccount);
+        session->curPassword = QString(sandbox::demoSellerPassword);
+        return session;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(box.start()); }
+    void init() { box.signOutEverybody(); }
+
+    void logsInThroughTheRealPage() {
+        auto session = newSession();
+        WebBrowser browser(session->network.cookieJar());
+        session->browser = &browser;
+        test::ScriptedInteraction interaction;
+        test::RecordingProgress progress;
+        NoGrid grid;
+        CommandContext cx{*session, interaction, progress, grid};
+        QVERIFY(ensureLogin(cx, LoginWaits{60, 0.05}));
+        QVERIFY(interaction.shown.isEmpty());
+        QVERIFY(!browser.window()->isVisible());
+        QVERIFY(browser.url().contains(QStringLiteral("xman_mt1")));
+        // The browser's sign-in is the HTTP client's: the jar has the cookie.
+        bool found = false;
+        for (const QNetworkCookie& cookie : session->network.cookieJar().exportCookies())
+            found = found || cookie.name() == "xman_us_t";
+        QVERIFY(found);
+        QVERIFY(checkPageNamesAccount(*session));
+        // The password went only into the login form.
+        int posts = 0;
+        for (const auto& request : box.backOfficeRequests()) {
+            if (request.method == "POST") ++posts;
+            else QVERIFY(!request.target.contains("shop2026"));
+        }
+        QCOMPARE(posts, 1);
+    }
+
+    void cookiesOfHttpAnswersReachTheBrowser() {
+        // A sign-in over HTTP while the browser is open: the browser is signed
+        // in too, so the login page goes on to /home2.html.
+        auto session = newSession();
+        WebBrowser browser(session->network.cookieJar());
+        http client(session->network);
+        client.postData(box.baseUrl(Host::Login) + QStringLiteral("/login.do"),
+                                               Dict{{QStringLiteral("loginId"), session->curAccount},
+                                                    {QStringLiteral("password"), session->curPassword}},
+                                               QString(), true, QString(), QString());
+        QVERIFY(checkPageNamesAccount(*session));
+        LoginWindow window(*session, browser);
+        window.login();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isfinish, 30000);
+        QCOMPARE(browser.url(), box.baseUrl(Host::Home) + QStringLiteral("/home2.html"));
+    }
+
+    void captchaWindow() {
+        CaptchaWindow window;
+        QStringList told;
+        window.showMessage = [&](const QString& text) { told.append(text); };
+        const QString picture = box.baseUrl(Host::BackOffice) + QStringLiteral("/checkcode.jpg");
+        CaptchaReply reply;
+        QTimer::singleShot(200, &window, [&] {
+            // An empty code is refused and the window stays.
+            QTest::keyClick(window.input(), Qt::Key_Return);
+            QCOMPARE(told, QStringList{QString::fromUtf16(enterCodeText)});
+            QVERIFY(window.isVisible());
+            // Esc loads a fresh picture and keeps the window open.
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QVERIFY(window.isVisible());
+            QVERIFY(window.shownAddress().startsWith(picture + QStringLiteral("?t=")));
+            window.intervalBox()->setCurrentText(QStringLiteral("60"));
+            QTest::keyClicks(window.input(), QStringLiteral("  ab12 "));
+            QTest::keyClick(window.input(), Qt::Key_Return);
+        });
+        reply = window.showPic(picture);
+        QCOMPARE(reply.code, QStringLiteral("ab12"));
+        QCOMPARE(reply.interval, 60.0);
+        QVERIFY(!reply.closed);
+        QCOMPARE(window.windowTitle(), QStringLiteral("输入验证码"));
+
+        // Closed by its title bar: no code, and the caller knows.
+        QTimer::singleShot(200, &window, [&] { window.close(); });
+        reply = window.showPic(picture);
+        QVERIFY(reply.closed);
+        QVERIFY(reply.code.isEmpty());
+    }
+
+    void intervalValues_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("empty") << QString() << 0.0;
+        QTest::newRow("number") << QStringLiteral("120") << 120.0;
+        QTest::newRow("fraction") << QStringLiteral(" 1.5 ") << 1.5;
+        QTest::newRow("text") << QStringLiteral("abc") << 0.0;
+    }
+    void intervalValues() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(intervalValue(text), value);
+    }
+
+    void scriptValuesAreText() {
+        QCOMPARE(javaScriptString(QStringLiteral("a\"b</script>\\")), QStringLiteral("\"a\\\"b</script>\\\\\""));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWebBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_webbrowser.moc"
