@@ -6,7 +6,7 @@
 #include "backoffice/category.h"
 #include "backoffice/catematch.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "support/scriptedinteraction.h"
 #include "support/stagecopy.h"
 

@@ -10,7 +10,7 @@
 #include "sandbox/sandbox.h"
 #include "startup/configuration.h"
 #include "startup/session.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "support/stagecopy.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "common/gui/dialoginteraction.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>

@@ -20,7 +20,7 @@ struct Answer {
 Answer fetch(QNetworkAccessManager& manager, const QString& address, const QByteArray& postBody = {},
              bool post = false) {
     QNetworkRequest request{QUrl(address)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     QNetworkReply* reply = post ? manager.post(request, postBody) : manager.get(request);
     Answer answer;
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
