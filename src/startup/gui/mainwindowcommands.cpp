@@ -5,6 +5,11 @@
 
 #include "startup/gui/mainwindow.h"
 
+#include "productlist/productexport.h"
+#include "productlist/productimport.h"
+#include "startup/command.h"
+#include "startup/session.h"
+
 namespace velmora {
 
 namespace {
@@ -13,7 +18,8 @@ namespace {
 const QString uploadRefusal = QStringLiteral("当前账户是测试账户，不能上传，请先在账户管理中设置您的账户");
 const QString checkStatusRefusal =
     QStringLiteral("当前账户是测试账户，不能更新状态，请先在账户管理中设置您的账户");
-const QString freightRefusal = QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
+const QString freightRefusal =
+    QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
 const QString categoriesRefusal =
     QStringLiteral("当前账户是测试账户，不能更新类目，请先在账户管理中设置您的账户");
 
@@ -51,9 +57,17 @@ void MainWindow::showEditor(qint64 id) {
 
 void MainWindow::showNewProduct() {}
 
-void MainWindow::exportProducts() {}
+// Both run inside the window's busy guard already (runGuarded), so they take
+// the session's context directly rather than asking the guard again.
+void MainWindow::exportProducts() {
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    velmora::exportProducts(cx);
+}
 
-void MainWindow::importProducts() {}
+void MainWindow::importProducts() {
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    velmora::importProducts(cx);
+}
 
 void MainWindow::showBackOfficeLogin() {}
 
