@@ -12,6 +12,8 @@
 #include "startup/session.h"
 #include "startup/connections.h"
 #include "productlist/productexport.h"
+#include "productlist/productimport.h"
+#include "startup/command.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 
@@ -107,7 +109,9 @@ void BM_ExportProducts(benchmark::State& state) {
     for (auto _ : state) {
         CountingProgress progress;
         const QString folder = dir.path() + QStringLiteral("/export");
-        const ExportResult result = exportProductsTo(session, interaction, progress, folder, ids);
+        NoGrid grid;
+        CommandContext cx{session, interaction, progress, grid};
+        const ExportResult result = exportProductsTo(cx, folder, ids);
         state.counters["exported"] = result.exported;
         state.counters["csv_MB"] = double(QFileInfo(folder + QStringLiteral("/product.csv")).size()) / 1e6;
         if (result.exported != productCount) state.SkipWithError("not every product was exported");

@@ -1,10 +1,12 @@
 #include "productlist/productexport.h"
 
 #include "backoffice/category.h"
+#include "backoffice/picturestore.h"
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
+#include "startup/command.h"
 #include "startup/session.h"
 #include "storage/csvtable.h"
 #include "storage/queries.h"
@@ -23,16 +25,11 @@ const QString schemaName = QStringLiteral("schema.ini");
 const QString imgSourcePattern =
     QStringLiteral(R"(<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>)");
 
-// Picture names come from the product's own fields; only a bare file name of
-// the picture folder is copied, never a path that leads elsewhere.
-bool isBareFileName(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
-           name != QLatin1StringView(".") && name != QLatin1StringView("..") && !name.contains(u':');
-}
-
 void copyPicture(const QString& sourceFolder, const QString& name, const QString& imageFolder) {
+    // Picture names come from the product's own fields; only a bare file name
+    // of the picture folder is copied, never a path that leads elsewhere.
     const QString file = trimBlanks(name);
-    if (!isBareFileName(file)) return;
+    if (!isBarePictureName(file)) return;
     const QString source = sourceFolder + file;
     if (!QFile::exists(source)) return;
     const QString target = imageFolder + u'/' + file;
@@ -95,7 +92,9 @@ void exportRow(const Session& session, const Dict& product, Dict& row, const QSt
     if (!imageFolder.isEmpty()) copyPictures(session, product, imageFolder);
 }
 
-ExportResult exportProducts(Session& session, Interaction& interaction, Progress& progress) {
+ExportResult exportProducts(CommandContext& cx) {
+    Session& session = cx.session;
+    Interaction& interaction = cx.interaction;
     ExportResult result;
     if (session.selIdDic.isEmpty()) {
         result.message = QStringLiteral("请选择要导出的产品");
@@ -110,11 +109,13 @@ ExportResult exportProducts(Session& session, Interaction& interaction, Progress
         const qint64 n = id.toLongLong();
         if (n > 0) ids.append(n);
     }
-    return exportProductsTo(session, interaction, progress, folder, ids);
+    return exportProductsTo(cx, folder, ids);
 }
 
-ExportResult exportProductsTo(Session& session, Interaction& interaction, Progress& progress,
-                              const QString& folder, const QList<qint64>& ids) {
+ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const QList<qint64>& ids) {
+    Session& session = cx.session;
+    Interaction& interaction = cx.interaction;
+    Progress& progress = cx.progress;
     ExportResult result;
     progress.showProgress(QStringLiteral("正在导出产品数据，请稍候…"), int(ids.size()), 0);
 

@@ -7,9 +7,8 @@
 
 namespace velmora {
 
-class Interaction;
-class Progress;
 class Session;
+struct CommandContext;
 
 struct ExportResult {
     int exported = 0; // products written to the file
@@ -28,10 +27,9 @@ void exportRow(const Session& session, const Dict& product, Dict& row, const QSt
 // The export command: the ticked products of the current account into a
 // folder the person names, as product.csv (every field scrambled for
 // export), schema.ini and image/.
-ExportResult exportProducts(Session& session, Interaction& interaction, Progress& progress);
+ExportResult exportProducts(CommandContext& cx);
 
 // The same into a given folder for the given products (the command line).
-ExportResult exportProductsTo(Session& session, Interaction& interaction, Progress& progress,
-                              const QString& folder, const QList<qint64>& ids);
+ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const QList<qint64>& ids);
 
 } // namespace velmora

@@ -18,6 +18,7 @@ constexpr qint64 maxSchemaBytes = 64 * 1024;
 CsvLayout readCsvLayout(const QString& schemaText, const QString& fileName) {
     CsvLayout layout;
     std::map<int, QString> byNumber;
+    std::map<int, int> widthByNumber;
     bool inSection = false;
     const QStringList lines = schemaText.split(QLatin1Char('\n'));
     for (QString line : lines) {
@@ -37,13 +38,20 @@ CsvLayout readCsvLayout(const QString& schemaText, const QString& fileName) {
             bool ok = false;
             const int number = key.mid(3).toInt(&ok);
             const QString name = value.section(u' ', 0, 0);
-            if (ok && number >= 1 && number <= csv::Limits().maxFields && !name.isEmpty())
+            if (ok && number >= 1 && number <= csv::Limits().maxFields && !name.isEmpty()) {
                 byNumber[number] = name;
+                // "<name> Char width <n>"
+                const QStringList words = value.simplified().split(u' ');
+                const qsizetype at = words.indexOf(QStringLiteral("width"), 0);
+                widthByNumber[number] = at > 0 ? qMax(0, words.value(at + 1).toInt()) : 0;
+            }
         }
     }
     // Columns are numbered from 1 without gaps; a gap ends the layout.
-    for (int n = 1; byNumber.count(n); ++n)
+    for (int n = 1; byNumber.count(n); ++n) {
         layout.columns.append(byNumber[n]);
+        layout.widths.append(widthByNumber[n]);
+    }
     return layout;
 }
 
@@ -53,8 +61,15 @@ bool CsvTable::open(const QString& folder, const QString& fileName, csv::Limits 
     QFile schema(folder + QStringLiteral("/schema.ini"));
     if (!schema.open(QIODevice::ReadOnly) || schema.size() > maxSchemaBytes) return false;
     const CsvLayout layout = readCsvLayout(QString::fromLatin1(schema.readAll()), fileName);
+    return open(folder + u'/' + fileName, layout, limits);
+}
+
+bool CsvTable::open(const QString& path, const CsvLayout& layout, csv::Limits limits) {
+    *this = CsvTable();
+    path_ = path;
     if (layout.columns.isEmpty()) return false;
     columns_ = layout.columns;
+    widths_ = layout.widths;
     if (!QFileInfo(path_).isFile()) return false;
 
     const QString text = csv::readFile(path_);

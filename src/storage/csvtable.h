@@ -9,6 +9,16 @@
 
 namespace velmora {
 
+// The column names schema.ini gives a file ("Col<n>=<name> <type>"), in
+// column order; empty when the file has no section or no columns. The
+// second value tells whether the first row holds titles.
+struct CsvLayout {
+    QStringList columns;
+    QList<int> widths; // per column; 0 when the column has no width
+    bool header = false;
+};
+CsvLayout readCsvLayout(const QString& schemaText, const QString& fileName);
+
 // One CSV file of a folder read as a table: its columns are named by the
 // folder's schema.ini ("[product.csv]", "Col1=name1 Char width 128", …), and
 // with "ColNameHeader=true" its first row is titles, not data. Rows are
@@ -18,8 +28,14 @@ public:
     // Reads the file's layout from schema.ini and its rows. False when the
     // layout names no column or the file cannot be read.
     bool open(const QString& folder, const QString& fileName, csv::Limits limits = {});
+    // Reads a file with a layout given by the caller (the program's own, so
+    // that a file chosen from outside is read with the expected columns).
+    bool open(const QString& path, const CsvLayout& layout, csv::Limits limits = {});
 
     const QStringList& columns() const { return columns_; }
+    // The declared width of each column ("Char width 128"); 0 for columns
+    // without one (memo).
+    const QList<int>& widths() const { return widths_; }
     // The title row, when the layout says the file has one.
     const QStringList& titles() const { return titles_; }
     qsizetype count() const { return rows_.size(); }
@@ -27,6 +43,8 @@ public:
     int skippedRows() const { return skipped_; }
     bool atEnd() const { return current_ >= rows_.size(); }
     void next() { ++current_; }
+    // Back to the first row, for a second walk.
+    void rewind() { current_ = 0; }
 
     // The current row, by the layout's columns; a row shorter than the
     // layout reads empty text for the missing columns.
@@ -42,6 +60,7 @@ public:
 private:
     QString path_;
     QStringList columns_;
+    QList<int> widths_;
     QStringList titles_;
     QList<QStringList> rows_;
     QList<QStringList> added_;
@@ -60,14 +79,5 @@ private:
     QStringList columns_;
     QStringList fields_;
 };
-
-// The column names schema.ini gives a file ("Col<n>=<name> <type>"), in
-// column order; empty when the file has no section or no columns. The
-// second value tells whether the first row holds titles.
-struct CsvLayout {
-    QStringList columns;
-    bool header = false;
-};
-CsvLayout readCsvLayout(const QString& schemaText, const QString& fileName);
 
 } // namespace velmora

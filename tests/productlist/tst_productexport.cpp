@@ -4,6 +4,7 @@
 #include "storage/csv.h"
 #include "storage/csvtable.h"
 #include "productlist/productexport.h"
+#include "startup/command.h"
 #include "storage/queries.h"
 
 #include <QDir>
@@ -37,6 +38,12 @@ private:
     std::unique_ptr<GridFixture> fx;
     RecordingProgress progress;
     QList<qint64> sampleIds;
+    NoGrid grid;
+    ExportKeys exportKeys = Settings().exportKeys();
+    ExportResult runExport() {
+        CommandContext cx{fx->session, fx->ui, progress, grid};
+        return exportProducts(cx);
+    }
 
     void tick(const QList<qint64>& ids) {
         fx->session.selIdDic.clear();
@@ -62,7 +69,7 @@ private Q_SLOTS:
 
     void nothingTicked() {
         fx->ui.fileAnswers.enqueue(exportFolder());
-        const ExportResult result = exportProducts(fx->session, fx->ui, progress);
+        const ExportResult result = runExport();
         QCOMPARE(fx->ui.shown, QStringList{u"请选择要导出的产品"_s});
         QVERIFY(!result.done);
         QCOMPARE(fx->ui.fileAnswers.size(), 1); // no folder was asked for
@@ -72,7 +79,7 @@ private Q_SLOTS:
 
     void cancelledFolderDialog() {
         tick({sampleIds.first()});
-        const ExportResult result = exportProducts(fx->session, fx->ui, progress);
+        const ExportResult result = runExport();
         QVERIFY(!result.done);
         QVERIFY(fx->ui.shown.isEmpty());
         QVERIFY(progress.captions.isEmpty());
@@ -82,7 +89,7 @@ private Q_SLOTS:
         const QList<qint64> ids{sampleIds.at(0), sampleIds.at(3)};
         tick(ids);
         fx->ui.fileAnswers.enqueue(exportFolder());
-        const ExportResult result = exportProducts(fx->session, fx->ui, progress);
+        const ExportResult result = runExport();
         QCOMPARE(fx->ui.shown, QStringList{u"成功导出2个产品"_s});
         QVERIFY(result.done);
         QCOMPARE(progress.title, u"正在导出产品数据，请稍候…"_s);
@@ -145,12 +152,12 @@ private Q_SLOTS:
     void exportOverAnExistingExport() {
         tick({sampleIds.at(0), sampleIds.at(1), sampleIds.at(2)});
         fx->ui.fileAnswers.enqueue(exportFolder());
-        exportProducts(fx->session, fx->ui, progress);
+        runExport();
         QCOMPARE(rawRows(exportFolder()).size(), 4);
 
         tick({sampleIds.at(4)});
         fx->ui.fileAnswers.enqueue(exportFolder());
-        exportProducts(fx->session, fx->ui, progress);
+        runExport();
         QCOMPARE(fx->ui.shown, (QStringList{u"成功导出3个产品"_s, u"成功导出1个产品"_s}));
         const QList<QStringList> rows = rawRows(exportFolder());
         QCOMPARE(rows.size(), 2);

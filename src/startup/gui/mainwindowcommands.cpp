@@ -12,6 +12,8 @@
 #include "collect/gui/collectwindow.h"
 #include "common/gui/dialoginteraction.h"
 #include "editor/gui/editwindow.h"
+#include "productlist/productexport.h"
+#include "productlist/productimport.h"
 #include "startup/command.h"
 #include "startup/session.h"
 
@@ -103,9 +105,17 @@ void MainWindow::wireEditor(EditWindow* edit) {
     });
 }
 
-void MainWindow::exportProducts() {}
+// Both run inside the window's busy guard already (runGuarded), so they take
+// the session's context directly rather than asking the guard again.
+void MainWindow::exportProducts() {
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    velmora::exportProducts(cx);
+}
 
-void MainWindow::importProducts() {}
+void MainWindow::importProducts() {
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    velmora::importProducts(cx);
+}
 
 void MainWindow::showBackOfficeLogin() {
     ensureBrowser();

@@ -1,0 +1,174 @@
+#include "productlist/productimport.h"
+
+#include "backoffice/catematch.h"
+#include "backoffice/picturestore.h"
+#include "collect/normalize.h"
+#include "common/interaction.h"
+#include "common/progress.h"
+#include "common/regex.h"
+#include "common/text.h"
+#include "startup/command.h"
+#include "startup/session.h"
+#include "storage/csv.h"
+#include "storage/csvtable.h"
+#include "storage/records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace velmora {
+
+namespace {
+
+const QString notAProductFile = QStringLiteral("所选文件不是导出的产品文件，没有导入任何产品");
+const QString imgSourcePattern =
+    QStringLiteral(R"(<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>)");
+
+// The program's own layout of product.csv and its title row: a chosen file is
+// read with these columns whatever schema.ini lies beside it, and a file
+// whose title row differs is not a product file.
+struct ProductFileLayout {
+    CsvLayout layout;
+    QStringList titles;
+};
+
+ProductFileLayout productFileLayout(const Session& session) {
+    ProductFileLayout result;
+    QFile schema(session.path(QStringLiteral("data/schema.ini")));
+    if (schema.open(QIODevice::ReadOnly))
+        result.layout =
+            readCsvLayout(QString::fromLatin1(schema.read(64 * 1024)), QStringLiteral("product.csv"));
+    const QList<csv::Row> header =
+        csv::parse(csv::readFile(session.path(QStringLiteral("data/product.csv"))));
+    if (!header.isEmpty()) result.titles = header.first().fields;
+    return result;
+}
+
+// Whether a descrambled row fits the declared widths of its columns.
+bool fitsWidths(const Dict& row, const CsvTable& table) {
+    const QStringList& columns = table.columns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int width = table.widths().value(i);
+        if (width > 0 && row.text(columns.at(i)).size() > width) return false;
+    }
+    return true;
+}
+
+// Picture names of the row that would be refused: the "pic" list's names and
+// the local sources of the description that are not bare file names.
+int unsafePictureNames(const Dict& row) {
+    int count = 0;
+    const Value pictures = json::parse(row.text(QStringLiteral("pic")));
+    for (const Value& entry : pictures.toList().items())
+        if (!isBarePictureName(entry.toText())) ++count;
+    const QString des = row.text(QStringLiteral("des"));
+    if (!des.contains(QLatin1StringView("<img"), Qt::CaseInsensitive)) return count;
+    for (const QStringList& match : regexMatches(des, imgSourcePattern, true)) {
+        const QString source = match.value(0);
+        if (!source.isEmpty() && !source.contains(QLatin1StringView("http")) && !isBarePictureName(source))
+            ++count;
+    }
+    return count;
+}
+
+// The categories of the file (path texts) mapped to this account's leaves.
+CollectedCates matchFileCategories(Session& session, CsvTable& table, const ExportKeys& keys) {
+    CollectedCates cates;
+    const int cateColumn = int(table.columns().indexOf(QStringLiteral("cate")));
+    if (cateColumn < 0) return cates;
+    for (table.rewind(); !table.atEnd(); table.next()) {
+        const QString text = descrambleExported(trimBlanks(table.fieldText(cateColumn)), keys);
+        if (!text.isEmpty() && !cates.cateMap.contains(text)) cates.cateMap.set(text, Value(text));
+    }
+    table.rewind();
+    if (cates.cateMap.isEmpty()) return cates;
+    const LeafMatcher leaves(session.dataConn);
+    matchCollectedCates(session.dataConn, &leaves, cates.cateMap, cates.namPerCate, cates.vaPerCate, nullptr);
+    return cates;
+}
+
+QString importMessage(const ImportResult& result) {
+    QString text = QStringLiteral("成功导入") + QString::number(result.imported) + QStringLiteral("个产品");
+    if (result.skipped > 0)
+        text +=
+            QStringLiteral("，跳过") + QString::number(result.skipped) + QStringLiteral("行无法导入的数据");
+    if (result.unsafeNames > 0)
+        text += QStringLiteral("，忽略") + QString::number(result.unsafeNames) +
+                QStringLiteral("个不安全的图片名");
+    return text;
+}
+
+} // namespace
+
+ImportResult importProducts(CommandContext& cx) {
+    const QString path =
+        cx.interaction.openFile(QStringLiteral("请选择要导入的csv文件"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return {};
+    return importProductsFrom(cx, path);
+}
+
+ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath) {
+    Session& session = cx.session;
+    ImportResult result;
+    cx.progress.showProgress(QStringLiteral("正在导入产品数据，请稍候…"), 1, 0);
+
+    const QFileInfo file(csvPath);
+    const QString importFolder = file.absolutePath();
+    const QString pictureFolder = QDir(importFolder).absoluteFilePath(QStringLiteral("image"));
+    const ProductFileLayout expected = productFileLayout(session);
+    CsvTable table;
+    const bool readable = file.isFile() &&
+                          file.suffix().compare(QLatin1StringView("csv"), Qt::CaseInsensitive) == 0 &&
+                          table.open(file.absoluteFilePath(), expected.layout) &&
+                          !expected.titles.isEmpty() && table.titles() == expected.titles;
+    if (!readable) {
+        cx.progress.hideProgress();
+        result.message = notAProductFile;
+        cx.interaction.message(result.message);
+        return result;
+    }
+
+    const ExportKeys keys = session.settings.exportKeys();
+    const CollectedCates cates = matchFileCategories(session, table, keys);
+    result.rows = int(table.count()) + table.skippedRows();
+    result.skipped = table.skippedRows();
+    cx.progress.showProgress(QStringLiteral("正在导入产品，请稍候…"), int(table.count()), 0);
+
+    const QString site = session.settingsDoc.text(QStringLiteral("id"));
+    for (; !table.atEnd(); table.next()) {
+        try {
+            const Dict row = readRecord(table, &keys);
+            if (!fitsWidths(row, table)) {
+                ++result.skipped;
+            } else {
+                result.unsafeNames += unsafePictureNames(row);
+                Dict product;
+                normalizeCollected(session, row, product, cates, pictureFolder, true);
+                // Pairs compared, not joined texts, so no site and account can pose as another.
+                const bool update = !site.isEmpty() && row.text(QStringLiteral("site")) == site &&
+                                    row.text(QStringLiteral("accname")) == session.curAccount;
+                if (saveProduct(session.prodConn, row.text(QStringLiteral("id")), product, update) > 0)
+                    ++result.imported;
+                else
+                    ++result.skipped;
+            }
+        } catch (const std::exception&) {
+            ++result.skipped;
+        }
+        cx.progress.stepProgress(0.01);
+    }
+
+    cx.progress.hideProgress();
+    result.done = true;
+    result.message = importMessage(result);
+    cx.interaction.message(result.message);
+    cx.grid.clearFilter();
+    cx.grid.refreshBasedic();
+    cx.grid.loadData();
+    return result;
+}
+
+} // namespace velmora

@@ -1,0 +1,286 @@
+#include "accounts/accounts.h"
+#include "productlist/gridfixture.h"
+#include "productlist/productexport.h"
+#include "productlist/productimport.h"
+#include "productlist/productlist.h"
+#include "startup/command.h"
+#include "storage/csv.h"
+#include "storage/csvtable.h"
+#include "storage/queries.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts what the import asks of the grid.
+class RecordingGrid : public GridHooks {
+public:
+    QStringList calls;
+    void clearFilter() override { calls.append(u"clearFilter"_s); }
+    void refreshBasedic() override { calls.append(u"refreshBasedic"_s); }
+    void loadData() override { calls.append(u"loadData"_s); }
+};
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString collectedDes = u"<p>Hand made.</p><p><img src=\"DESC0001.jpg\" /></p>"_s;
+
+} // namespace
+
+class TestProductImport : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<GridFixture> fx;
+    RecordingProgress progress;
+    RecordingGrid grid;
+    QList<qint64> sourceIds;
+    ExportKeys keys = Settings().exportKeys();
+
+    CommandContext context() { return CommandContext{fx->session, fx->ui, progress, grid}; }
+    QString exportFolder() const { return fx->dir.path() + u"/out/Products"_s; }
+    QString exportedFile() const { return exportFolder() + u"/product.csv"_s; }
+
+    QList<Dict> products() {
+        QList<Dict> all;
+        for (qint64 id : productIds(fx->session.prodConn, ProductFilter())) {
+            RecordSet rs = productById(fx->session.prodConn, id);
+            all.append(readRecord(rs));
+        }
+        return all;
+    }
+    Dict productTitled(const QList<Dict>& list, const QString& title) {
+        for (const Dict& p : list)
+            if (p.text(u"name1"_s) == title) return p;
+        return {};
+    }
+    void exportAll() {
+        CommandContext cx = context();
+        QVERIFY(exportProductsTo(cx, exportFolder(), sourceIds).done);
+    }
+    ImportResult importFile(const QString& path) {
+        fx->ui.fileAnswers.enqueue(path);
+        CommandContext cx = context();
+        return importProducts(cx);
+    }
+    void switchToNewAccount(const QString& name) {
+        QList<AccountRow> rows = loadAccounts(fx->session.sysConn);
+        rows.append(AccountRow{name, u"pw"_s, false, false});
+        QVERIFY(saveAccounts(fx->session, rows).contains(name));
+        fx->session.curAccount = name;
+        QVERIFY(changeA(fx->session));
+        ProductList(fx->session).refreshBasedic();
+        QVERIFY(products().isEmpty());
+    }
+
+    // A product file written by hand: the program's title row, then the rows
+    // (column name -> plain text), each field scrambled with the given keys.
+    QString writeFile(const QString& folder, const QList<Dict>& rows, const ExportKeys& withKeys,
+                      const QString& name = u"product.csv"_s) {
+        QDir().mkpath(folder + u"/image"_s);
+        const QList<csv::Row> header = csv::parse(csv::readFile(fx->session.path(u"data/product.csv"_s)));
+        const QStringList columns =
+            readCsvLayout(QString::fromLatin1(readBytes(fx->session.path(u"data/schema.ini"_s))),
+                          u"product.csv"_s)
+                .columns;
+        QString text = csv::line(header.first().fields);
+        for (const Dict& row : rows) {
+            QStringList fields;
+            for (const QString& column : columns)
+                fields.append(scrambleExported(row.text(column), withKeys));
+            text += csv::line(fields);
+        }
+        csv::writeFile(folder + u'/' + name, text, false);
+        return folder + u'/' + name;
+    }
+
+private Q_SLOTS:
+    void init() {
+        fx = std::make_unique<GridFixture>();
+        QVERIFY(fx->ready);
+        ProductList(fx->session).refreshBasedic();
+        progress = RecordingProgress();
+        grid = RecordingGrid();
+        // The five samples and a collected one whose description shows a local picture.
+        QVERIFY(
+            QFile::copy(fx->session.path(u"data/sys.jpg"_s), fx->session.path(u"image/test/DESC0001.jpg"_s)));
+        const Dict sample = products().first();
+        Dict collected = sample;
+        collected.remove(u"id"_s);
+        collected.set(u"name1"_s, u"Collected wooden spoon"_s);
+        collected.set(u"des"_s, collectedDes);
+        collected.set(u"pic"_s, u"[]"_s);
+        QVERIFY(saveProduct(fx->session.prodConn, QString(), collected, false) > 0);
+        sourceIds = productIds(fx->session.prodConn, ProductFilter());
+        QCOMPARE(sourceIds.size(), 6);
+    }
+    void cleanup() { fx.reset(); }
+
+    void cancelledFileDialog() {
+        CommandContext cx = context();
+        const ImportResult result = importProducts(cx);
+        QVERIFY(!result.done);
+        QVERIFY(fx->ui.shown.isEmpty());
+        QVERIFY(progress.captions.isEmpty());
+        QVERIFY(grid.calls.isEmpty());
+    }
+
+    void intoAnotherAccountAddsAll() {
+        // The new account has no freight templates of its own: a template's
+        // name would reach its column as text, too long for it, and the row
+        // would be skipped. The round trip is shown without templates.
+        for (Dict p : products()) {
+            p.set(u"shiptemp"_s, QString());
+            QVERIFY(saveProduct(fx->session.prodConn, p.text(u"id"_s), p, true) > 0);
+        }
+        exportAll();
+        const QList<Dict> before = products();
+        switchToNewAccount(u"other"_s);
+        const ImportResult result = importFile(exportedFile());
+        QCOMPARE(fx->ui.shown.last(), u"成功导入6个产品"_s);
+        QCOMPARE(result.imported, 6);
+        QCOMPARE(progress.title, u"正在导入产品，请稍候…"_s);
+        QCOMPARE(progress.total, 6);
+        QVERIFY(!progress.running);
+        QCOMPARE(grid.calls, (QStringList{u"clearFilter"_s, u"refreshBasedic"_s, u"loadData"_s}));
+
+        const QList<Dict> after = products();
+        QCOMPARE(after.size(), 6);
+        const QStringList compared{u"name1"_s, u"k1"_s,     u"k2"_s,  u"k3"_s,      u"cate"_s,
+                                   u"unit"_s,  u"weight"_s, u"pic"_s, u"summary"_s, u"url"_s};
+        for (const Dict& source : before) {
+            const Dict copy = productTitled(after, source.text(u"name1"_s));
+            QVERIFY2(!copy.isEmpty(), qPrintable(source.text(u"name1"_s)));
+            for (const QString& field : compared)
+                QVERIFY2(copy.text(field) == source.text(field),
+                         qPrintable(field + u": "_s + copy.text(field) + u" / "_s + source.text(field)));
+            const Value pictures = json::parse(source.text(u"pic"_s));
+            for (const Value& name : pictures.toList().items())
+                QCOMPARE(readBytes(fx->session.path(u"image/other/"_s + name.toText())),
+                         readBytes(fx->session.path(u"image/test/"_s + name.toText())));
+        }
+        const Dict collected = productTitled(after, u"Collected wooden spoon"_s);
+        QVERIFY(collected.text(u"des"_s).contains(u"DESC0001.jpg"_s));
+        QCOMPARE(readBytes(fx->session.path(u"image/other/DESC0001.jpg"_s)),
+                 readBytes(fx->session.path(u"image/test/DESC0001.jpg"_s)));
+    }
+
+    void intoTheSameAccountUpdatesInPlace() {
+        exportAll();
+        const ImportResult result = importFile(exportedFile());
+        QCOMPARE(fx->ui.shown.last(), u"成功导入6个产品"_s);
+        QCOMPARE(result.imported, 6);
+        QCOMPARE(productIds(fx->session.prodConn, ProductFilter()), sourceIds);
+    }
+
+    // Exported by this program but from another account: added beside the originals.
+    void fromAnotherAccountOfThisProgramIsAdded() {
+        Dict row{{u"name1"_s, u"Bamboo cup"_s},
+                 {u"id"_s, QString::number(sourceIds.first())},
+                 {u"site"_s, u"aliexpress_seller"_s},
+                 {u"accname"_s, u"someoneelse"_s}};
+        const QString file = writeFile(fx->dir.path() + u"/in"_s, {row}, keys);
+        importFile(file);
+        QCOMPARE(fx->ui.shown, QStringList{u"成功导入1个产品"_s});
+        QCOMPARE(productIds(fx->session.prodConn, ProductFilter()).size(), 7);
+        RecordSet rs = productById(fx->session.prodConn, sourceIds.first());
+        QVERIFY(readRecord(rs).text(u"name1"_s) != u"Bamboo cup"_s);
+    }
+
+    // Other keys give garbage text, never a crash; titles become unreadable.
+    void otherExportKeysReadAsGarbage() {
+        ExportKeys other = keys;
+        other.first = u"another first key"_s;
+        other.second = u"another second key"_s;
+        Dict row{{u"name1"_s, u"Bamboo cup with lid"_s},
+                 {u"cate"_s, u"Home & Garden"_s},
+                 {u"price"_s, u"{}"_s},
+                 {u"keywords"_s, u"[\"cup\"]"_s},
+                 {u"attr"_s, u"{\"Material\":\"Bamboo\"}"_s}};
+        const QString file = writeFile(fx->dir.path() + u"/in"_s, {row}, other);
+        const ImportResult result = importFile(file);
+        QVERIFY(result.done);
+        QCOMPARE(result.imported + result.skipped, 1);
+        for (const Dict& p : products())
+            QVERIFY(p.text(u"name1"_s) != u"Bamboo cup with lid"_s);
+    }
+
+    void hostileFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("added");
+        QTest::newRow("path traversal picture names")
+            << u"traversal"_s << u"成功导入1个产品，忽略4个不安全的图片名"_s << 1;
+        QTest::newRow("title too long for its column")
+            << u"longtitle"_s << u"成功导入1个产品，跳过1行无法导入的数据"_s << 1;
+        QTest::newRow("field beyond the reader's limit")
+            << u"huge"_s << u"成功导入1个产品，跳过1行无法导入的数据"_s << 1;
+        QTest::newRow("unclosed quote") << u"quote"_s << u"成功导入1个产品，跳过1行无法导入的数据"_s << 1;
+        QTest::newRow("row without a title")
+            << u"notitle"_s << u"成功导入1个产品，跳过1行无法导入的数据"_s << 1;
+        QTest::newRow("wrong column set")
+            << u"columns"_s << u"所选文件不是导出的产品文件，没有导入任何产品"_s << 0;
+        QTest::newRow("not a CSV file")
+            << u"picture"_s << u"所选文件不是导出的产品文件，没有导入任何产品"_s << 0;
+        QTest::newRow("empty file") << u"empty"_s << u"所选文件不是导出的产品文件，没有导入任何产品"_s << 0;
+    }
+    void hostileFolder() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(int, added);
+        const QString folder = fx->dir.path() + u"/in/deep/folder"_s;
+        // A readable file outside the import folder that a path could reach.
+        QVERIFY(QDir().mkpath(fx->dir.path() + u"/in"_s));
+        QVERIFY(QFile::copy(fx->session.path(u"data/sys.jpg"_s), fx->dir.path() + u"/in/secret.jpg"_s));
+        const Dict good{{u"name1"_s, u"Bamboo cup"_s}};
+        QString file;
+        if (kind == u"traversal"_s) {
+            Dict row{{u"name1"_s, u"Sneaky"_s},
+                     {u"pic"_s, u"[\"../../secret.jpg\",\"/etc/passwd\"]"_s},
+                     {u"des"_s, u"<img src=\"../../secret.jpg\"><img src=\"C:secret.jpg\">"_s}};
+            file = writeFile(folder, {row}, keys);
+        } else if (kind == u"longtitle"_s) {
+            file = writeFile(folder, {Dict{{u"name1"_s, QString(129, u'x')}}, good}, keys);
+        } else if (kind == u"huge"_s) {
+            file = writeFile(folder,
+                             {Dict{{u"name1"_s, u"Big"_s}, {u"des"_s, QString(5 * 1024 * 1024, u'a')}}, good},
+                             keys);
+        } else if (kind == u"quote"_s) {
+            file = writeFile(folder, {good}, keys);
+            csv::writeFile(file, u"\"never closed,x\r\n"_s, true);
+        } else if (kind == u"notitle"_s) {
+            file = writeFile(folder, {Dict{{u"des"_s, u"<p>no title</p>"_s}}, good}, keys);
+        } else if (kind == u"columns"_s) {
+            QDir().mkpath(folder);
+            file = folder + u"/product.csv"_s;
+            csv::writeFile(file, csv::line({u"name"_s, u"price"_s}) + csv::line({u"Bamboo cup"_s, u"3"_s}),
+                           false);
+        } else if (kind == u"picture"_s) {
+            QDir().mkpath(folder);
+            file = folder + u"/photo.jpg"_s;
+            QVERIFY(QFile::copy(fx->session.path(u"data/sys.jpg"_s), file));
+        } else {
+            QDir().mkpath(folder);
+            file = folder + u"/product.csv"_s;
+            csv::writeFile(file, QString(), false);
+        }
+        importFile(file);
+        QCOMPARE(fx->ui.shown, QStringList{message});
+        QCOMPARE(productIds(fx->session.prodConn, ProductFilter()).size(), sourceIds.size() + added);
+        // Nothing from outside the import folder reached the account's pictures.
+        QVERIFY(!QFileInfo::exists(fx->session.path(u"image/test/secret.jpg"_s)));
+        QVERIFY(!QFileInfo::exists(fx->session.path(u"image/secret.jpg"_s)));
+        QVERIFY(!QFileInfo::exists(fx->session.path(u"image/test/passwd"_s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProductImport)
+#include "tst_productimport.moc"
