@@ -37,7 +37,7 @@ public:
     QString openFile(const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&) override { return {}; }
-    QString captcha(const QString&) override { return {}; }
+    CaptchaReply captcha(const QString&) override { return {QString(), 0, true}; }
     void openExternal(const QString&) override {}
 };
 

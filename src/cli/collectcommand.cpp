@@ -32,7 +32,7 @@ protected:
 
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
-        hooks.storePicture = downloadPictureStore(command.session);
+        hooks.storePicture = storedPictureFetcher(command.session);
         hooks.finisher = finisher.get();
         hooks.productSaved = [&cx](qint64 id, const Dict& item) {
             cx.out << "saved " << id << '\t' << trimBlanks(item.text(QStringLiteral("name1"))) << '\t'

@@ -1,6 +1,6 @@
 #include "startup/session.h"
 #include "startup/settings.h"
-#include "storage/connections.h"
+#include "startup/connections.h"
 #include "storage/database.h"
 #include "storage/files.h"
 #include "storage/queries.h"
