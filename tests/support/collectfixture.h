@@ -1,5 +1,6 @@
 #pragma once
 
+#include "productlist/productlist.h"
 #include "sandbox/sandbox.h"
 #include "startup/configuration.h"
 #include "startup/connections.h"
@@ -35,10 +36,14 @@ struct CollectFixture {
             return false;
         session->curAccount = QStringLiteral("test");
         if (!switchAccount(*session, session->curAccount)) return false;
+        if (!openDatabase(session->dataConn, session->path(QStringLiteral("data/data.jpg")), session->dbPassword()))
+            return false;
         ConfigurationResult configuration =
             loadConfiguration(session->network, session->settings, session->curAccount, home.path(), 0);
         if (!configuration.ok) return false;
         session->setDocuments(std::move(configuration.documents));
+        // The option lists and category caches, as the window and the command line have them.
+        ProductList(*session).refreshBasedic();
         session->interaction = &interaction;
         session->progress = &progress;
         session->grid = &grid;
