@@ -5,6 +5,8 @@ namespace velmora::cli {
 std::unique_ptr<Command> makeAccountsCommand();
 std::unique_ptr<Command> makeProductsCommand();
 std::unique_ptr<Command> makeCollectCommand();
+std::unique_ptr<Command> makeExportCommand();
+std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeLoginCommand();
 std::unique_ptr<Command> makeRefreshCategoriesCommand();
 std::unique_ptr<Command> makeRefreshFreightCommand();
@@ -14,6 +16,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeAccountsCommand());
     commands.push_back(makeProductsCommand());
     commands.push_back(makeCollectCommand());
+    commands.push_back(makeExportCommand());
+    commands.push_back(makeImportCommand());
     commands.push_back(makeLoginCommand());
     commands.push_back(makeRefreshCategoriesCommand());
     commands.push_back(makeRefreshFreightCommand());

@@ -9,6 +9,7 @@
 #include "common/progress.h"
 #include "support/stagecopy.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +63,7 @@ private:
     QTemporaryDir home_;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(test::copyStagedData(home_.path())); }
+    void initTestCase() { QVERIFY(test::copyProgramFolder(home_.path())); }
 
     void helpListsEveryCommand() {
         const Run run = runWith({u"--help"_s});
@@ -113,6 +114,30 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, u"account test: 5 products, page 307445734561825862 of 1\n"
                           "id\ttitle\tcate\tuploadstatus\tcheckstatus\n"_s);
+    }
+
+    // Export and import through the same core functions as the function bar.
+    void exportThenImport() {
+        QTemporaryDir target;
+        const Run usage = runWith({u"--home"_s, home_.path(), u"export"_s, target.path()});
+        QCOMPARE(usage.code, 2);
+        QVERIFY(usage.err.contains(u"give --all or product ids, not both"_s));
+
+        const Run exported = runWith({u"--home"_s, home_.path(), u"export"_s, target.path(), u"--all"_s});
+        QCOMPARE(exported.code, 0);
+        QCOMPARE(exported.out, u"成功导出5个产品\n"_s);
+        QVERIFY(QFileInfo::exists(target.filePath(u"product.csv"_s)));
+
+        const Run imported =
+            runWith({u"--home"_s, home_.path(), u"import"_s, target.filePath(u"product.csv"_s)});
+        QCOMPARE(imported.code, 0);
+        QVERIFY2(imported.out.startsWith(u"成功导入5个产品"_s), qPrintable(imported.out));
+        // Exported from this account: updated in place, no duplicates.
+        const Run listed = runWith({u"--home"_s, home_.path(), u"products"_s, u"test"_s});
+        QVERIFY(listed.out.startsWith(u"account test: 5 products"_s));
+
+        const Run missing = runWith({u"--home"_s, home_.path(), u"import"_s, target.filePath(u"none.csv"_s)});
+        QCOMPARE(missing.code, 1);
     }
 
     void unknownAccountFails() {
