@@ -7,6 +7,7 @@
 #include "cli/terminalprogress.h"
 #include "common/interaction.h"
 #include "common/progress.h"
+#include "support/clirun.h"
 #include "support/stagecopy.h"
 
 #include <QFileInfo>
@@ -19,20 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = test::CliRun;
 
 Run runWith(const QStringList& arguments) {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = runCli(arguments, out, err, false);
-    out.flush();
-    err.flush();
-    return run;
+    return test::runCliWith(arguments);
 }
 
 // Asks one question through the command's interaction and reports the answer.

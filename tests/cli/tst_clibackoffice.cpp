@@ -7,6 +7,7 @@
 #include "backoffice/login.h"
 #include "cli/command.h"
 #include "sandbox/sandbox.h"
+#include "support/clirun.h"
 #include "support/scriptedbrowser.h"
 #include "support/stagecopy.h"
 
@@ -19,11 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = test::CliRun;
 
 } // namespace
 
@@ -36,19 +33,13 @@ private:
     int browsersMade_ = 0;
 
     Run runWith(QStringList arguments) {
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
         arguments.prepend(home_.path());
         arguments.prepend(u"--home"_s);
         const auto makeBrowser = [this](Network& network) -> std::unique_ptr<Browser> {
             ++browsersMade_;
             return std::make_unique<test::ScriptedBrowser>(network);
         };
-        run.code = runCli(arguments, out, err, false, makeBrowser);
-        out.flush();
-        err.flush();
-        return run;
+        return test::runCliWith(arguments, makeBrowser);
     }
 
 private Q_SLOTS:

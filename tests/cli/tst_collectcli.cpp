@@ -6,6 +6,7 @@
 #include "startup/session.h"
 #include "storage/files.h"
 #include "storage/queries.h"
+#include "support/clirun.h"
 #include "support/stagecopy.h"
 
 #include <QTemporaryDir>
@@ -17,20 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = test::CliRun;
 
 Run runWith(const QStringList& arguments) {
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = runCli(arguments, out, err, false);
-    out.flush();
-    err.flush();
-    return run;
+    return test::runCliWith(arguments);
 }
 
 } // namespace
