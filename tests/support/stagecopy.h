@@ -37,10 +37,12 @@ inline bool copyStagedData(const QString& target) {
            QDir().mkpath(target + QStringLiteral("/image/test"));
 }
 
-// The whole program folder: data, configuration, skin and pictures.
+// The whole program folder: data, configuration, pictures and the skin (a
+// build without windows stages no skin).
 inline bool copyProgramFolder(const QString& target) {
-    return copyStagedFolders(target, {QStringLiteral("data"), QStringLiteral("config"), QStringLiteral("skin"),
-                                      QStringLiteral("image")});
+    const bool skin = QFileInfo::exists(qEnvironmentVariable("VELMORA_STAGE") + QStringLiteral("/skin"));
+    return copyStagedFolders(target, {QStringLiteral("data"), QStringLiteral("config"), QStringLiteral("image")}) &&
+           (!skin || copyStagedFolders(target, {QStringLiteral("skin")}));
 }
 
 } // namespace velmora::test
