@@ -224,11 +224,4 @@ QString TaobaoCollector::readPrice(const QString& page) const {
         .replace(QStringLiteral("PRICE"), price);
 }
 
-std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandContext& context,
-                                             PictureFetcher storePicture) {
-    if (siteKey == QLatin1StringView("taobao") || siteKey == QLatin1StringView("tmall"))
-        return std::make_unique<TaobaoCollector>(siteKey, context, std::move(storePicture));
-    return nullptr;
-}
-
 } // namespace velmora

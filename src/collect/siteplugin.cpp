@@ -1,0 +1,14 @@
+#include "collect/siteplugin.h"
+
+#include "collect/taobaocollector.h"
+
+namespace velmora {
+
+std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandContext& context,
+                                             PictureFetcher storePicture) {
+    if (siteKey == QLatin1StringView("taobao") || siteKey == QLatin1StringView("tmall"))
+        return std::make_unique<TaobaoCollector>(siteKey, context, std::move(storePicture));
+    return nullptr;
+}
+
+} // namespace velmora
