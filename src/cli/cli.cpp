@@ -10,6 +10,7 @@ std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeLoginCommand();
 std::unique_ptr<Command> makeRefreshCategoriesCommand();
 std::unique_ptr<Command> makeRefreshFreightCommand();
+std::unique_ptr<Command> makeBatchCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeCollectCommand());
     commands.push_back(makeExportCommand());
     commands.push_back(makeImportCommand());
+    commands.push_back(makeBatchCommand());
     commands.push_back(makeLoginCommand());
     commands.push_back(makeRefreshCategoriesCommand());
     commands.push_back(makeRefreshFreightCommand());

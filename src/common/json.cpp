@@ -797,9 +797,11 @@ private:
 
 } // namespace
 
-Value parse(QStringView text) {
+Value parse(QStringView text, bool* whole) {
+    bool clean = true;
     Reader reader(text);
     reader.skipBlanks();
+    if (whole) *whole = false;
     if (reader.atEnd() || (reader.current() != u'{' && reader.current() != u'[')) return {};
 
     // Nesting is kept on an explicit stack, so deep input cannot exhaust the call stack.
@@ -835,8 +837,9 @@ Value parse(QStringView text) {
         if (c == u'}' || c == u']') {
             // A closing bracket of the other kind closes the open value too.
             // A value whose key the object already holds is left out.
+            if ((c == u'}') != top.isDict) clean = false;
             reader.step();
-            close();
+            clean = close() && clean;
             continue;
         }
         if (c == u',') {
@@ -844,26 +847,39 @@ Value parse(QStringView text) {
             continue;
         }
         if (top.isDict) {
-            if (!reader.readKey(top.key)) continue;
+            if (!reader.readKey(top.key)) {
+                clean = false;
+                continue;
+            }
             reader.skipBlanks();
             if (reader.atEnd()) break;
             c = reader.current();
         }
         if (c == u'{' || c == u'[') {
-            if (qsizetype(stack.size()) >= maxDepth) break;
+            if (qsizetype(stack.size()) >= maxDepth) {
+                clean = false;
+                break;
+            }
             open(c == u'{');
             continue;
         }
         Value value;
-        if (reader.readScalar(value))
-            store(top, std::move(value));
-        else
+        if (reader.readScalar(value)) {
+            clean = store(top, std::move(value)) && clean;
+        } else {
             reader.skipBadValue();
+            clean = false;
+        }
     }
 
     // Input ended inside open values, or too deep: keep what was built.
+    if (!stack.empty()) clean = false;
     while (!stack.empty())
         close();
+    if (whole) {
+        reader.skipBlanks();
+        *whole = clean && reader.atEnd();
+    }
     return result;
 }
 

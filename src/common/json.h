@@ -178,8 +178,9 @@ namespace json {
 // blanks, parentheses and comments) with "{" or "["; otherwise the result is
 // unset. A member or item that cannot be read (an integer beyond 32 bits, a
 // misspelt word, a repeated key) is left out and reading goes on after it.
-// Never fails and never recurses deeper than maxDepth.
-Value parse(QStringView text);
+// Never fails and never recurses deeper than maxDepth. When whole is given,
+// it tells whether the text was read to its end with nothing left out.
+Value parse(QStringView text, bool* whole = nullptr);
 
 // Parses and returns the dictionary; an empty one when the text holds no object.
 Dict parseDict(QStringView text);

@@ -123,19 +123,37 @@ RecordSet uploadedProductStates(Database& db) {
         QStringLiteral("select checkstatus,pid,uploadstatus from prod where pid is not null and pid<>''"));
 }
 
-RecordSet productColumns(Database& db, const QStringList& columns, const QList<qint64>& ids) {
-    // Only names of the table's own columns are written into the statement.
+namespace {
+
+// The column's name as the table spells it; empty when the table has none
+// such, so that only names from the schema are written into statements.
+QString productColumnName(Database& db, const QString& column) {
     const std::vector<Database::Column> known = db.tableColumns(QStringLiteral("prod"));
+    const auto match = std::find_if(known.begin(), known.end(), [&](const Database::Column& c) {
+        return c.name.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    return match == known.end() ? QString() : match->name;
+}
+
+} // namespace
+
+RecordSet productColumns(Database& db, const QStringList& columns, const QList<qint64>& ids) {
     QString list;
     for (const QString& column : columns) {
-        const auto match = std::find_if(known.begin(), known.end(), [&](const Database::Column& c) {
-            return c.name.compare(column, Qt::CaseInsensitive) == 0;
-        });
-        if (match == known.end()) return RecordSet();
-        list += quoteIdentifier(match->name) + u',';
+        const QString name = productColumnName(db, column);
+        if (name.isEmpty()) return RecordSet();
+        list += quoteIdentifier(name) + u',';
     }
-    return selectByIds(db, QStringLiteral("select ") + list + QStringLiteral("uploadstatus from prod"),
-                       QString(), ids);
+    return selectByIds(db, QStringLiteral("select id,") + list + QStringLiteral("uploadstatus from prod"),
+                       QStringLiteral(" order by id"), ids);
+}
+
+bool setChangedProductColumn(Database& db, qint64 id, const QString& column, const QString& value) {
+    const QString name = productColumnName(db, column);
+    if (name.isEmpty()) return false;
+    return db.exec(QStringLiteral("update prod set ") + quoteIdentifier(name) +
+                       QStringLiteral("=?,uploadstatus='1' where id=?"),
+                   {value, id});
 }
 
 QStringList productCategories(Database& db) {

@@ -27,9 +27,12 @@ RecordSet productById(Database& db, qint64 id);
 RecordSet productByPid(Database& db, const QString& pid);
 // checkstatus, pid and uploadstatus of every product known to the back office.
 RecordSet uploadedProductStates(Database& db);
-// The named columns and uploadstatus of these products; columns the table
-// lacks make the statement fail (an invalid set).
+// id, the named columns and uploadstatus of these products in id order;
+// columns the table lacks make the statement fail (an invalid set).
 RecordSet productColumns(Database& db, const QStringList& columns, const QList<qint64>& ids);
+// Writes one column of a product and marks it changed since its last upload;
+// false for a column the table lacks or a failed write.
+bool setChangedProductColumn(Database& db, qint64 id, const QString& column, const QString& value);
 // Every category id the products use.
 QStringList productCategories(Database& db);
 

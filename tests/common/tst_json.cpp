@@ -184,7 +184,30 @@ private Q_SLOTS:
     void failures() {
         QFETCH(QString, text);
         QFETCH(Value, expected);
-        QCOMPARE(json::parse(text), expected);
+        bool whole = true;
+        QCOMPARE(json::parse(text, &whole), expected);
+        QVERIFY(!whole);
+    }
+
+    void wholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("object") << u" {\"a\":[1,2]} "_s << true;
+        QTest::newRow("the dialect's freedoms") << u"/* c */ ({a:1 'b':[1 2,], c:'x',})"_s << true;
+        QTest::newRow("top-level number") << u"12"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("unclosed object") << u"{\"red\":[{\"pri\":10"_s << false;
+        QTest::newRow("text after the value") << u"{\"a\":1} x"_s << false;
+        QTest::newRow("second value") << u"{\"a\":1}{}"_s << false;
+        QTest::newRow("too deep") << QString(QString(json::maxDepth + 1, u'[') + QString(json::maxDepth + 1, u']'))
+                                  << false;
+    }
+    void wholeText() {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        bool read = !whole;
+        json::parse(text, &read);
+        QCOMPARE(read, whole);
     }
 
     void parseDict() {

@@ -1,0 +1,205 @@
+#include "batch/batchedit.h"
+
+#include "common/interaction.h"
+#include "common/number.h"
+#include "startup/command.h"
+#include "startup/fieldrules.h"
+#include "startup/session.h"
+#include "storage/queries.h"
+
+#include <charconv>
+
+namespace velmora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename Number>
+QString shortestText(Number number) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+// A tier's number goes back as a JSON number, whole when it is whole.
+Value tierNumber(const QString& text) {
+    const double number = readNumber(text);
+    if (number == double(int(number))) return Value(int(number));
+    return Value(number);
+}
+
+const QString uploadQuestion = u"请重新上传这些产品才能同步更新到后台。"_s;
+
+} // namespace
+
+QString numberMethod(const QString& caption) {
+    if (caption == u"加"_s) return u"+"_s;
+    if (caption == u"减"_s) return u"-"_s;
+    if (caption == u"乘"_s) return u"*"_s;
+    if (caption == u"除"_s) return u"/"_s;
+    return caption;
+}
+
+QString applyTextEdit(const QString& text, const Dict& definition, const TextEdit& edit) {
+    QString result = text;
+    if (!edit.findtext.trimmed().isEmpty()) result.replace(edit.findtext, edit.replacetext, Qt::CaseInsensitive);
+    result = edit.starttext + result + edit.endtext;
+    if (!edit.newtext.trimmed().isEmpty()) result = edit.newtext;
+    return normalizeValue(result, definition);
+}
+
+QString applyNumberEdit(const QString& text, const Dict& definition, const NumberEdit& edit) {
+    QString result = text;
+    if (edit.valu > 0) {
+        const double value = readNumber(text);
+        const double operand = edit.valu;
+        if (edit.meth == u"+"_s)
+            result = shortestText(value + operand);
+        else if (edit.meth == u"-"_s)
+            result = shortestText(value - operand);
+        else if (edit.meth == u"*"_s)
+            result = shortestText(value * operand);
+        else if (edit.meth == u"/"_s)
+            result = shortestText(value / operand);
+        else
+            result.clear();
+    } else if (edit.newvalue > 0) {
+        result = shortestText(edit.newvalue);
+    }
+    return normalizeValue(result, definition);
+}
+
+BatchKind batchKind(const QString& fieldId, const Dict& definition) {
+    if (fieldId == u"pic"_s) return BatchKind::Pictures;
+    if (fieldId == u"pri"_s || fieldId == u"days"_s) return BatchKind::PriceTiers;
+    if (fieldId == u"attr"_s) return BatchKind::Attributes;
+    if (fieldId == u"cate"_s) return BatchKind::Category;
+    const int control = definition.value(u"d"_s).toInt();
+    if (control == 210 || control == 220 || control == 310 || control == 320 || fieldId == u"shiptemp"_s ||
+        fieldId == u"group1"_s)
+        return BatchKind::Choice;
+    const int valueKind = definition.value(u"m"_s).toInt();
+    if (valueKind == 1) return BatchKind::Text;
+    if (valueKind == 2 || valueKind == 3) return BatchKind::Number;
+    return BatchKind::None;
+}
+
+namespace {
+
+// The column's JSON object, or nothing when the text does not read wholly as
+// one: a half-read value must never be written back.
+std::optional<Value> wholeObject(const QString& text) {
+    if (text.isEmpty()) return Value(Dict());
+    bool whole = false;
+    Value value = json::parse(text, &whole);
+    if (!whole || !value.isDict()) return std::nullopt;
+    return value;
+}
+
+// The new text of the column, or nothing when the row must stay as it is.
+std::optional<QString> editedValue(const QString& value, BatchKind kind, const BatchEdit& edit,
+                                   const Dict& definition) {
+    switch (kind) {
+    case BatchKind::PriceTiers: {
+        std::optional<Value> table = wholeObject(value);
+        if (!table) return std::nullopt;
+        Dict& options = table->asDict();
+        for (qsizetype i = 0; i < options.count(); ++i) {
+            Value& tiers = options.valueAt(i);
+            if (!tiers.isList()) continue;
+            for (Value& tier : tiers.asList().items()) {
+                if (!tier.isDict()) continue;
+                Dict& entries = tier.asDict();
+                const QString before = entries.contains(edit.fieldId) ? entries.text(edit.fieldId) : QString();
+                entries.set(edit.fieldId, tierNumber(applyNumberEdit(before, definition, edit.number)));
+            }
+        }
+        return value.isEmpty() ? value : json::toJson(*table);
+    }
+    case BatchKind::Attributes: {
+        std::optional<Value> product = wholeObject(value);
+        if (!product) return std::nullopt;
+        for (qsizetype i = 0; i < edit.attributes.count(); ++i) {
+            const Value& chosen = edit.attributes.valueAt(i);
+            if (chosen.isUnset() || chosen.isNull() || (chosen.isText() && chosen.toText().isEmpty())) continue;
+            product->asDict().set(edit.attributes.keyAt(i), chosen);
+        }
+        return json::toJson(*product);
+    }
+    case BatchKind::Category:
+    case BatchKind::Choice:
+        return edit.choice.isEmpty() ? value : edit.choice;
+    case BatchKind::Text:
+        return applyTextEdit(value, definition, edit.text);
+    case BatchKind::Number:
+        return applyNumberEdit(value, definition, edit.number);
+    case BatchKind::None:
+    case BatchKind::Pictures:
+        break;
+    }
+    return value;
+}
+
+} // namespace
+
+BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QList<qint64>& ids,
+                       const UploadProducts& upload) {
+    BatchResult result;
+    Session& session = context.session;
+    const Dict& definition = session.fieldDefs.value(edit.fieldId).toDict();
+    const BatchKind kind = batchKind(edit.fieldId, definition);
+    if (kind == BatchKind::Pictures || ids.isEmpty()) return result;
+
+    const QString column = kind == BatchKind::PriceTiers ? u"price"_s : edit.fieldId;
+    Database& db = session.prodConn;
+    RecordSet rows = productColumns(db, {column}, ids);
+    if (!rows.isValid()) {
+        context.interaction.message(u"批量修改失败："_s + db.lastError());
+        return result;
+    }
+    // One transaction: either every row takes the edit or none does.
+    bool ok = db.beginTransaction();
+    for (; ok && !rows.atEnd(); rows.next()) {
+        const std::optional<QString> value =
+            editedValue(rows.text(column).trimmed(), kind, edit, definition);
+        if (!value) {
+            ++result.unreadable;
+            continue;
+        }
+        ok = setChangedProductColumn(db, rows.number(u"id"_s), column, *value);
+        if (ok) ++result.changed;
+    }
+    if (!ok) {
+        const QString why = db.lastError();
+        db.rollback();
+        context.interaction.message(u"批量修改失败："_s + why);
+        return result;
+    }
+    db.commit();
+    result.applied = true;
+
+    if (result.unreadable > 0)
+        context.interaction.message(QString::number(result.unreadable) +
+                                    u"个产品的价格或属性无法读取，未作修改。"_s);
+    const QString title = definition.text(u"c"_s);
+    const QString text = title + u"批量修改成功！\r\n\r\n"_s + uploadQuestion + u"\r\n\r\n是否现在上传？"_s;
+    if (context.interaction.question(text, Interaction::Buttons::YesNo) == Interaction::Answer::Yes && upload)
+        upload(context, ids);
+    context.grid.refreshBasedic();
+    context.grid.loadData();
+    return result;
+}
+
+QList<qint64> tickedProducts(const Dict& selIdDic) {
+    QList<qint64> ids;
+    ids.reserve(selIdDic.count());
+    for (const QString& key : selIdDic.keys()) {
+        bool ok = false;
+        const qint64 id = key.toLongLong(&ok);
+        if (ok) ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace velmora

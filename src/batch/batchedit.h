@@ -1,0 +1,88 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+struct CommandContext;
+
+// The boxes of the text panel, untrimmed.
+struct TextEdit {
+    QString starttext;
+    QString endtext;
+    QString findtext;
+    QString replacetext;
+    QString newtext;
+};
+
+// The number panel: the method ("+", "-", "*", "/"), the operand and the new
+// value, both read as single-precision numbers (0 when not a number).
+struct NumberEdit {
+    QString meth = QStringLiteral("+");
+    float valu = 0;
+    float newvalue = 0;
+};
+
+// The method of the panel's drop-down text ("加" gives "+"); any other text
+// is returned as it is.
+QString numberMethod(const QString& caption);
+
+// Find (letter case ignored) and replace, then start and end texts, or the
+// new text over all of it; the result follows the field's rules.
+QString applyTextEdit(const QString& text, const Dict& definition, const TextEdit& edit);
+
+// The value combined with the operand when it is above 0, else the new value
+// when above 0, else unchanged; the result follows the field's rules, so a
+// value cannot be set to 0 or below.
+QString applyNumberEdit(const QString& text, const Dict& definition, const NumberEdit& edit);
+
+// How a field is changed in many products at once.
+enum class BatchKind {
+    None,       // not changeable this way
+    Pictures,   // nothing: pictures are changed in the picture folder
+    PriceTiers, // "pri"/"days": every tier of the price table
+    Attributes, // "attr": the chosen attributes merged into every product
+    Category,   // "cate": the chosen leaf
+    Choice,     // lists and drop-downs: the chosen option(s)
+    Text,
+    Number,
+};
+
+BatchKind batchKind(const QString& fieldId, const Dict& definition);
+
+// One edit of one field as the seller entered it; which member counts
+// depends on the field's kind.
+struct BatchEdit {
+    QString fieldId;
+    TextEdit text;
+    NumberEdit number;
+    QString choice;  // Category and Choice: empty leaves the column as it is
+    Dict attributes; // Attributes: attribute key -> value; empty values are left out
+};
+
+struct BatchResult {
+    bool applied = false; // false for pictures, an unknown field or a failed write
+    int changed = 0;
+    // Rows whose price table or attributes do not read as a JSON object: left
+    // exactly as they were.
+    int unreadable = 0;
+};
+
+// Starts the upload of the given products (the main window's upload command).
+using UploadProducts = std::function<void(CommandContext&, const QList<qint64>&)>;
+
+// Writes the edit into every given product, marks them changed since the
+// last upload and offers to upload them at once; the grid is refreshed
+// whatever the answer.
+BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QList<qint64>& ids,
+                       const UploadProducts& upload);
+
+// The products ticked in the grid, in the order they were ticked.
+QList<qint64> tickedProducts(const Dict& selIdDic);
+
+} // namespace velmora

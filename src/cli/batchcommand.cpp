@@ -1,0 +1,121 @@
+// velmora-cli batch: one field of many products changed at once.
+
+#include "batch/batchedit.h"
+#include "cli/sessioncommand.h"
+#include "startup/command.h"
+#include "storage/queries.h"
+
+namespace velmora::cli {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BatchCommand : public SessionCommand {
+public:
+    QString name() const override { return u"batch"_s; }
+    QString description() const override {
+        return u"Changes one field of products at once. Text fields: prepend|append|set TEXT, or replace FIND "
+               "--with TEXT (letter case ignored). Number fields, also pri and days of every price tier: "
+               "add|subtract|multiply|divide|set NUMBER (a number of 0 or less changes nothing). Lists, "
+               "drop-downs and cate: set VALUE. Every product with --all, else the given ids."_s;
+    }
+    QString arguments() const override { return u"FIELD OPERATION VALUE (--all | ID...)"_s; }
+    QList<QCommandLineOption> options() const override {
+        return {QCommandLineOption(u"all"_s, u"Change every product of the account."_s),
+                QCommandLineOption(u"with"_s, u"The replacement of replace (empty: the found text is deleted)."_s,
+                                   u"TEXT"_s)};
+    }
+
+protected:
+    int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
+        const QStringList args = parser.positionalArguments();
+        if (args.size() < 3) return usageError(cx, u"give FIELD OPERATION VALUE"_s);
+        const bool all = parser.isSet(u"all"_s);
+        if (all == (args.size() > 3)) return usageError(cx, u"give --all or product ids, not both"_s);
+
+        BatchEdit edit;
+        edit.fieldId = args[0];
+        const Dict& definition = command.session.fieldDefs.value(edit.fieldId).toDict();
+        if (definition.isEmpty() && edit.fieldId != u"pri"_s && edit.fieldId != u"days"_s)
+            return usageError(cx, u"no such field: "_s + edit.fieldId);
+        const QString operation = args[1];
+        const QString value = args[2];
+        const QString problem = describeEdit(batchKind(edit.fieldId, definition), operation, value,
+                                             parser.value(u"with"_s), edit);
+        if (!problem.isEmpty()) return usageError(cx, problem);
+
+        QList<qint64> ids;
+        if (all) {
+            ids = productIds(command.session.prodConn, ProductFilter());
+        } else {
+            for (const QString& arg : args.mid(3)) {
+                bool ok = false;
+                const qint64 id = arg.toLongLong(&ok);
+                if (!ok || id < 1) return usageError(cx, u"not a product id: "_s + arg);
+                ids.append(id);
+            }
+        }
+        const BatchResult result = applyBatch(command, edit, ids, UploadProducts());
+        cx.out << result.changed << " products changed";
+        if (result.unreadable > 0) cx.out << ", " << result.unreadable << " left as they were";
+        cx.out << Qt::endl;
+        return result.applied ? Done : Failed;
+    }
+
+private:
+    // Fills the edit from the operation; the reason when the operation does
+    // not suit the field.
+    static QString describeEdit(BatchKind kind, const QString& operation, const QString& value,
+                                const QString& replacement, BatchEdit& edit) {
+        switch (kind) {
+        case BatchKind::Text:
+            if (operation == u"prepend"_s)
+                edit.text.starttext = value;
+            else if (operation == u"append"_s)
+                edit.text.endtext = value;
+            else if (operation == u"set"_s)
+                edit.text.newtext = value;
+            else if (operation == u"replace"_s)
+                edit.text = TextEdit{{}, {}, value, replacement, {}};
+            else
+                return u"a text field takes prepend, append, replace or set"_s;
+            return QString();
+        case BatchKind::Number:
+        case BatchKind::PriceTiers: {
+            bool ok = false;
+            const float number = value.toFloat(&ok);
+            if (!ok) return u"not a number: "_s + value;
+            static const std::pair<const char16_t*, const char16_t*> methods[] = {
+                {u"add", u"+"}, {u"subtract", u"-"}, {u"multiply", u"*"}, {u"divide", u"/"}};
+            for (const auto& [name, method] : methods) {
+                if (operation == QStringView(name)) {
+                    edit.number = NumberEdit{QString::fromUtf16(method), number, 0};
+                    return QString();
+                }
+            }
+            if (operation != u"set"_s) return u"a number field takes add, subtract, multiply, divide or set"_s;
+            edit.number.newvalue = number;
+            return QString();
+        }
+        case BatchKind::Category:
+        case BatchKind::Choice:
+            if (operation != u"set"_s) return u"this field takes set VALUE"_s;
+            edit.choice = value;
+            return QString();
+        case BatchKind::Attributes:
+        case BatchKind::Pictures:
+        case BatchKind::None:
+            break;
+        }
+        return u"this field cannot be changed from the command line"_s;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeBatchCommand() {
+    return std::make_unique<BatchCommand>();
+}
+
+} // namespace velmora::cli
