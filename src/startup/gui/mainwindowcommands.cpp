@@ -9,6 +9,7 @@
 #include "backoffice/freight.h"
 #include "backoffice/gui/webbrowser.h"
 #include "backoffice/login.h"
+#include "batch/gui/batchwindow.h"
 #include "collect/gui/collectwindow.h"
 #include "common/gui/dialoginteraction.h"
 #include "editor/gui/editwindow.h"
@@ -50,7 +51,18 @@ void MainWindow::uploadProducts() {
 void MainWindow::showDownloadWindow() {}
 
 void MainWindow::showBatchWindow(const QString& curtitle) {
-    Q_UNUSED(curtitle);
+    // At most one batch window; a second choice brings it forward as it is.
+    BatchWindow* window = findChild<BatchWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (window) {
+        window->curtitle = curtitle;
+    } else {
+        window = new BatchWindow(session_, this);
+        window->curtitle = curtitle;
+        window->load();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void MainWindow::showCollectWindow(const QString& siteTitle) {

@@ -1,0 +1,206 @@
+#include "batch/gui/batchwindow.h"
+
+#include "backoffice/picturestore.h"
+#include "batch/gui/batchpanels.h"
+#include "common/gui/twips.h"
+#include "common/interaction.h"
+#include "editor/fieldkinds.h"
+#include "editor/gui/fieldcontrol.h"
+#include "editor/gui/fieldcontrolfactory.h"
+#include "startup/command.h"
+#include "startup/optionlists.h"
+#include "startup/session.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int panelLeft = 240;
+constexpr int canvasWidth = 8000;
+constexpr int canvasHeight = 4000;
+
+} // namespace
+
+BatchWindow::BatchWindow(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), tree_(new QTreeWidget(this)), scroll_(new QScrollArea(this)),
+      canvas_(new QWidget), text_(new TextEditPanel(canvas_)), number_(new NumberEditPanel(canvas_)),
+      pictures_(new PicturePanel(canvas_)), list_(makeControl(int(ControlKind::List))),
+      combo_(makeControl(int(ControlKind::Combo))), category_(makeControl(int(ControlKind::Category))),
+      attributes_(makeControl(int(ControlKind::Attribute))), ok_(new QPushButton(u"确定"_s, this)) {
+    setObjectName(u"batch"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"批量修改"_s);
+    resize(twipsToPixels(12000), twipsToPixels(7800));
+
+    tree_->setObjectName(u"fieldtree"_s);
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setFixedWidth(twipsToPixels(2800));
+    scroll_->setObjectName(u"scrollpanel"_s);
+    scroll_->setWidget(canvas_);
+    scroll_->setWidgetResizable(false);
+    ok_->setObjectName(u"PushButton2"_s);
+    auto* close = new QPushButton(u"关闭"_s, this);
+    close->setObjectName(u"PushButton1"_s);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    body->addWidget(tree_);
+    body->addWidget(scroll_, 1);
+    layout->addLayout(body, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { showFieldEditor(); });
+    connect(ok_, &QPushButton::clicked, this, &BatchWindow::applyEdit);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(pictures_, &PicturePanel::openFolder, this, [this] {
+        session_.interaction->openExternal(pictureFolder(session_.programFolder, session_.curAccount));
+    });
+    connect(pictures_, &PicturePanel::openHelp, this, [this] {
+        session_.interaction->openExternal(session_.settings.value(Settings::supportAddress) +
+                                           u"/resize-pictures.html"_s);
+    });
+    if (combo_ && attributes_) {
+        // While the attribute field is chosen, the drop-down picks the
+        // category whose attributes the panel offers.
+        connect(combo_, &FieldControl::valueChange, this, [this](const QString& value) {
+            if (selectedField() != u"attr"_s) return;
+            QMetaObject::invokeMethod(attributes_, "changeCate", Q_ARG(QString, value));
+            scroll_->setFocus();
+        });
+    }
+    for (FieldControl* control : {list_, combo_, category_, attributes_}) {
+        if (control)
+            connect(control, &FieldControl::heightChange, this, [this](int changeH) { growScrollHeight(changeH); });
+    }
+    hideAllPanels();
+}
+
+FieldControl* BatchWindow::makeControl(int kind) {
+    return createFieldControl(ControlKind(kind), session_, canvas_);
+}
+
+void BatchWindow::load() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    tree_->clear();
+    QTreeWidgetItem* chosen = nullptr;
+    for (const Value& field : session_.settingsDoc.value(u"f"_s).toList().items()) {
+        const QString key = field.toText();
+        auto* item = new QTreeWidgetItem(tree_, {session_.fieldDefs.value(key).toDict().text(u"c"_s)});
+        item->setData(0, Qt::UserRole, key);
+        if (!chosen && item->text(0) == curtitle) chosen = item;
+    }
+    // A title that names no field selects the first one.
+    if (!chosen) chosen = tree_->topLevelItem(0);
+    tree_->setCurrentItem(chosen);
+    showFieldEditor();
+}
+
+QString BatchWindow::selectedField() const {
+    const QTreeWidgetItem* item = tree_->currentItem();
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+void BatchWindow::hideAllPanels() {
+    for (QWidget* panel : std::initializer_list<QWidget*>{text_, number_, pictures_, list_, combo_, category_, attributes_}) {
+        if (panel) panel->hide();
+    }
+}
+
+void BatchWindow::placePanel(QWidget* panel, int topTwips) {
+    panel->move(twipsToPixels(panelLeft), twipsToPixels(topTwips));
+    panel->adjustSize();
+    panel->show();
+}
+
+void BatchWindow::growScrollHeight(int twips) {
+    canvas_->resize(canvas_->width(), canvas_->height() + twipsToPixels(twips));
+}
+
+void BatchWindow::showFieldEditor() {
+    hideAllPanels();
+    canvas_->resize(twipsToPixels(canvasWidth), twipsToPixels(canvasHeight));
+    text_->init();
+    number_->init();
+
+    const QString key = selectedField();
+    const Dict& definition = session_.fieldDefs.value(key).toDict();
+    const BatchKind kind = batchKind(key, definition);
+    if (kind == BatchKind::Category && category_) {
+        category_->init(definition, Dict(), 0, 1000, false);
+        placePanel(category_);
+        canvas_->resize(twipsToPixels(13000), canvas_->height());
+    } else if (kind == BatchKind::Attributes && combo_ && attributes_) {
+        const Dict categoryChoice{{u"a"_s, u"cate"_s}, {u"c"_s, u"产品类目"_s}};
+        combo_->init(categoryChoice, session_.cateCache, 0, 1000, false, 1);
+        combo_->setFixedWidth(twipsToPixels(7000));
+        placePanel(combo_);
+        attributes_->init(definition, Dict(), 0, 1000, false);
+        placePanel(attributes_, 240 + combo_->heightTwips() + 240);
+    } else if (kind == BatchKind::Choice) {
+        FieldControl* control = controlKind(definition.value(u"d"_s).toInt()) == ControlKind::List ? list_ : combo_;
+        control->init(definition, readOptionList(session_, definition), 0, 1100, false);
+        placePanel(control);
+    } else if (kind == BatchKind::Text) {
+        placePanel(text_);
+    } else if (kind == BatchKind::Number || kind == BatchKind::PriceTiers) {
+        placePanel(number_);
+    } else if (kind == BatchKind::Pictures) {
+        placePanel(pictures_);
+    }
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+BatchEdit BatchWindow::currentEdit() const {
+    BatchEdit edit;
+    edit.fieldId = selectedField();
+    const Dict& definition = session_.fieldDefs.value(edit.fieldId).toDict();
+    switch (batchKind(edit.fieldId, definition)) {
+    case BatchKind::Text:
+        edit.text = text_->edit();
+        break;
+    case BatchKind::Number:
+    case BatchKind::PriceTiers:
+        edit.number = number_->edit();
+        break;
+    case BatchKind::Category:
+        if (category_) edit.choice = category_->value().toText();
+        break;
+    case BatchKind::Choice:
+        edit.choice = (list_->isVisible() ? list_ : combo_)->value().toText();
+        break;
+    case BatchKind::Attributes:
+        if (attributes_) edit.attributes = attributes_->value().toDict();
+        break;
+    case BatchKind::Pictures:
+    case BatchKind::None:
+        break;
+    }
+    return edit;
+}
+
+void BatchWindow::applyEdit() {
+    const BatchEdit edit = currentEdit();
+    if (batchKind(edit.fieldId, session_.fieldDefs.value(edit.fieldId).toDict()) == BatchKind::Pictures) return;
+    // The products are those ticked now, not when the window opened.
+    const QList<qint64> ids = tickedProducts(session_.selIdDic);
+    runCommand(session_, [&](CommandContext& context) { applyBatch(context, edit, ids, upload); });
+}
+
+} // namespace velmora

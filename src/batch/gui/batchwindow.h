@@ -1,0 +1,72 @@
+#pragma once
+
+#include "batch/batchedit.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QScrollArea;
+class QTreeWidget;
+
+namespace velmora {
+
+class FieldControl;
+class NumberEditPanel;
+class PicturePanel;
+class Session;
+class TextEditPanel;
+
+// "批量修改" (batch): the batch-editable fields on the left; on the right the
+// panel that suits the chosen one. "确定" writes the edit into every ticked
+// product; the window stays open for the next edit.
+class BatchWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BatchWindow(Session& session, QWidget* parent = nullptr);
+
+    // Title of the field to select when the window loads.
+    QString curtitle;
+    // Starts the upload the seller accepts after an edit.
+    UploadProducts upload;
+
+    // Centres the window, lists the fields and selects the one of curtitle.
+    void load();
+    // Shows the panel of the selected field, emptied.
+    void showFieldEditor();
+    // "确定": the edit as entered, written into the ticked products.
+    void applyEdit();
+    // The edit the visible panel holds for the selected field.
+    BatchEdit currentEdit() const;
+
+    QTreeWidget* fieldTree() const { return tree_; }
+    QString selectedField() const;
+    TextEditPanel* textPanel() const { return text_; }
+    NumberEditPanel* numberPanel() const { return number_; }
+    PicturePanel* picturePanel() const { return pictures_; }
+    FieldControl* listControl() const { return list_; }
+    FieldControl* comboControl() const { return combo_; }
+    FieldControl* categoryControl() const { return category_; }
+    FieldControl* attributeControl() const { return attributes_; }
+    QPushButton* okButton() const { return ok_; }
+
+private:
+    void hideAllPanels();
+    void placePanel(QWidget* panel, int topTwips = 240);
+    void growScrollHeight(int twips);
+    FieldControl* makeControl(int kind);
+
+    Session& session_;
+    QTreeWidget* tree_;
+    QScrollArea* scroll_;
+    QWidget* canvas_;
+    TextEditPanel* text_;
+    NumberEditPanel* number_;
+    PicturePanel* pictures_;
+    FieldControl* list_;
+    FieldControl* combo_;
+    FieldControl* category_;
+    FieldControl* attributes_;
+    QPushButton* ok_;
+};
+
+} // namespace velmora

@@ -1,0 +1,159 @@
+// The batch window: its field list, the panel each field shows, and "确定"
+// writing the panel's edit into the ticked products.
+
+#include "backoffice/picturestore.h"
+#include "batch/gui/batchpanels.h"
+#include "batch/gui/batchwindow.h"
+#include "editor/gui/fieldcontrol.h"
+#include "productlist/gridfixture.h"
+#include "storage/queries.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct CountingGrid final : GridHooks {
+    int loaded = 0;
+    void clearFilter() override {}
+    void refreshBasedic() override {}
+    void loadData() override { ++loaded; }
+};
+
+} // namespace
+
+class TestBatchWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<GridFixture> fx;
+    CountingGrid grid;
+    RecordingProgress progress;
+
+    std::unique_ptr<BatchWindow> openWindow(const QString& title) {
+        auto window = std::make_unique<BatchWindow>(fx->session);
+        window->curtitle = title;
+        window->load();
+        window->show();
+        return window;
+    }
+    void tick(const QList<qint64>& ids) {
+        fx->session.selIdDic.clear();
+        for (qint64 id : ids)
+            fx->session.selIdDic.set(QString::number(id), u"1"_s);
+    }
+    QString column(qint64 id, const QString& name) {
+        RecordSet rs = productById(fx->session.prodConn, id);
+        return rs.text(name);
+    }
+
+private Q_SLOTS:
+    void init() {
+        fx = std::make_unique<GridFixture>();
+        QVERIFY(fx->ready);
+        grid = CountingGrid();
+        fx->session.grid = &grid;
+        fx->session.progress = &progress;
+    }
+    void cleanup() { fx.reset(); }
+
+    void listsTheFieldsAndSelectsTheTitle() {
+        const auto window = openWindow(u"每包数量"_s);
+        QCOMPARE(window->windowTitle(), u"批量修改"_s);
+        const List fields = fx->session.settingsDoc.value(u"f"_s).toList();
+        QCOMPARE(window->fieldTree()->topLevelItemCount(), int(fields.count()));
+        QCOMPARE(window->fieldTree()->topLevelItem(0)->text(0), u"产品标题"_s);
+        QCOMPARE(window->selectedField(), u"lotnum"_s);
+        QCOMPARE(window->okButton()->text(), u"确定"_s);
+        QCOMPARE(window->findChild<QPushButton*>(u"PushButton1"_s)->text(), u"关闭"_s);
+    }
+
+    void panelOfEachField_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("text") << u"产品标题"_s << u"editText"_s;
+        QTest::newRow("whole number") << u"每包数量"_s << u"editdigi"_s;
+        QTest::newRow("price tiers") << u"单价"_s << u"editdigi"_s;
+        QTest::newRow("shipping days") << u"发货期"_s << u"editdigi"_s;
+        QTest::newRow("drop-down") << u"计量单位"_s << u"combo3"_s;
+        QTest::newRow("product group") << u"产品组"_s << u"combo3"_s;
+        QTest::newRow("freight template") << u"运费模板"_s << u"combo3"_s;
+        QTest::newRow("pictures") << u"产品图片"_s << u"editpic"_s;
+    }
+    void panelOfEachField() {
+        QFETCH(QString, title);
+        QFETCH(QString, panel);
+        const auto window = openWindow(title);
+        const QStringList panels{u"editText"_s, u"editdigi"_s, u"editpic"_s};
+        QStringList visible;
+        for (QWidget* w : {static_cast<QWidget*>(window->textPanel()), static_cast<QWidget*>(window->numberPanel()),
+                           static_cast<QWidget*>(window->picturePanel())}) {
+            if (w->isVisible()) visible.append(w->objectName());
+        }
+        if (window->comboControl()->isVisible()) visible.append(u"combo3"_s);
+        if (window->listControl()->isVisible()) visible.append(u"list2"_s);
+        QCOMPARE(visible, QStringList{panel});
+    }
+
+    // "确定" takes the products ticked when it is pressed, and the grid is
+    // redrawn though the upload is declined.
+    void textEditOfTickedProducts() {
+        const QList<qint64> ids = fx->addProducts(u"shoe"_s, 3);
+        const auto window = openWindow(u"产品标题"_s);
+        tick({ids[0], ids[2]});
+        QTest::keyClicks(window->textPanel()->startBox(), u"New "_s);
+        QTest::keyClicks(window->textPanel()->findBox(), u"SHOE"_s);
+        QTest::keyClicks(window->textPanel()->replaceBox(), u"boot"_s);
+        fx->ui.answers.enqueue(Interaction::Answer::No);
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        QCOMPARE(fx->ui.shown, QStringList{u"产品标题批量修改成功！\r\n\r\n请重新上传这些产品才能同步更新到后台。"
+                                           "\r\n\r\n是否现在上传？"_s});
+        QCOMPARE(column(ids[0], u"name1"_s), u"New boot 1"_s);
+        QCOMPARE(column(ids[1], u"name1"_s), u"shoe 2"_s);
+        QCOMPARE(column(ids[2], u"name1"_s), u"New boot 3"_s);
+        QCOMPARE(grid.loaded, 1);
+        // The window stays for the next edit, with the boxes as they were.
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->textPanel()->startBox()->text(), u"New "_s);
+    }
+
+    void numberPanelReadsItsMethod() {
+        const QList<qint64> ids = fx->addProducts(u"box"_s, 1, Dict{{u"weight"_s, u"2"_s}});
+        const auto window = openWindow(u"包装后重量"_s);
+        tick(ids);
+        window->numberPanel()->methodBox()->setCurrentText(u"乘"_s);
+        QTest::keyClicks(window->numberPanel()->operandBox(), u"1.5"_s);
+        QCOMPARE(window->currentEdit().number.meth, u"*"_s);
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        QCOMPARE(column(ids[0], u"weight"_s), u"3"_s);
+    }
+
+    void choosingAnotherFieldEmptiesThePanels() {
+        const auto window = openWindow(u"产品标题"_s);
+        QTest::keyClicks(window->textPanel()->endBox(), u"!"_s);
+        window->fieldTree()->setCurrentItem(window->fieldTree()->topLevelItem(1));
+        QCOMPARE(window->selectedField(), u"k1"_s);
+        QVERIFY(window->textPanel()->endBox()->text().isEmpty());
+    }
+
+    void picturesOnlyOpenTheFolder() {
+        const QList<qint64> ids = fx->addProducts(u"pic"_s, 1, Dict{{u"uploadstatus"_s, u"0"_s}});
+        const auto window = openWindow(u"产品图片"_s);
+        tick(ids);
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        QVERIFY(fx->ui.shown.isEmpty());
+        QCOMPARE(column(ids[0], u"uploadstatus"_s), u"0"_s);
+        QTest::mouseClick(window->picturePanel()->findChild<QPushButton*>(u"openfolder"_s), Qt::LeftButton);
+        QCOMPARE(fx->ui.opened, QStringList{pictureFolder(fx->session.programFolder, u"test"_s)});
+    }
+};
+
+QTEST_MAIN(TestBatchWindow)
+#include "tst_batchwindow.moc"
