@@ -1,5 +1,6 @@
 #include "backoffice/pricetable.h"
 
+#include "common/number.h"
 #include "startup/fieldrules.h"
 
 #include <cmath>
@@ -11,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Quantities go back as whole numbers when they are whole, as they came.
-Value quantity(double number) {
+// Numbers go back as whole numbers when they are whole, as they came.
+Value numberValue(double number) {
     if (number == std::floor(number) && std::abs(number) <= std::numeric_limits<int>::max())
         return Value(int(number));
     return Value(number);
@@ -22,9 +23,15 @@ double number(const Dict& tier, const QString& key) {
     return tier.value(key).toNumber();
 }
 
+// The value follows its field's rules and stays a JSON number; a value the
+// rules leave empty (none given, no default) stays empty text.
 void normalizeField(Dict& tier, const QString& key, const Dict& definition) {
     QString text = tier.text(key);
-    tier.set(key, normalizeValue(text, definition));
+    normalizeValue(text, definition);
+    if (text.isEmpty())
+        tier.set(key, text);
+    else
+        tier.set(key, numberValue(readNumber(text)));
 }
 
 } // namespace
@@ -54,11 +61,11 @@ Dict& normalizePriceTiers(Dict& table, const Dict& fieldDefs) {
             Dict& tier = tiers.at(n).asDict();
             normalizeField(tier, u"days"_s, daysDefinition);
             normalizeField(tier, u"pri"_s, priDefinition);
-            if (n == 1 && number(tier, min) > 1) tier.set(min, quantity(1));
-            if (number(tier, min) >= number(tier, max)) tier.set(max, quantity(number(tier, min) + 1));
+            if (n == 1 && number(tier, min) > 1) tier.set(min, numberValue(1));
+            if (number(tier, min) >= number(tier, max)) tier.set(max, numberValue(number(tier, min) + 1));
             if (n < tiers.count()) {
                 Dict& next = tiers.at(n + 1).asDict();
-                if (number(tier, max) >= number(next, min)) next.set(min, quantity(number(tier, max) + 1));
+                if (number(tier, max) >= number(next, min)) next.set(min, numberValue(number(tier, max) + 1));
             }
         }
     }

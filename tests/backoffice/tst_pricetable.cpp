@@ -15,7 +15,14 @@ Dict fieldDefs() {
                            "}"_s);
 }
 
+// A tier with its numbers written as JSON numbers (an empty one as "").
 QString tier(int min, int max, const QString& pri = u"10"_s, const QString& days = u"7"_s) {
+    const auto number = [](const QString& text) { return text.isEmpty() ? u"\"\""_s : text; };
+    return u"{\"min\":%1,\"max\":%2,\"pri\":%3,\"days\":%4}"_s.arg(min).arg(max).arg(number(pri), number(days));
+}
+
+// The same with the price and days written as texts, as older rows hold them.
+QString textTier(int min, int max, const QString& pri, const QString& days) {
     return u"{\"min\":%1,\"max\":%2,\"pri\":\"%3\",\"days\":\"%4\"}"_s.arg(min).arg(max).arg(pri, days);
 }
 
@@ -66,6 +73,8 @@ private Q_SLOTS:
             << table({tier(1, 5, u"12.34"_s, u"7"_s), tier(6, 10, u"0.01"_s, u"60"_s)});
         QTest::newRow("every option") << u"{\"red\":[%1],\"blue\":[%2]}"_s.arg(tier(2, 5), tier(4, 3))
                                       << u"{\"red\":[%1],\"blue\":[%2]}"_s.arg(tier(1, 5), tier(1, 3));
+        QTest::newRow("texts become numbers")
+            << table({textTier(1, 5, u"12.50"_s, u"14"_s)}) << table({tier(1, 5, u"12.5"_s, u"14"_s)});
         QTest::newRow("valid table unchanged")
             << table({tier(1, 5, u"168.16"_s, u"14"_s), tier(6, 15, u"152.37"_s, u"20"_s)})
             << table({tier(1, 5, u"168.16"_s, u"14"_s), tier(6, 15, u"152.37"_s, u"20"_s)});
