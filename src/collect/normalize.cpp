@@ -87,7 +87,10 @@ private:
     void matchOption(const QString& k, const QString& v) {
         const Dict& rules = definition(k);
         QString best;
-        if (session_.basecache.contains(k)) {
+        // A freight template is kept only as one of the account's own: a
+        // name the account has no template for cannot stand in for its id.
+        const bool noTemplates = k == "shiptemp"_L1 && session_.basecache.value(k).toDict().isEmpty();
+        if (session_.basecache.contains(k) && !noTemplates) {
             const int forceBest = int(rules.value(u"n"_s).toNumber());
             best = matchKeys(session_.basecache.value(k).toDict(), v, forceBest, matchThreshold,
                              multiSeparator, u","_s, false);

@@ -154,6 +154,17 @@ private Q_SLOTS:
             QVERIFY2(!record.contains(key), qPrintable(key));
     }
 
+    // An account without freight templates cannot take a template by name
+    // (it would land where a template id belongs): the row keeps its own
+    // freight settings instead.
+    void templateNameWithoutTemplates() {
+        session_->basecache.set(u"shiptemp"_s, Dict());
+        const Dict record =
+            normalize(u"{\"name1\":\"T\",\"shiptemp\":\"Free shipping to every country\",\"ship\":\"{}\"}"_s);
+        QCOMPARE(record.text(u"shiptemp"_s), QString());
+        QCOMPARE(record.text(u"ship"_s), u"{}"_s);
+    }
+
     void optionalUnitScoringLow() {
         Dict optional = session_->fieldDefs.value(u"unit"_s).toDict();
         optional.remove(u"n"_s);

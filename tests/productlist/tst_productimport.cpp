@@ -134,13 +134,6 @@ private Q_SLOTS:
     }
 
     void intoAnotherAccountAddsAll() {
-        // The new account has no freight templates of its own: a template's
-        // name would reach its column as text, too long for it, and the row
-        // would be skipped. The round trip is shown without templates.
-        for (Dict p : products()) {
-            p.set(u"shiptemp"_s, QString());
-            QVERIFY(saveProduct(fx->session.prodConn, p.text(u"id"_s), p, true) > 0);
-        }
         exportAll();
         const QList<Dict> before = products();
         switchToNewAccount(u"other"_s);
@@ -162,6 +155,10 @@ private Q_SLOTS:
             for (const QString& field : compared)
                 QVERIFY2(copy.text(field) == source.text(field),
                          qPrintable(field + u": "_s + copy.text(field) + u" / "_s + source.text(field)));
+            // The price tiers come back as the numbers they were; the other
+            // account has no freight templates, so the freight settings stay.
+            QCOMPARE(json::parse(copy.text(u"price"_s)), json::parse(source.text(u"price"_s)));
+            QCOMPARE(copy.text(u"shiptemp"_s), QString());
             const Value pictures = json::parse(source.text(u"pic"_s));
             for (const Value& name : pictures.toList().items())
                 QCOMPARE(readBytes(fx->session.path(u"image/other/"_s + name.toText())),
