@@ -1,11 +1,17 @@
-// Export speed: 10,000 products of one account into a CSV folder (every
-// field scrambled, display forms looked up), pictures excluded. Goal: under
-// 10 s. The progress here does not pause between products; the window's
-// progress adds its 0.01 s per product on top.
+// The product list's commands over 10,000 products of one account, pictures
+// excluded:
+// - export into a CSV folder (every field scrambled, display forms looked
+//   up); goal under 10 s;
+// - import of that folder into another installation; goal under 10 s;
+// - a batch edit of the unit price of every tier of every product; goal
+//   under 2 s.
+// The progress here does not pause between products; the window's progress
+// adds its 0.01 s per product on top.
 //
 // Needs the staged program folder (databases, configuration):
-//   VELMORA_STAGE=<build>/stage ./bench_export
+//   VELMORA_STAGE=<build>/stage ./bench_products
 
+#include "batch/batchedit.h"
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "productlist/productlist.h"
@@ -80,44 +86,104 @@ Dict benchProduct(const Dict& sample, int i) {
     return product;
 }
 
-void BM_ExportProducts(benchmark::State& state) {
-    const QString stage = QDir(qEnvironmentVariable("VELMORA_STAGE")).absolutePath();
+// A program folder copied from the stage with the five sample products
+// repeated to 10,000.
+struct BenchFolder {
     QTemporaryDir dir;
-    Session session(dir.path());
-    if (qEnvironmentVariableIsEmpty("VELMORA_STAGE") ||
-        !copyFolder(stage + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")) ||
-        !copyFolder(stage + QStringLiteral("/config"), dir.path() + QStringLiteral("/config")) ||
-        !openConnections(session)) {
-        state.SkipWithError("set VELMORA_STAGE to the staged program folder");
+    Session session{dir.path()};
+    QList<qint64> ids;
+
+    bool fill(int products) {
+        const QString stage = QDir(qEnvironmentVariable("VELMORA_STAGE")).absolutePath();
+        if (qEnvironmentVariableIsEmpty("VELMORA_STAGE") ||
+            !copyFolder(stage + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")) ||
+            !copyFolder(stage + QStringLiteral("/config"), dir.path() + QStringLiteral("/config")) ||
+            !openConnections(session))
+            return false;
+        session.settingsDoc = readDocument(dir.path() + QStringLiteral("/config/settings.json"));
+        session.fieldDefs = readDocument(dir.path() + QStringLiteral("/config/fields.json"));
+
+        std::vector<Dict> samples;
+        for (RecordSet rs = productPage(session.prodConn, ProductFilter(), 1); !rs.atEnd(); rs.next())
+            samples.push_back(readRecord(rs));
+        session.prodConn.beginTransaction();
+        for (int i = int(samples.size()); i < products; ++i)
+            saveProduct(session.prodConn, QString(), benchProduct(samples[size_t(i) % samples.size()], i), false);
+        session.prodConn.commit();
+        ProductList(session).refreshBasedic();
+        ids = productIds(session.prodConn, ProductFilter());
+        return true;
+    }
+};
+
+constexpr auto stageMissing = "set VELMORA_STAGE to the staged program folder";
+
+void BM_ExportProducts(benchmark::State& state) {
+    BenchFolder from;
+    if (!from.fill(productCount)) {
+        state.SkipWithError(stageMissing);
         return;
     }
-    session.settingsDoc = readDocument(dir.path() + QStringLiteral("/config/settings.json"));
-    session.fieldDefs = readDocument(dir.path() + QStringLiteral("/config/fields.json"));
-
-    // The five sample products, repeated to 10,000.
-    std::vector<Dict> samples;
-    for (RecordSet rs = productPage(session.prodConn, ProductFilter(), 1); !rs.atEnd(); rs.next())
-        samples.push_back(readRecord(rs));
-    session.prodConn.beginTransaction();
-    for (int i = int(samples.size()); i < productCount; ++i)
-        saveProduct(session.prodConn, QString(), benchProduct(samples[size_t(i) % samples.size()], i), false);
-    session.prodConn.commit();
-    ProductList(session).refreshBasedic();
-    const QList<qint64> ids = productIds(session.prodConn, ProductFilter());
-
     SilentInteraction interaction;
     for (auto _ : state) {
         CountingProgress progress;
-        const QString folder = dir.path() + QStringLiteral("/export");
+        const QString folder = from.dir.path() + QStringLiteral("/export");
         NoGrid grid;
-        CommandContext cx{session, interaction, progress, grid};
-        const ExportResult result = exportProductsTo(cx, folder, ids);
+        CommandContext cx{from.session, interaction, progress, grid};
+        const ExportResult result = exportProductsTo(cx, folder, from.ids);
         state.counters["exported"] = result.exported;
         state.counters["csv_MB"] = double(QFileInfo(folder + QStringLiteral("/product.csv")).size()) / 1e6;
         if (result.exported != productCount) state.SkipWithError("not every product was exported");
     }
 }
 BENCHMARK(BM_ExportProducts)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ImportProducts(benchmark::State& state) {
+    BenchFolder from;
+    BenchFolder into;
+    if (!from.fill(productCount) || !into.fill(0)) {
+        state.SkipWithError(stageMissing);
+        return;
+    }
+    SilentInteraction interaction;
+    CountingProgress progress;
+    NoGrid grid;
+    const QString folder = from.dir.path() + QStringLiteral("/export");
+    CommandContext exporting{from.session, interaction, progress, grid};
+    if (exportProductsTo(exporting, folder, from.ids).exported != productCount) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    for (auto _ : state) {
+        CommandContext cx{into.session, interaction, progress, grid};
+        const ImportResult result = importProductsFrom(cx, folder + QStringLiteral("/product.csv"));
+        state.counters["imported"] = result.imported;
+        state.counters["skipped"] = result.skipped;
+        if (result.imported != productCount) state.SkipWithError("not every product was imported");
+    }
+}
+BENCHMARK(BM_ImportProducts)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_BatchEditPrices(benchmark::State& state) {
+    BenchFolder folder;
+    if (!folder.fill(productCount)) {
+        state.SkipWithError(stageMissing);
+        return;
+    }
+    SilentInteraction interaction;
+    CountingProgress progress;
+    NoGrid grid;
+    BatchEdit edit;
+    edit.fieldId = QStringLiteral("pri");
+    edit.number = NumberEdit{QStringLiteral("*"), 1.1f, 0};
+    for (auto _ : state) {
+        CommandContext cx{folder.session, interaction, progress, grid};
+        const BatchResult result = applyBatch(cx, edit, folder.ids, UploadProducts());
+        state.counters["changed"] = result.changed;
+        if (result.changed != productCount) state.SkipWithError("not every product was changed");
+    }
+}
+BENCHMARK(BM_BatchEditPrices)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
