@@ -68,6 +68,8 @@ private Q_SLOTS:
         QTest::newRow("220") << 220 << u"velmora::List2"_s;
         QTest::newRow("310") << 310 << u"velmora::Combo3"_s;
         QTest::newRow("4") << 4 << u"velmora::Pic4"_s;
+        QTest::newRow("6") << 6 << u"velmora::Cate6"_s;
+        QTest::newRow("7") << 7 << u"velmora::Attr7"_s;
         QTest::newRow("8") << 8 << u"velmora::Ship8"_s;
         QTest::newRow("9") << 9 << u"velmora::Price9"_s;
         QTest::newRow("10") << 10 << u"velmora::Custom10"_s;
