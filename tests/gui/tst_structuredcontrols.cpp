@@ -325,6 +325,21 @@ private Q_SLOTS:
         QCOMPARE(custom.heightTwips(), oneRow);
     }
 
+    void customValueCaptionIsWhole() {
+        EditorFixture f;
+        Custom10 custom(f.session.fieldDefs);
+        custom.init(f.def(u"custom"_s));
+        custom.addRow();
+        for (const Custom10::Row& row : custom.rows()) {
+            QLabel* caption = row.valu->findChild<QLabel*>(u"title"_s);
+            QCOMPARE(caption->text(), u"属性值:  "_s);
+            QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+            // The cell keeps its width and stands beside the name cell.
+            QCOMPARE(row.valu->widthTwips(), f.def(u"customvalue"_s).value(u"e"_s).toInt());
+            QCOMPARE(row.valu->x(), twipsToPixels(1500 + row.nam->widthTwips() + 120));
+        }
+    }
+
     void customCleansWhatItIsGiven() {
         EditorFixture f;
         Dict d = f.def(u"custom"_s);

@@ -101,6 +101,7 @@ void Cate6::setValue(const Value& newValue) {
             break;
         }
         list->setCurrentItem(match, QItemSelectionModel::ClearAndSelect);
+        list->scrollToItem(match, QAbstractItemView::PositionAtCenter);
         if (applyChoice(level)) break;
     }
     writing_ = false;
