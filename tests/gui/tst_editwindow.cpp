@@ -1,6 +1,6 @@
 #include "common/gui/twips.h"
 #include "editor/editorfixture.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "editor/gui/attr7.h"
 #include "editor/gui/cate6.h"
 #include "editor/gui/combo3.h"

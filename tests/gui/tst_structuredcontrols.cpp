@@ -1,6 +1,6 @@
 #include "common/gui/twips.h"
 #include "editor/editorfixture.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "editor/gui/combo3.h"
 #include "editor/gui/custom10.h"
 #include "editor/gui/fieldcontrolfactory.h"

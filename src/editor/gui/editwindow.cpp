@@ -3,7 +3,7 @@
 #include "common/gui/twips.h"
 #include "common/interaction.h"
 #include "common/text.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "editor/editorvalues.h"
 #include "editor/fieldkinds.h"
 #include "editor/gui/attr7.h"
@@ -265,9 +265,9 @@ void EditWindow::writeProduct() {
     }
     row->set(u"uploadstatus"_s, u"1"_s);
     Dict columns;
-    const QString folder = pictureFolder();
+    PictureStore store = pictureStore(session_, session_.curAccount);
     for (const QString& fieldId : fieldIds_) {
-        writeFieldColumns(fieldId, controls_.value(fieldId)->value(), folder, columns);
+        writeFieldColumns(fieldId, controls_.value(fieldId)->value(), store, columns);
     }
     // A field without a column of its own is not stored; the others are.
     for (qsizetype i = 0; i < columns.count(); ++i) {
