@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -110,9 +111,13 @@ QString pictureProgressText(bool upload, int number) {
            u"张图片"_s;
 }
 
-QString storePicture(PictureStore& store, const QString& reference, bool fromBackOffice, int number,
+QString storePicture(PictureStore& store, const QString& given, bool fromBackOffice, int number,
                      LocalFiles localFiles) {
-    if (fromBackOffice) return storeFromBackOffice(store, reference, number);
+    if (fromBackOffice) return storeFromBackOffice(store, given, number);
+
+    // A page hands back local pictures as file: addresses; they are the files they name.
+    const QString reference =
+        given.startsWith(u"file:"_s, Qt::CaseInsensitive) ? QUrl(given).toLocalFile() : given;
 
     if (reference.contains(store.folder, Qt::CaseInsensitive)) {
         QString name = reference;
@@ -129,7 +134,7 @@ QString storePicture(PictureStore& store, const QString& reference, bool fromBac
 }
 
 QString storeHtmlPictures(PictureStore& store, const QString& html, bool fromBackOffice,
-                          LocalFiles localFiles) {
+                          LocalFiles localFiles, RemotePictures remote) {
     // The closing quote must be the opening one.
     const MatchTable tags =
         regexMatches(html, u"(<img.*?src *= *(['\"]?)([^\"'>]*?)\\2( [a-z]+.*?| *\\/)? *>)"_s, true);
@@ -142,6 +147,7 @@ QString storeHtmlPictures(PictureStore& store, const QString& html, bool fromBac
         const QString& source = row[2];
         ++number;
         const QString reference = trimBlanks(source);
+        if (remote == RemotePictures::Kept && regexTest(reference, u"^https?://.*"_s)) continue;
         auto known = stored.constFind(reference);
         if (known == stored.constEnd())
             known =

@@ -34,6 +34,11 @@ QString pictureFolder(const QString& programFolder, const QString& account);
 // machine copied into the store and uploaded.
 enum class LocalFiles { Refused, Allowed };
 
+// Whether web pictures of a description are fetched into the folder or kept
+// as addresses: the editor leaves them on the web, collected descriptions
+// bring them home.
+enum class RemotePictures { Fetched, Kept };
+
 // A file name without any folder part: not empty, not "." or "..", and
 // without "/", "\" or a drive colon.
 bool isBarePictureName(const QString& name);
@@ -45,8 +50,8 @@ bool looksLikePicture(const QByteArray& head);
 // transferred.
 QString pictureProgressText(bool upload, int number);
 
-// The picture of a reference (web address, name in the folder or local file)
-// stored in the folder; its file name, or empty text when it cannot be
+// The picture of a reference (web address, name in the folder, local file or
+// its file: address) stored in the folder; its file name, or empty text when it cannot be
 // fetched, found or copied, or is no picture. From the back office, an
 // address already in table pic is not fetched again, and a new one is
 // recorded there.
@@ -54,9 +59,11 @@ QString storePicture(PictureStore& store, const QString& reference, bool fromBac
                      LocalFiles localFiles = LocalFiles::Refused);
 
 // Stores the picture of every img tag of a description and points the tag at
-// the stored name; a tag whose picture cannot be stored is removed.
+// the stored name; a tag whose picture cannot be stored is removed. With
+// RemotePictures::Kept a web address stays in its tag as it is.
 QString storeHtmlPictures(PictureStore& store, const QString& html, bool fromBackOffice,
-                          LocalFiles localFiles = LocalFiles::Refused);
+                          LocalFiles localFiles = LocalFiles::Refused,
+                          RemotePictures remote = RemotePictures::Fetched);
 
 // The description for display: bare picture names get the folder's full path,
 // tags without a source go.

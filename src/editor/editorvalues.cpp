@@ -1,8 +1,8 @@
 #include "editor/editorvalues.h"
 
+#include "backoffice/picturestore.h"
 #include "backoffice/pricetable.h"
 #include "common/number.h"
-#include "editor/editorpictures.h"
 #include "startup/fieldrules.h"
 
 #include <QDir>
@@ -79,14 +79,13 @@ Value valueFromRecord(const QString& fieldId, const Dict& record, const QString&
     return text;
 }
 
-void writeFieldColumns(const QString& fieldId, const Value& value, const QString& pictureFolder,
-                       Dict& columns) {
+void writeFieldColumns(const QString& fieldId, const Value& value, PictureStore& store, Dict& columns) {
     if (fieldId == u"attr"_s || fieldId == u"custom"_s || fieldId == u"price"_s) {
         columns.set(fieldId, json::toJson(value.isDict() ? value : Value(Dict())));
     } else if (fieldId == u"pic"_s) {
         List names;
         for (const Value& path : value.toList().items()) {
-            const QString name = storeLocalPicture(path.toText(), pictureFolder);
+            const QString name = storePicture(store, path.toText(), false, 0, LocalFiles::Allowed);
             if (!name.isEmpty()) names.append(name);
         }
         columns.set(fieldId, json::toJson(names));

@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+struct PictureStore;
+
 // The editor's field values and the product row's columns. Most fields hold
 // text; "attr", "custom" and "price" hold dictionaries, "pic" a list of full
 // picture paths, "shiptemp" "tempname:" and a template id or a custom
@@ -23,11 +25,10 @@ Value newProductValue(const QString& fieldId, const Dict& definition);
 // are dropped.
 Value valueFromRecord(const QString& fieldId, const Dict& record, const QString& pictureFolder);
 
-// Writes the columns of one field value into columns. Pictures are stored in
-// pictureFolder and written as their bare names; pictures that cannot be
-// stored are left out.
-void writeFieldColumns(const QString& fieldId, const Value& value, const QString& pictureFolder,
-                       Dict& columns);
+// Writes the columns of one field value into columns. Pictures, chosen by the
+// person, are stored in the store's folder and written as their bare names;
+// pictures that cannot be stored are left out.
+void writeFieldColumns(const QString& fieldId, const Value& value, PictureStore& store, Dict& columns);
 
 // The result of checking one field before saving. isErr and info are what the
 // field's control shows; ok is false when the field keeps the product from

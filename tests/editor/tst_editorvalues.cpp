@@ -1,11 +1,15 @@
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
+#include "common/network.h"
 #include "editor/editorvalues.h"
 #include "editor/fieldkinds.h"
+#include "storage/database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace velmora;
 using namespace Qt::StringLiterals;
@@ -46,6 +50,10 @@ class TestEditorValues : public QObject {
 
     QTemporaryDir home_;
     QString folder_;
+    // Local pictures never reach the network or the picture table.
+    Network network_;
+    Database picConn_;
+    std::unique_ptr<PictureStore> store_;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -54,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(folder_.endsWith(u"/image/seller/"_s));
         writeFile(folder_ + u"A1.jpg"_s);
         writeFile(folder_ + u"B2.jpg"_s);
+        store_ = std::make_unique<PictureStore>(PictureStore{network_, picConn_, folder_});
     }
 
     void kinds_data() {
@@ -128,39 +137,44 @@ private Q_SLOTS:
 
     void columnsOfValues() {
         Dict columns;
-        writeFieldColumns(u"shiptemp"_s, u"tempname:7001"_s, folder_, columns);
+        writeFieldColumns(u"shiptemp"_s, u"tempname:7001"_s, *store_, columns);
         QCOMPARE(json::toJson(columns), u"{\"shiptemp\":\"7001\"}"_s); // ship is left as it was
         columns.clear();
-        writeFieldColumns(u"shiptemp"_s, u"{\"ems\":{\"type\":\"all_free\",\"discount\":0}}"_s, folder_,
+        writeFieldColumns(u"shiptemp"_s, u"{\"ems\":{\"type\":\"all_free\",\"discount\":0}}"_s, *store_,
                           columns);
         QCOMPARE(columns.text(u"ship"_s), u"{\"ems\":{\"type\":\"all_free\",\"discount\":0}}"_s);
         QCOMPARE(columns.text(u"shiptemp"_s), QString());
         QVERIFY(columns.contains(u"shiptemp"_s));
 
         columns.clear();
-        writeFieldColumns(u"custom"_s, Dict{{u"Color"_s, u"Red"_s}}, folder_, columns);
+        writeFieldColumns(u"custom"_s, Dict{{u"Color"_s, u"Red"_s}}, *store_, columns);
         QCOMPARE(columns.text(u"custom"_s), u"{\"Color\":\"Red\"}"_s);
     }
 
     void picturesToNames() {
-        // A picture from elsewhere is copied in under its CRC-32 name; one of
-        // the folder keeps its name; a missing one is left out.
+        // A picture chosen from elsewhere is copied in under its CRC-32 name;
+        // one of the folder keeps its name; a missing one and a file that is
+        // no picture are left out.
         QTemporaryDir outside;
         const QString chosen = outside.path() + u"/My Photo.JPG"_s;
-        writeFile(chosen, "outside picture");
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0 outside picture");
+        writeFile(chosen, jpeg);
+        const QString notPicture = outside.path() + u"/notes.jpg"_s;
+        writeFile(notPicture, "plain text");
         Dict columns;
-        writeFieldColumns(
-            u"pic"_s, List{QString(folder_ + u"B2.jpg"_s), chosen, QString(outside.path() + u"/none.jpg"_s)},
-            folder_, columns);
+        writeFieldColumns(u"pic"_s,
+                          List{QString(folder_ + u"B2.jpg"_s), chosen,
+                               QString(outside.path() + u"/none.jpg"_s), notPicture},
+                          *store_, columns);
         const List names = json::parse(columns.text(u"pic"_s)).toList();
         QCOMPARE(names.count(), 2);
         QCOMPARE(names.at(1).toText(), u"B2.jpg"_s);
         const QString copied = names.at(2).toText();
-        QVERIFY(copied.endsWith(u".jpg"_s));
-        QVERIFY(!copied.contains(u'/'));
+        QVERIFY(copied.endsWith(u".JPG"_s));
+        QVERIFY(isBarePictureName(copied));
         QFile copy(folder_ + copied);
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), QByteArray("outside picture"));
+        QCOMPARE(copy.readAll(), jpeg);
     }
 
     void storedNames_data() {
@@ -172,12 +186,12 @@ private Q_SLOTS:
         QTest::newRow("missing bare name") << u"C3.jpg"_s << QString();
         QTest::newRow("parent folder") << u".."_s << QString();
         QTest::newRow("climbing out of the folder") << u"%1../other/A1.jpg"_s << QString();
-        QTest::newRow("web address") << u"http://img.example/a.jpg"_s << QString();
+        QTest::newRow("file address elsewhere") << u"file:///nowhere/A1.jpg"_s << QString();
     }
     void storedNames() {
         QFETCH(QString, reference);
         QFETCH(QString, name);
-        QCOMPARE(storeLocalPicture(reference.arg(folder_), folder_), name);
+        QCOMPARE(storePicture(*store_, reference.arg(folder_), false, 0, LocalFiles::Allowed), name);
     }
 
     void htmlPictures() {
@@ -189,12 +203,14 @@ private Q_SLOTS:
         // Reading back gives the stored names again; a picture that cannot be
         // stored loses its tag, a web picture stays.
         const QString edited = shown + u"<img src=\"/nowhere/z.jpg\">"_s;
-        QCOMPARE(storeHtmlPictures(edited, folder_),
+        QCOMPARE(storeHtmlPictures(*store_, edited, false, LocalFiles::Refused, RemotePictures::Kept),
                  u"<p>x</p><img src=\"A1.jpg\" width=\"10\"><img src=\"http://x/y.jpg\">"_s);
         // A path written into a description is not shown from anywhere.
         QCOMPARE(showHtmlPictures(u"<img src=\"../../etc/a.jpg\">"_s, folder_),
                  u"<img src=\"../../etc/a.jpg\">"_s);
-        QCOMPARE(storeHtmlPictures(u"<img src=\"../../etc/a.jpg\">"_s, folder_), QString());
+        QCOMPARE(storeHtmlPictures(*store_, u"<img src=\"../../etc/a.jpg\">"_s, false, LocalFiles::Refused,
+                                   RemotePictures::Kept),
+                 QString());
     }
 
     void checks_data() {

@@ -1,6 +1,8 @@
 #include "common/gui/twips.h"
 #include "editor/editorfixture.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
+#include "editor/gui/attr7.h"
+#include "editor/gui/cate6.h"
 #include "editor/gui/combo3.h"
 #include "editor/gui/custom10.h"
 #include "editor/gui/editwindow.h"
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,15 +149,98 @@ private Q_SLOTS:
         QCOMPARE(edit.topOf(u"price"_s), priceTop + row);
     }
 
-    void missingKindsAreReadOnly() {
+    void unknownKindIsLeftOut() {
         EditorFixture f;
-        setFields(f, {u"name1"_s, u"cate"_s, u"attr"_s});
+        f.session.fieldDefs.set(u"odd"_s,
+                                Dict{{u"a"_s, u"odd"_s}, {u"c"_s, u"Odd"_s}, {u"d"_s, 77}, {u"e"_s, 5000}});
+        setFields(f, {u"name1"_s, u"odd"_s, u"k1"_s, u"cate"_s, u"attr"_s});
         EditWindow edit(f.session);
         edit.build();
-        QCOMPARE(edit.readOnlyFields(), (QStringList{u"cate"_s, u"attr"_s}));
-        auto* cate = qobject_cast<Input1*>(edit.control(u"cate"_s));
-        QVERIFY(cate);
-        QVERIFY(qobject_cast<QLineEdit*>(cate->box())->isReadOnly());
+        QCOMPARE(edit.fieldIds(), (QStringList{u"name1"_s, u"k1"_s, u"cate"_s, u"attr"_s}));
+        QCOMPARE(edit.topOf(u"odd"_s), -1);
+        QCOMPARE(edit.topOf(u"k1"_s), 300 + 504 + 200);
+        QVERIFY(qobject_cast<Cate6*>(edit.control(u"cate"_s)));
+        QVERIFY(qobject_cast<Attr7*>(edit.control(u"attr"_s)));
+    }
+
+    void categoryDrivesTheAttributePanel() {
+        EditorFixture f;
+        QVERIFY(f.ready);
+        setFields(f, {u"name1"_s, u"cate"_s, u"attr"_s, u"custom"_s});
+        const qint64 id = f.addProducts(u"Dress"_s, 1,
+                                        Dict{{u"cate"_s, u"300001001"_s},
+                                             {u"attr"_s, u"{\"s2\":\"Velmora\",\"s284\":\"612\"}"_s}})
+                              .front();
+        EditWindow edit(f.session);
+        edit.build();
+        auto* cate = qobject_cast<Cate6*>(edit.control(u"cate"_s));
+        auto* attr = qobject_cast<Attr7*>(edit.control(u"attr"_s));
+        QVERIFY(cate && attr);
+        const auto customFollowsPanel = [&] {
+            return edit.topOf(u"custom"_s) == edit.topOf(u"attr"_s) + attr->heightTwips() + 200;
+        };
+        QVERIFY(customFollowsPanel());
+        QCOMPARE(attr->frameHeight(), 360);
+
+        edit.editPro(id);
+        QCOMPARE(cate->value(), Value(u"300001001"_s));
+        QCOMPARE(attr->dd().count(), 7);
+        QCOMPARE(attr->value().toDict().text(u"s2"_s), u"Velmora"_s);
+        QCOMPARE(attr->value().toDict().text(u"s284"_s), u"612"_s);
+        QVERIFY(attr->frameHeight() > 360);
+        QVERIFY(customFollowsPanel());
+
+        // Another leaf: the attributes both categories have keep the product's values.
+        cate->setValue(u"300002001"_s);
+        QVERIFY(attr->dd().contains(u"s200000312"_s));
+        QVERIFY(!attr->dd().contains(u"s284"_s));
+        QCOMPARE(attr->value().toDict().text(u"s2"_s), u"Velmora"_s);
+        QVERIFY(customFollowsPanel());
+
+        // A new product has no category, so no attributes, and keeps nothing of the last one.
+        edit.newProduct();
+        QCOMPARE(cate->value(), Value(QString()));
+        QVERIFY(attr->dd().isEmpty());
+        QCOMPARE(attr->frameHeight(), 360);
+        QVERIFY(customFollowsPanel());
+        cate->setValue(u"300001001"_s);
+        QCOMPARE(attr->value().toDict().text(u"s2"_s), QString());
+        QVERIFY(customFollowsPanel());
+    }
+
+    // Qt hands a wheel the widget under the pointer does not take on to its
+    // parents, up to the panel; these boxes must leave it unaccepted.
+    void wheelOverTheFormScrolls_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("drop-down") << u"unit"_s;
+        QTest::newRow("one-line box") << u"name1"_s;
+        QTest::newRow("several-line box") << u"summary"_s;
+    }
+    void wheelOverTheFormScrolls() {
+        QFETCH(QString, field);
+        EditorFixture f;
+        setFields(f, formWithoutDescription(f));
+        EditWindow edit(f.session);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QScrollBar* bar = edit.panel()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        const QString unitBefore = edit.control(u"unit"_s)->value().toText();
+        QWidget* target = edit.control(field)->findChild<QWidget*>(u"box"_s);
+        QVERIFY(target);
+        const QPointF inside(5, 5);
+        QWheelEvent wheel(inside, target->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(edit.control(u"unit"_s)->value().toText(), unitBefore);
+
+        QWheelEvent atPanel(inside, edit.panel()->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit.panel()->viewport(), &atPanel);
+        QVERIFY(bar->value() > 0);
     }
 
     void newProductValues() {
@@ -220,10 +307,14 @@ private Q_SLOTS:
                               "{\"min\":6,\"max\":15,\"pri\":152.37,\"days\":20}],"
                               "\"Blue\":[{\"min\":1,\"max\":9,\"pri\":12,\"days\":7}]}"_s;
         const QString custom = u"{\"Color\":\"Red\",\"Size\":\"XL\"}"_s;
-        const QString attr = u"{\"200000137\":\"100006040\"}"_s;
+        // Every attribute of the leaf in the tree's order, the chosen values' sub-attributes included.
+        const QString attr = u"{\"s2\":\"Velmora\",\"s284\":\"611\",\"s14\":\"29|||193\","
+                             "\"s200000639\":\"47\",\"s200000463\":\"200001508\","
+                             "\"s200000295\":\"200001521\",\"s200000138\":\"4\","
+                             "\"o200000138\":\"Plaid\",\"s200000140\":\"70\"}"_s;
         Dict record{{u"name1"_s, u"Steel watch"_s},
                     {u"k1"_s, u"watch"_s},
-                    {u"cate"_s, u"200000137"_s},
+                    {u"cate"_s, u"300001001"_s},
                     {u"attr"_s, attr},
                     {u"custom"_s, custom},
                     {u"pic"_s, picColumn},
@@ -259,7 +350,10 @@ private Q_SLOTS:
         QCOMPARE(edit.control(u"shiptemp"_s)->value(), Value(u"tempname:7001"_s));
         QCOMPARE(edit.control(u"custom"_s)->value(), Value(json::parse(custom)));
         QCOMPARE(json::toJson(edit.control(u"price"_s)->value()), price);
-        QCOMPARE(edit.control(u"cate"_s)->value(), Value(u"200000137"_s));
+        QCOMPARE(edit.control(u"cate"_s)->value(), Value(u"300001001"_s));
+        QCOMPARE(edit.control(u"attr"_s)->value(), Value(json::parse(attr)));
+        QCOMPARE(edit.topOf(u"custom"_s),
+                 edit.topOf(u"attr"_s) + edit.control(u"attr"_s)->heightTwips() + 200);
         QVERIFY(!edit.control(u"basenum"_s)->isHidden());
         QVERIFY(!edit.control(u"lotnum"_s)->isHidden());
 
@@ -272,6 +366,7 @@ private Q_SLOTS:
         QCOMPARE(column(f, id, u"price"_s), price);
         QCOMPARE(column(f, id, u"custom"_s), custom);
         QCOMPARE(column(f, id, u"attr"_s), attr);
+        QCOMPARE(column(f, id, u"cate"_s), u"300001001"_s);
         QCOMPARE(column(f, id, u"shiptemp"_s), u"7001"_s);
         QCOMPARE(column(f, id, u"ship"_s), record.text(u"ship"_s)); // left as it was
         QCOMPARE(column(f, id, u"uploadstatus"_s), u"1"_s);
@@ -311,6 +406,7 @@ private Q_SLOTS:
         edit.newProduct();
         edit.control(u"name1"_s)->setValue(u"New watch"_s);
         edit.control(u"k1"_s)->setValue(u"watch"_s);
+        edit.control(u"cate"_s)->setValue(u"300006003"_s); // a leaf without attributes
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
         edit.control(u"pic"_s)->setValue(List{QString(folder + samplePictures(f).front())});
         edit.control(u"shiptemp"_s)->setValue(u"tempname:7001"_s);
@@ -329,6 +425,8 @@ private Q_SLOTS:
         QCOMPARE(column(f, id, u"name1"_s), u"New watch"_s);
         QCOMPARE(column(f, id, u"pic"_s), json::toJson(List{samplePictures(f).front()}));
         QCOMPARE(column(f, id, u"custom"_s), u"{}"_s);
+        QCOMPARE(column(f, id, u"cate"_s), u"300006003"_s);
+        QCOMPARE(column(f, id, u"attr"_s), u"{}"_s);
 
         // Saving again changes that row rather than adding a second one.
         edit.control(u"name1"_s)->setValue(u"New watch 2"_s);

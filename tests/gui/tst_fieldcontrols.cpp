@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace velmora;
 using namespace Qt::StringLiterals;
@@ -132,6 +133,39 @@ private Q_SLOTS:
         QCOMPARE(field->heightTwips(), height);
         QCOMPARE(field->height(), twipsToPixels(height));
         QCOMPARE(field->widthTwips(), 6000);
+    }
+
+    void dropDownTakesTheWheelOnlyWithFocus_data() {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("without focus") << false << false << u"k1"_s;
+        QTest::newRow("with focus") << true << true << u"k2"_s;
+    }
+    void dropDownTakesTheWheelOnlyWithFocus() {
+        QFETCH(bool, focused);
+        QFETCH(bool, taken);
+        QFETCH(QString, value);
+        Combo3 combo;
+        combo.init(definition(310), threeOptions());
+        combo.setValue(u"k1"_s);
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowActive(&combo));
+        // A shown window hands the focus to its first box; take it away for the case without.
+        if (focused)
+            combo.box()->setFocus();
+        else
+            combo.box()->clearFocus();
+        QTRY_COMPARE(combo.box()->hasFocus(), focused);
+        QCOMPARE(combo.box()->focusPolicy(), Qt::StrongFocus); // a wheel does not give it the focus
+        QSignalSpy changes(&combo, &FieldControl::valueChange);
+        const QPointF inside(5, 5);
+        QWheelEvent wheel(inside, combo.box()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo.box(), &wheel);
+        QCOMPARE(wheel.isAccepted(), taken);
+        QCOMPARE(combo.value(), Value(value));
+        QCOMPARE(changes.count(), taken ? 1 : 0);
     }
 
     void widths() {

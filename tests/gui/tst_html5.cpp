@@ -1,5 +1,5 @@
 #include "editor/editorfixture.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "editor/gui/html5.h"
 
 #include <QApplication>

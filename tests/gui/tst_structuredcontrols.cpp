@@ -1,6 +1,6 @@
 #include "common/gui/twips.h"
 #include "editor/editorfixture.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "editor/gui/combo3.h"
 #include "editor/gui/custom10.h"
 #include "editor/gui/fieldcontrolfactory.h"
@@ -68,6 +68,8 @@ private Q_SLOTS:
         QTest::newRow("220") << 220 << u"velmora::List2"_s;
         QTest::newRow("310") << 310 << u"velmora::Combo3"_s;
         QTest::newRow("4") << 4 << u"velmora::Pic4"_s;
+        QTest::newRow("6") << 6 << u"velmora::Cate6"_s;
+        QTest::newRow("7") << 7 << u"velmora::Attr7"_s;
         QTest::newRow("8") << 8 << u"velmora::Ship8"_s;
         QTest::newRow("9") << 9 << u"velmora::Price9"_s;
         QTest::newRow("10") << 10 << u"velmora::Custom10"_s;
@@ -321,6 +323,21 @@ private Q_SLOTS:
         QCOMPARE(custom.rows()[0].nam->text(), QString());
         QCOMPARE(custom.value(), Value(Dict()));
         QCOMPARE(custom.heightTwips(), oneRow);
+    }
+
+    void customValueCaptionIsWhole() {
+        EditorFixture f;
+        Custom10 custom(f.session.fieldDefs);
+        custom.init(f.def(u"custom"_s));
+        custom.addRow();
+        for (const Custom10::Row& row : custom.rows()) {
+            QLabel* caption = row.valu->findChild<QLabel*>(u"title"_s);
+            QCOMPARE(caption->text(), u"属性值:  "_s);
+            QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+            // The cell keeps its width and stands beside the name cell.
+            QCOMPARE(row.valu->widthTwips(), f.def(u"customvalue"_s).value(u"e"_s).toInt());
+            QCOMPARE(row.valu->x(), twipsToPixels(1500 + row.nam->widthTwips() + 120));
+        }
     }
 
     void customCleansWhatItIsGiven() {

@@ -1,6 +1,7 @@
 #include "editor/gui/combo3.h"
 
 #include <QComboBox>
+#include <QEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,10 @@ constexpr int tipHeight = 252;
 Combo3::Combo3(QWidget* parent) : FieldControl(parent), box_(new QComboBox(this)) {
     box_->setObjectName(u"box"_s);
     box_->setMaxVisibleItems(20);
+    // A wheel turned over a drop-down the person is not working in scrolls
+    // the form around it rather than changing the choice.
+    box_->setFocusPolicy(Qt::StrongFocus);
+    box_->installEventFilter(this);
     connect(box_, &QComboBox::currentIndexChanged, this, &Combo3::selectionChanged);
 }
 
@@ -69,6 +74,14 @@ void Combo3::setValue(const Value& newValue) {
     }
     writing_ = false;
     selectionChanged();
+}
+
+bool Combo3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_ && event->type() == QEvent::Wheel && !box_->hasFocus()) {
+        event->ignore();
+        return true;
+    }
+    return FieldControl::eventFilter(watched, event);
 }
 
 void Combo3::selectionChanged() {

@@ -33,6 +33,9 @@ public:
 
     QComboBox* box() const { return box_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectionChanged();
 

@@ -1,9 +1,13 @@
 #include "editor/gui/custom10.h"
 
+#include "common/gui/twips.h"
 #include "editor/gui/input1.h"
 #include "startup/fieldrules.h"
 
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +18,7 @@ constexpr int buttonWidth = 1800;
 constexpr int buttonHeight = 300;
 constexpr int firstRowTop = 360;
 constexpr int cellGap = 120;
+constexpr int valueTitleWidth = 190;
 } // namespace
 
 Custom10::Custom10(const Dict& fieldDefs, QWidget* parent)
@@ -53,7 +58,12 @@ void Custom10::createRow() {
     place(row.nam, titleWidth_, row.top, row.nam->widthTwips(), row.nam->heightTwips());
     row.valu = new Input1(this);
     row.valu->setObjectName(u"valu"_s);
-    row.valu->init(fieldDefs_.value(u"customvalue"_s).toDict(), Dict(), 0, 190, true, 0, 0, true);
+    const Dict valueDefinition = fieldDefs_.value(u"customvalue"_s).toDict();
+    // The narrow column between the two boxes would cut the value's caption
+    // ("属性值") to its first character; it widens to what the caption needs.
+    const QString caption = valueDefinition.text(u"c"_s) + u":  "_s;
+    const int captionWidth = int(std::ceil(pixelsToTwips(fontMetrics().horizontalAdvance(caption))));
+    row.valu->init(valueDefinition, Dict(), 0, std::max(valueTitleWidth, captionWidth), true, 0, 0, true);
     place(row.valu, titleWidth_ + row.nam->widthTwips() + cellGap, row.top, row.valu->widthTwips(),
           row.valu->heightTwips());
     row.nam->show();

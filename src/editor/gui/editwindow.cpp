@@ -3,9 +3,11 @@
 #include "common/gui/twips.h"
 #include "common/interaction.h"
 #include "common/text.h"
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "editor/editorvalues.h"
 #include "editor/fieldkinds.h"
+#include "editor/gui/attr7.h"
+#include "editor/gui/cate6.h"
 #include "editor/gui/custom10.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
@@ -19,7 +21,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -93,14 +94,9 @@ void EditWindow::build() {
         if (fieldId.isEmpty() || d.isEmpty() || controls_.contains(fieldId)) continue;
         const ControlKind kind = controlKind(d.value(u"d"_s).toInt());
         FieldControl* control = createFieldControl(kind, session_, content_);
-        if (control == nullptr) {
-            // A kind without a control here shows its stored text, read-only,
-            // and is written back as it was read.
-            auto* input = new Input1(content_);
-            qobject_cast<QLineEdit*>(input->box())->setReadOnly(true);
-            control = input;
-            readOnlyFields_.append(fieldId);
-        }
+        // A kind no control takes is left out of the form, so its column is
+        // neither shown nor written.
+        if (control == nullptr) continue;
         control->setObjectName(fieldId);
         control->init(d, readOptionList(session_, d), position);
         connect(control, &FieldControl::valueChange, this, &EditWindow::valueChanged);
@@ -167,9 +163,13 @@ void EditWindow::valueChanged(const QString& newvalue, const QString& key) {
     auto* field = qobject_cast<FieldControl*>(sender());
     if (field == nullptr) return;
     if (qobject_cast<Input1*>(field) != nullptr) {
-        if (readOnlyFields_.contains(key)) return;
         const QString message = checkValue(newvalue, field->definition());
         field->showInfo(!message.isEmpty(), message);
+        return;
+    }
+    if (qobject_cast<Cate6*>(field) != nullptr) {
+        if (auto* attr = qobject_cast<Attr7*>(control(u"attr"_s))) attr->changeCate(newvalue);
+        focusFirstInput();
         return;
     }
     applySelector(key, newvalue);
@@ -199,10 +199,10 @@ void EditWindow::newProduct() {
     id_ = 0;
     for (const QString& fieldId : fieldIds_) {
         FieldControl* field = controls_.value(fieldId);
-        if (readOnlyFields_.contains(fieldId))
-            field->setValue(QString());
-        else
-            field->setValue(newProductValue(fieldId, field->definition()));
+        const Value value = newProductValue(fieldId, field->definition());
+        field->setValue(value);
+        // The panel's values for the next change of category are the new product's.
+        if (auto* attr = qobject_cast<Attr7*>(field)) attr->va = value.toDict();
     }
     focusFirstInput();
 }
@@ -217,10 +217,11 @@ void EditWindow::editPro(qint64 id0) {
         const QString folder = pictureFolder();
         for (const QString& fieldId : fieldIds_) {
             FieldControl* field = controls_.value(fieldId);
-            if (readOnlyFields_.contains(fieldId))
-                field->setValue(record.text(fieldId));
-            else
-                field->setValue(valueFromRecord(fieldId, record, folder));
+            const Value value = valueFromRecord(fieldId, record, folder);
+            field->setValue(value);
+            // The category picker may rebuild the panel after it; the product's
+            // values then stay.
+            if (auto* attr = qobject_cast<Attr7*>(field)) attr->va = value.toDict();
         }
     }
     focusFirstInput();
@@ -230,9 +231,9 @@ bool EditWindow::validateProduct() {
     bool ok = true;
     for (const QString& fieldId : fieldIds_) {
         FieldControl* field = controls_.value(fieldId);
-        // Read-only fields are kept as they were read; they are not this window's to refuse.
-        if (readOnlyFields_.contains(fieldId)) continue;
-        const FieldCheck check = checkField(fieldId, field->value(), field->definition(), session_.fieldDefs);
+        const auto* attr = qobject_cast<Attr7*>(field);
+        const FieldCheck check = checkField(fieldId, field->value(), field->definition(), session_.fieldDefs,
+                                            attr != nullptr ? attr->dd() : Dict());
         field->showInfo(check.isErr, check.info);
         bool fieldOk = check.ok;
         // A custom row with only a name or only a value would be lost on saving.
@@ -264,13 +265,9 @@ void EditWindow::writeProduct() {
     }
     row->set(u"uploadstatus"_s, u"1"_s);
     Dict columns;
-    const QString folder = pictureFolder();
+    PictureStore store = pictureStore(session_, session_.curAccount);
     for (const QString& fieldId : fieldIds_) {
-        const Value value = controls_.value(fieldId)->value();
-        if (readOnlyFields_.contains(fieldId))
-            columns.set(fieldId, value.toText());
-        else
-            writeFieldColumns(fieldId, value, folder, columns);
+        writeFieldColumns(fieldId, controls_.value(fieldId)->value(), store, columns);
     }
     // A field without a column of its own is not stored; the others are.
     for (qsizetype i = 0; i < columns.count(); ++i) {

@@ -60,8 +60,6 @@ public:
     int topOf(const QString& fieldId) const;
     // Height the panel scrolls over, in twips.
     int scrollHeight() const { return scrollHeight_; }
-    // Fields shown as read-only text because this build has no control of their kind.
-    const QStringList& readOnlyFields() const { return readOnlyFields_; }
     QScrollArea* panel() const { return panel_; }
 
 Q_SIGNALS:
@@ -92,7 +90,6 @@ private:
     QHash<QString, FieldControl*> controls_;
     std::vector<FieldControl*> byOrder_;
     std::vector<int> tops_;
-    QStringList readOnlyFields_;
     Input1* firstInput_ = nullptr;
     int scrollHeight_ = 0;
     std::function<void(const std::function<void()>&)> saveRunner_;

@@ -58,7 +58,9 @@ void FieldControl::setUpCommon(const Dict& d, int orderNum, int titleWidth, bool
         horizontal = Qt::AlignHCenter;
     title_->setAlignment(horizontal | Qt::AlignVCenter);
     place(title_, 0, 0, titleWidth, titleHeight);
-    showInfo(false);
+    // The control's own hint line starts with the hint; controls that check
+    // their parts in showInfo have no parts yet.
+    FieldControl::showInfo(false);
 }
 
 void FieldControl::place(QWidget* part, int left, int top, int width, int height) {

@@ -1,5 +1,7 @@
 #include "editor/gui/fieldcontrolfactory.h"
 
+#include "editor/gui/attr7.h"
+#include "editor/gui/cate6.h"
 #include "editor/gui/combo3.h"
 #include "editor/gui/custom10.h"
 #include "editor/gui/html5.h"
@@ -31,7 +33,9 @@ FieldControl* createFieldControl(ControlKind kind, Session& session, QWidget* pa
     case ControlKind::Custom:
         return new Custom10(session.fieldDefs, parent);
     case ControlKind::Category:
+        return new Cate6(session.dataConn, parent);
     case ControlKind::Attribute:
+        return new Attr7(session.dataConn, parent);
     case ControlKind::None:
         break;
     }

@@ -12,7 +12,8 @@ class Session;
 // A new, not yet initialised control of the kind, owned by parent; nullptr
 // for a kind this build has no control for. The session gives the controls
 // what they read beyond their definition: the cell and carrier definitions,
-// the picture folder, the file dialog and the picture size limit.
+// the picture folder, the file dialog, the picture size limit and the
+// category table.
 FieldControl* createFieldControl(ControlKind kind, Session& session, QWidget* parent);
 
 } // namespace velmora

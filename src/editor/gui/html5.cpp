@@ -1,6 +1,6 @@
 #include "editor/gui/html5.h"
 
-#include "editor/editorpictures.h"
+#include "backoffice/picturestore.h"
 #include "startup/session.h"
 
 #include <QDeadlineTimer>
@@ -123,7 +123,10 @@ QString Html5::pictureFolder() const {
 Value Html5::value() const {
     if (!waitReady()) return QString();
     stored_ = runScript(u"getdes()"_s).toString();
-    stored_ = storeHtmlPictures(stored_, pictureFolder());
+    // Only pictures of the account's folder stay local: a path in the page
+    // never has a file of the machine copied in, and web pictures stay on the web.
+    PictureStore store = pictureStore(session_, session_.curAccount);
+    stored_ = storeHtmlPictures(store, stored_, false, LocalFiles::Refused, RemotePictures::Kept);
     return stored_;
 }
 
