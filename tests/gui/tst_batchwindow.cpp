@@ -4,6 +4,7 @@
 #include "backoffice/picturestore.h"
 #include "batch/gui/batchpanels.h"
 #include "batch/gui/batchwindow.h"
+#include "editor/gui/attr7.h"
 #include "editor/gui/fieldcontrol.h"
 #include "productlist/gridfixture.h"
 #include "storage/queries.h"
@@ -86,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("product group") << u"产品组"_s << u"combo3"_s;
         QTest::newRow("freight template") << u"运费模板"_s << u"combo3"_s;
         QTest::newRow("pictures") << u"产品图片"_s << u"editpic"_s;
+        QTest::newRow("category") << u"产品类目"_s << u"cate6"_s;
+        QTest::newRow("attributes") << u"产品属性"_s << u"combo3+attr7"_s;
     }
     void panelOfEachField() {
         QFETCH(QString, title);
@@ -97,8 +100,12 @@ private Q_SLOTS:
                            static_cast<QWidget*>(window->picturePanel())}) {
             if (w->isVisible()) visible.append(w->objectName());
         }
-        if (window->comboControl()->isVisible()) visible.append(u"combo3"_s);
         if (window->listControl()->isVisible()) visible.append(u"list2"_s);
+        if (window->categoryControl()->isVisible()) visible.append(u"cate6"_s);
+        QStringList controls;
+        if (window->comboControl()->isVisible()) controls.append(u"combo3"_s);
+        if (window->attributeControl()->isVisible()) controls.append(u"attr7"_s);
+        if (!controls.isEmpty()) visible.append(controls.join(u'+'));
         QCOMPARE(visible, QStringList{panel});
     }
 
@@ -133,6 +140,29 @@ private Q_SLOTS:
         QCOMPARE(window->currentEdit().number.meth, u"*"_s);
         QTest::mouseClick(window->okButton(), Qt::LeftButton);
         QCOMPARE(column(ids[0], u"weight"_s), u"3"_s);
+    }
+
+    // The drop-down picks a category; the attributes filled in the panel
+    // are merged into every ticked product, whatever its category.
+    void attributesOfAChosenCategory() {
+        const QList<qint64> ids =
+            fx->addProducts(u"dress"_s, 2, Dict{{u"cate"_s, u"5"_s}, {u"attr"_s, u"{\"s1\":\"keep\"}"_s}});
+        fx->session.cateCache = Dict{{u"300001001"_s, u"Dresses"_s}};
+        const auto window = openWindow(u"产品属性"_s);
+        tick(ids);
+        window->comboControl()->setValue(u"300001001"_s);
+        Q_EMIT window->comboControl()->valueChange(u"300001001"_s, u"cate"_s);
+        auto* panel = qobject_cast<Attr7*>(window->attributeControl());
+        QVERIFY(panel);
+        QVERIFY(panel->dd().contains(u"s2"_s));
+        panel->setValue(Dict{{u"s2"_s, u"Acme"_s}}, false);
+        fx->ui.answers.enqueue(Interaction::Answer::No);
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        for (qint64 id : ids) {
+            const Dict attributes = json::parseDict(column(id, u"attr"_s));
+            QCOMPARE(attributes.text(u"s1"_s), u"keep"_s);
+            QCOMPARE(attributes.text(u"s2"_s), u"Acme"_s);
+        }
     }
 
     void choosingAnotherFieldEmptiesThePanels() {

@@ -5,6 +5,7 @@
 #include "common/gui/twips.h"
 #include "common/interaction.h"
 #include "editor/fieldkinds.h"
+#include "editor/gui/attr7.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
 #include "startup/command.h"
@@ -80,7 +81,7 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
         // category whose attributes the panel offers.
         connect(combo_, &FieldControl::valueChange, this, [this](const QString& value) {
             if (selectedField() != u"attr"_s) return;
-            QMetaObject::invokeMethod(attributes_, "changeCate", Q_ARG(QString, value));
+            if (auto* panel = qobject_cast<Attr7*>(attributes_)) panel->changeCate(value);
             scroll_->setFocus();
         });
     }
