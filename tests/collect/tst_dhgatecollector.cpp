@@ -3,6 +3,7 @@
 
 #include "collect/collectmessages.h"
 #include "collect/dhgatecollector.h"
+#include "common/http.h"
 #include "common/regex.h"
 #include "support/collectfixture.h"
 #include "support/recordingpictures.h"
@@ -251,6 +252,35 @@ private Q_SLOTS:
         QCOMPARE(item.keys(), std::vector<QString>{u"url"_s});
         QVERIFY(store.addresses.isEmpty());
         QVERIFY(fx_.sandbox.requestCount(path.section(u'?', 0, 0)) >= 1);
+    }
+
+    // The sample addresses the sandbox lists for these sites lead to
+    // products: every product address is one, every store page gives some.
+    void catalogAddressesLeadToProducts_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("stores");
+        QTest::newRow("ebay") << u"ebay"_s << 2;
+        QTest::newRow("dhgate") << u"dhgate"_s << 2;
+        QTest::newRow("tradetang") << u"tradetang"_s << 2;
+    }
+
+    void catalogAddressesLeadToProducts() {
+        QFETCH(QString, site);
+        QFETCH(int, stores);
+        const Dict catalog = json::parseDict(
+            httpGet(fx_.session->network, fx_.sandbox.baseUrl() + u"/_catalog"_s, u"UTF-8"_s, true));
+        const Dict kinds = catalog.value(site).toDict();
+        QCOMPARE(kinds.value(u"stores"_s).toList().count(), stores);
+        QVERIFY(!kinds.value(u"lists"_s).toList().isEmpty());
+        test::RecordingPictures pictures;
+        const std::unique_ptr<SitePlugin> plugin = createSitePlugin(site, *cx_, pictures.hook());
+        QVERIFY(plugin);
+        QStringList products;
+        for (const Value& address : kinds.value(u"products"_s).toList().items())
+            products.append(address.toText());
+        QCOMPARE(plugin->getUrls(products.join(u"\r\n"_s)).size(), products.size());
+        for (const Value& address : kinds.value(u"stores"_s).toList().items())
+            QVERIFY2(!plugin->getUrls(address.toText()).isEmpty(), qPrintable(address.toText()));
     }
 
     void slowPageIsWaitedFor() {
