@@ -34,8 +34,8 @@ QString accessDenied(const QString& address) {
            QStringLiteral("\" on this server.<P>\nReference&#32;&#35;18&#46;0&#46;0\n</BODY>\n</HTML>\n");
 }
 
-QString dhgateSpecRow(const QString& label, const QString& value) {
-    return QStringLiteral("<tr class=\"spec\"><th>") + label + QStringLiteral(":</th><td>") + value +
+QString dhgatePropertyRow(const QString& label, const QString& value) {
+    return QStringLiteral("<tr class=\"prop\"><th>") + label + QStringLiteral(":</th><td>") + value +
            QStringLiteral("</td></tr>\n");
 }
 
@@ -89,23 +89,26 @@ QString dhgateProduct(const QString& host, int id) {
         page += dhgateTier(QStringLiteral("21"), QStringLiteral("5 - 20 sets"), QStringLiteral("7.50"), 6);
     }
     page += QStringLiteral("</table>\n<table class=\"specs\">\n");
-    page += dhgateSpecRow(QStringLiteral("Item Code"), sid);
-    page += dhgateSpecRow(QStringLiteral("Category"), QStringLiteral("Phone Case &amp; Covers"));
-    page += dhgateSpecRow(QStringLiteral("Product Name"), caseTitle(id));
-    page += dhgateSpecRow(QStringLiteral("Short Description"), QStringLiteral("Slim shockproof case ") + sid);
-    page += dhgateSpecRow(QStringLiteral("Brand"), QStringLiteral("Velmora"));
-    page += dhgateSpecRow(QStringLiteral("Material"), QStringLiteral("TPU"));
-    if (shape == 0)
-        page += dhgateSpecRow(QStringLiteral("Seller&#039;s Note"), QStringLiteral("Gift box &amp; film"));
+    page += dhgatePropertyRow(QStringLiteral("Item Code"), sid);
+    page += dhgatePropertyRow(QStringLiteral("Category"), QStringLiteral("Phone Case &amp; Covers"));
+    page += dhgatePropertyRow(QStringLiteral("Product Name"), caseTitle(id));
     page +=
-        dhgateSpecRow(QStringLiteral("Gross Weight/Package"),
-                      shape == 1 ? QStringLiteral("0.05kg (0.11lb.)") : QStringLiteral("0.35kg (0.77lb.)"));
-    if (shape == 0) page += dhgateSpecRow(QStringLiteral("Package Size"), QStringLiteral("10 * 20 * 5 (cm)"));
+        dhgatePropertyRow(QStringLiteral("Short Description"), QStringLiteral("Slim shockproof case ") + sid);
+    page += dhgatePropertyRow(QStringLiteral("Brand"), QStringLiteral("Velmora"));
+    page += dhgatePropertyRow(QStringLiteral("Material"), QStringLiteral("TPU"));
+    if (shape == 0)
+        page +=
+            dhgatePropertyRow(QStringLiteral("Seller&#039;s Note"), QStringLiteral("Gift box &amp; film"));
+    page += dhgatePropertyRow(QStringLiteral("Gross Weight/Package"),
+                              shape == 1 ? QStringLiteral("0.05kg (0.11lb.)")
+                                         : QStringLiteral("0.35kg (0.77lb.)"));
+    if (shape == 0)
+        page += dhgatePropertyRow(QStringLiteral("Package Size"), QStringLiteral("10 * 20 * 5 (cm)"));
     if (shape == 1 || shape == 3)
-        page += dhgateSpecRow(QStringLiteral("Package Size"), QStringLiteral("8.5 * 4 * 2 (cm)"));
-    page += dhgateSpecRow(QStringLiteral("Quantity"), shape == 0   ? QStringLiteral("10 pieces / lot")
-                                                      : shape == 1 ? QStringLiteral("1 piece")
-                                                                   : QStringLiteral("2 sets / lot"));
+        page += dhgatePropertyRow(QStringLiteral("Package Size"), QStringLiteral("8.5 * 4 * 2 (cm)"));
+    page += dhgatePropertyRow(QStringLiteral("Quantity"), shape == 0   ? QStringLiteral("10 pieces / lot")
+                                                          : shape == 1 ? QStringLiteral("1 piece")
+                                                                       : QStringLiteral("2 sets / lot"));
     page += QStringLiteral("</table>\n<div id=\"prodDesc\"><p>Phone case ") + sid +
             QStringLiteral("</p><img src=\"") + host + QStringLiteral("/images/d") + sid +
             QStringLiteral(".jpg\"></div><!--/prodDesc-->\n</body></html>\n");
@@ -130,8 +133,8 @@ QString dhgateList(const QString& host, const QString& pathAndQuery, int first, 
     return page;
 }
 
-QString tradetangSpecRow(const QString& label, const QString& value) {
-    return QStringLiteral("<tr class=\"spec\"><td class=\"l\">") + label +
+QString tradetangPropertyRow(const QString& label, const QString& value) {
+    return QStringLiteral("<tr class=\"prop\"><td class=\"l\">") + label +
            QStringLiteral(":</td><td class=\"r\">") + value + QStringLiteral("</td></tr>\n");
 }
 
@@ -163,11 +166,13 @@ QString tradetangProduct(const QString& host, int id) {
     page += tradetangTier(QStringLiteral(" "), QString(), QStringLiteral("0.00"), 0); // the header row
     page += tradetangTier(QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("25.00"), 5);
     page += tradetangTier(QStringLiteral("10"), QString(), QStringLiteral("23.50"), 5);
-    page += QStringLiteral("</table>\n<table class=\"spec\">\n");
-    page += tradetangSpecRow(QStringLiteral("Product Name"), bagTitle(id));
-    page += tradetangSpecRow(QStringLiteral("Short Description"), QStringLiteral("Soft leather bag ") + sid);
-    page += tradetangSpecRow(QStringLiteral("G.W./package"), QStringLiteral("1.2 kg"));
-    if (shape != 2) page += tradetangSpecRow(QStringLiteral("Package Size"), QStringLiteral("30 * 20 * 10"));
+    page += QStringLiteral("</table>\n<table class=\"props\">\n");
+    page += tradetangPropertyRow(QStringLiteral("Product Name"), bagTitle(id));
+    page +=
+        tradetangPropertyRow(QStringLiteral("Short Description"), QStringLiteral("Soft leather bag ") + sid);
+    page += tradetangPropertyRow(QStringLiteral("G.W./package"), QStringLiteral("1.2 kg"));
+    if (shape != 2)
+        page += tradetangPropertyRow(QStringLiteral("Package Size"), QStringLiteral("30 * 20 * 10"));
     page += QStringLiteral("</table>\n<ul class=\"attrs\">\n<li class=\"attr\"><b>Brand:</b> Velmora</li>\n"
                            "<li class=\"attr\"><b>Material:</b> PU Leather</li>\n");
     if (shape == 2) page += QStringLiteral("<li class=\"attr\"><b>Maker&#039;s Mark:</b> V &amp; Co</li>\n");

@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void dhgateProduct_data() {
         QTest::addColumn<int>("id");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("attr");
         const QString plain = u"{\"Brand\":\"Velmora\",\"Material\":\"TPU\"}"_s;
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
     void dhgateProduct() {
         QFETCH(int, id);
-        QFETCH(QString, spec);
+        QFETCH(QString, values);
         QFETCH(QString, price);
         QFETCH(QString, attr);
         test::RecordingPictures store;
@@ -171,7 +171,7 @@ private Q_SLOTS:
         Dict item{{u"url"_s, url(u"dhgate"_s, u"/product/velmora-phone-case/"_s + sid + u".html"_s)}};
         DhgateCollector(u"dhgate"_s, *cx_, store.hook()).getProduct(item);
 
-        QCOMPARE(specification(item), spec);
+        QCOMPARE(specification(item), values);
         QCOMPARE(item.text(u"price"_s), price);
         QCOMPARE(item.text(u"attr"_s), attr);
         const QString host = fx_.sandbox.baseUrl(Host::Dhgate);
@@ -188,7 +188,7 @@ private Q_SLOTS:
 
     void tradetangProduct_data() {
         QTest::addColumn<int>("id");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("attr");
         const QString plain = u"{\"Brand\":\"Velmora\",\"Material\":\"PU Leather\"}"_s;
         QTest::newRow("five pieces a lot")
@@ -204,7 +204,7 @@ private Q_SLOTS:
 
     void tradetangProduct() {
         QFETCH(int, id);
-        QFETCH(QString, spec);
+        QFETCH(QString, values);
         QFETCH(QString, attr);
         test::RecordingPictures store;
         store.refused = {u"-2.jpg"_s};
@@ -212,7 +212,7 @@ private Q_SLOTS:
         Dict item{{u"url"_s, url(u"tradetang"_s, u"/product/"_s + sid + u".html"_s)}};
         DhgateCollector(u"tradetang"_s, *cx_, store.hook()).getProduct(item);
 
-        QCOMPARE(specification(item), spec);
+        QCOMPARE(specification(item), values);
         QCOMPARE(item.text(u"attr"_s), attr);
         // The header row of the tier table is left out; an open-ended tier ends where it starts.
         QCOMPARE(item.text(u"price"_s),
