@@ -1,5 +1,7 @@
 // A collection run of 200 Taobao products from the in-process sandbox: list
-// pages, product pages, description scripts, pictures, translation and save.
+// pages, product pages, description scripts, pictures, translation and save;
+// and the same run for the eBay, DHgate and Tradetang search results, which
+// are read without translation.
 // The time per product includes the loopback transfers and the sandbox's own
 // page building, so it is an upper bound of Velmora's own work; the
 // translation step's fixed 0.01 s pause before its request is left out by a
@@ -7,6 +9,7 @@
 
 #include "collect/collectrun.h"
 #include "collect/taobaocollector.h"
+#include "productlist/productlist.h"
 #include "sandbox/sandbox.h"
 #include "startup/configuration.h"
 #include "startup/connections.h"
@@ -44,11 +47,19 @@ struct Fixture {
         session.curAccount = QStringLiteral("test");
         if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")),
                           session.dbPassword()) ||
-            !switchAccount(session, session.curAccount))
+            !switchAccount(session, session.curAccount) ||
+            !openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")),
+                          session.dbPassword()))
             return;
         ConfigurationResult configuration =
             loadConfiguration(session.network, session.settings, session.curAccount, home.path(), 0);
         session.setDocuments(std::move(configuration.documents));
+        // The option lists and category caches that normalisation reads, as
+        // the window and the command line have them.
+        ProductList(session).refreshBasedic();
+        session.interaction = &interaction;
+        session.progress = &progress;
+        session.grid = &grid;
         ok = configuration.ok;
     }
 
@@ -93,6 +104,38 @@ void readProducts(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(readProducts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole run for another site, from a search of productCount products.
+void collectSiteRun(benchmark::State& state, const char* site, sandbox::Host host, const char* search) {
+    Fixture fx;
+    if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
+    CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
+    const QString searchPage = fx.sandbox.baseUrl(host) + QLatin1StringView(search) +
+                               QStringLiteral("&count=") + QString::number(productCount);
+    int saved = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        CollectHooks hooks;
+        hooks.storePicture = storedPictureFetcher(fx.session);
+        hooks.finisher = finisher.get();
+        saved = collectProducts(cx, CollectRequest{QLatin1StringView(site), searchPage}, hooks).saved;
+    }
+    state.counters["saved"] = saved;
+    if (saved != productCount) state.SkipWithError("not every product was saved");
+    state.counters["ms_per_product"] = benchmark::Counter(
+        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(collectSiteRun, ebay, "ebay", sandbox::Host::Ebay, "/sch/i.html?_nkw=watch&per=20")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(collectSiteRun, dhgate, "dhgate", sandbox::Host::Dhgate,
+                  "/wholesale/search.do?searchkey=case&per=20")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(collectSiteRun, tradetang, "tradetang", sandbox::Host::Tradetang,
+                  "/store/index.php?m=search&per=21")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

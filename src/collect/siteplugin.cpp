@@ -1,5 +1,7 @@
 #include "collect/siteplugin.h"
 
+#include "collect/dhgatecollector.h"
+#include "collect/ebaycollector.h"
 #include "collect/taobaocollector.h"
 
 namespace velmora {
@@ -8,6 +10,10 @@ std::unique_ptr<SitePlugin> createSitePlugin(const QString& siteKey, CommandCont
                                              PictureFetcher storePicture) {
     if (siteKey == QLatin1StringView("taobao") || siteKey == QLatin1StringView("tmall"))
         return std::make_unique<TaobaoCollector>(siteKey, context, std::move(storePicture));
+    if (siteKey == QLatin1StringView("ebay"))
+        return std::make_unique<EbayCollector>(context, std::move(storePicture));
+    if (siteKey == QLatin1StringView("dhgate") || siteKey == QLatin1StringView("tradetang"))
+        return std::make_unique<DhgateCollector>(siteKey, context, std::move(storePicture));
     return nullptr;
 }
 

@@ -120,6 +120,8 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addFreightRoutes(state);
     addCategoryRoutes(state);
     addPictureBankRoutes(state);
+    addEbayRoutes(state);
+    addDhgateRoutes(state);
     state.backOffice.categories = smallCategoryTree();
     state.backOffice.passwords[QString(demoSellerAccount).toLower().toStdString()] =
         QString(demoSellerPassword).toStdString();

@@ -107,8 +107,8 @@ public:
     // Requests to the echo endpoint, with their bodies.
     QList<RecordedRequest> echoedRequests() const;
     void clearRecords();
-    // Serves the bytes at path on the host (Taobao or Tmall) under /saved/,
-    // for saved real pages: servePage(Host::Tmall, "/saved/a.htm", …).
+    // Serves the bytes at path on a marketplace host under /saved/, for
+    // saved real pages: servePage(Host::Tmall, "/saved/a.htm", …).
     void servePage(Host host, const QString& path, const QByteArray& bytes, const QString& contentType);
 
     // How /soft/vlm.jpg serves the build of setBuild. A request's query

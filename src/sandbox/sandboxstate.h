@@ -103,6 +103,8 @@ void addBackOfficeRoutes(SandboxState& state);
 void addFreightRoutes(SandboxState& state);
 void addCategoryRoutes(SandboxState& state);
 void addPictureBankRoutes(SandboxState& state);
+void addEbayRoutes(SandboxState& state);
+void addDhgateRoutes(SandboxState& state);
 std::vector<SandboxCategory> smallCategoryTree();
 // The seller's data, made with the sample groups and templates on first use.
 // Called with the mutex held.

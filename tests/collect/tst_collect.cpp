@@ -442,7 +442,7 @@ private Q_SLOTS:
             << u"taobao"_s << u"no address"_s << QStringList{messages::badAddress, messages::noProductFound}
             << QList<bool>{false, true};
         QTest::newRow("site without plug-in")
-            << u"ebay"_s << u"http://127.0.0.1:1/x"_s << QStringList{messages::noProductFound}
+            << u"nowhere"_s << u"http://127.0.0.1:1/x"_s << QStringList{messages::noProductFound}
             << QList<bool>{false, true};
     }
 

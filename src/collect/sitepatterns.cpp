@@ -1,0 +1,38 @@
+#include "collect/sitepatterns.h"
+
+#include "common/regex.h"
+#include "common/text.h"
+
+namespace velmora {
+
+QString sitePattern(const Dict& siteRecord, const QString& siteKey, const QString& key) {
+    const QString text = siteRecord.text(key);
+    if (text.isEmpty()) return text;
+    if (!regexValid(text)) {
+        qWarning("The %s pattern \"%s\" of the sites document does not compile; its step is skipped",
+                 qPrintable(siteKey), qPrintable(key));
+        return QString();
+    }
+    return text;
+}
+
+QStringList collectFields(const Dict& settingsDoc, const QString& siteKey) {
+    QStringList fields;
+    for (const Value& field : settingsDoc.value(siteKey).toList().items())
+        fields.append(field.toText());
+    return fields;
+}
+
+QString categoryPath(const QString& page, const QString& pattern) {
+    if (pattern.isEmpty()) return QString();
+    QStringList names;
+    for (const QStringList& match : regexMatches(page, pattern, true)) {
+        const QString name = trimBlanks(match.value(0));
+        if (!name.isEmpty()) names.append(name);
+    }
+    QString path = htmlDecode(names.join(QStringLiteral(" >> ")));
+    path.remove(QStringLiteral("other"), Qt::CaseInsensitive);
+    return path;
+}
+
+} // namespace velmora
