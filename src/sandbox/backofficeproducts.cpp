@@ -139,8 +139,8 @@ std::string attributeJson(const Fields& fields) {
             showType = fieldValue(fields, "sysAttrShowType" + id);
             for (const auto& [k, v] : fields) {
                 if (k != "sysAttrValueIdAndValue" + id) continue;
-                const bool chosen = v.size() > 2 && v.compare(v.size() - 2, 2, "-0") == 0 &&
-                                    v.find_first_not_of("0123456789") == v.size() - 2;
+                // A chosen value is sent as its id and "-0"; a typed one as it is.
+                const bool chosen = v.size() > 2 && v.compare(v.size() - 2, 2, "-0") == 0;
                 values.append(chosen ? valueNode(v.substr(0, v.size() - 2), v) : valueNode(std::string(), v));
             }
         } else if (key.rfind("sysAttrIdAndUnit", 0) == 0 || key.rfind("otherAttrContext", 0) == 0) {
