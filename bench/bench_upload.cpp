@@ -1,10 +1,9 @@
 // Uploading 200 products to the in-process sandbox's back office, and
-// downloading the listings into the store's second account. The time per
-// product includes the loopback transfers, the picture-bank checks and the
-// sandbox's own page building, so it is an upper bound of Velmora's own
-// work; the seller's interval is 0. Goal: under 100 ms of Velmora's own work
-// per product, read as the CPU time of the benchmark thread (the sandbox
-// serves from threads of its own).
+// downloading the listings into the store's second account, the seller's
+// interval 0. The wall time includes the loopback transfers, the picture-bank
+// checks and the sandbox's page building, an upper bound; the counters are
+// the CPU time of the benchmark thread per product, Velmora's own work (the
+// sandbox serves from threads of its own). Goal: under 100 ms per product.
 
 #include "backoffice/download.h"
 #include "backoffice/upload.h"
