@@ -144,7 +144,9 @@ private Q_SLOTS:
         QVERIFY2(body.contains(QStringLiteral("src=\"B0F19570.jpg\"")), qPrintable(body));
         QVERIFY2(body.contains(QStringLiteral("src=\"http://x.test/a.jpg\"")), qPrintable(body));
         QVERIFY2(body.contains(QStringLiteral("<p>Dress <b>new</b></p>")), qPrintable(body));
-        QVERIFY2(!body.contains(QStringLiteral("<i>ran</i>")), qPrintable(body));
+        // The script stays as text; run, it would have written after itself.
+        QVERIFY2(!body.contains(QStringLiteral("</script><i>ran</i>")), qPrintable(body));
+        QVERIFY2(body.contains(QStringLiteral("<script>")), qPrintable(body));
         // A second document replaces the first.
         QCOMPARE(normalizeDescriptionHtml(&browser, QStringLiteral("<p>two</p>"), DocumentWaits{10, 0.05}),
                  QStringLiteral("<p>two</p>"));
