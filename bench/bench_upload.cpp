@@ -73,8 +73,9 @@ void downloadListings(benchmark::State& state) {
     for (auto _ : state)
         result = downloadProducts(cx, DownloadRequest{}, LoginWaits{5, 0.01});
     if (result.downloaded < productCount) state.SkipWithError("not every listing was downloaded");
-    state.counters["ms_per_listing"] = benchmark::Counter(double(state.iterations()) * result.downloaded,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_listing"] =
+        benchmark::Counter(double(state.iterations()) * result.downloaded,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(downloadListings)->Unit(benchmark::kMillisecond)->Iterations(1);
 

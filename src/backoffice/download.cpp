@@ -72,8 +72,10 @@ QString priceTable(const QString& text) {
 }
 
 QString customAttrs(const Session& session, const QString& page) {
-    const QStringList names = formFieldValue(postName(session, QStringLiteral("customname")), page).split(multiSeparator);
-    const QStringList values = formFieldValue(postName(session, QStringLiteral("customvalue")), page).split(multiSeparator);
+    const QStringList names =
+        formFieldValue(postName(session, QStringLiteral("customname")), page).split(multiSeparator);
+    const QStringList values =
+        formFieldValue(postName(session, QStringLiteral("customvalue")), page).split(multiSeparator);
     Dict custom;
     for (qsizetype k = 0; k < names.size(); ++k) {
         if (names.at(k).isEmpty()) continue;
@@ -102,15 +104,16 @@ ListedProducts findListedProducts(CommandContext& cx, const QString& listCode, c
     Dict fields = json::parseDict(entry.text(QStringLiteral("dic")));
     fields.set(QStringLiteral("searchProductName"), name);
     fields.set(QStringLiteral("refreshGroupId"), groupId);
-    const QString pattern = QStringLiteral(R"~(<a [^>]*?"picRind"[^>]*?product_detail.htm\?productId=(\d*))~");
+    const QString pattern =
+        QStringLiteral(R"~(<a [^>]*?"picRind"[^>]*?product_detail.htm\?productId=(\d*))~");
     http client(session.network);
     for (int list = 1; list <= 4 && result.outcome == ListedProducts::Outcome::Found; ++list) {
         if (listCode.isEmpty() || listCode.toInt() == list) {
             fields.set(QStringLiteral("productListType"), productListType(list));
             for (int page = 1;; ++page) {
                 fields.set(QStringLiteral("page"), QString::number(page));
-                const QString answer =
-                    client.postData(entry.text(QStringLiteral("url")), fields, QString(), true, QString(), QString());
+                const QString answer = client.postData(entry.text(QStringLiteral("url")), fields, QString(),
+                                                       true, QString(), QString());
                 // A page that does not come is not a page without listings.
                 if (answer.isEmpty()) {
                     result.outcome = ListedProducts::Outcome::Unreadable;
@@ -135,8 +138,8 @@ ListedProducts findListedProducts(CommandContext& cx, const QString& listCode, c
 
 Dict readBackOfficeProduct(Session& session, const QString& productId) {
     const QString page = httpGet(session.network,
-                                 officeEntry(session, QStringLiteral("b")).text(QStringLiteral("url")) + productId +
-                                     QStringLiteral("&rnd=") + randomNumber(),
+                                 officeEntry(session, QStringLiteral("b")).text(QStringLiteral("url")) +
+                                     productId + QStringLiteral("&rnd=") + randomNumber(),
                                  QString(), false);
     PictureStore store = pictureStore(session, session.curAccount);
     Dict record;
@@ -164,16 +167,17 @@ Dict readBackOfficeProduct(Session& session, const QString& productId) {
         } else if (field == QLatin1StringView("custom")) {
             record.set(field, customAttrs(session, page));
         } else if (field == QLatin1StringView("ship")) {
-            const QString xml = httpGet(session.network,
-                                        officeEntry(session, QStringLiteral("j")).text(QStringLiteral("url")) +
-                                            randomNumber() + QStringLiteral("&productid=") + productId,
-                                        QString(), false);
+            const QString xml =
+                httpGet(session.network,
+                        officeEntry(session, QStringLiteral("j")).text(QStringLiteral("url")) +
+                            randomNumber() + QStringLiteral("&productid=") + productId,
+                        QString(), false);
             record.set(field, freightFromXml(xml));
         } else if (field == QLatin1StringView("price")) {
             record.set(field, priceTable(formFieldValue(postName(session, field), page)));
         } else if (field == QLatin1StringView("attr")) {
-            const QString tree =
-                regexGroup(page, QStringLiteral(R"~(SLITERAL\(\[\$\]!sysAttrjson\)"\] = eval\((.*?)\);)~"), 1);
+            const QString tree = regexGroup(
+                page, QStringLiteral(R"~(SLITERAL\(\[\$\]!sysAttrjson\)"\] = eval\((.*?)\);)~"), 1);
             Dict attr;
             readSelectedAttrs(json::parse(tree).toList(), attr);
             record.set(field, json::toJson(Value(attr)));
@@ -215,9 +219,9 @@ DownloadResult downloadProducts(CommandContext& cx, const DownloadRequest& reque
         RecordSet existing = productByPid(session.prodConn, pid);
         Dict record = readBackOfficeProduct(session, pid);
         if (!trimBlanks(record.text(QStringLiteral("name1"))).isEmpty()) {
-            RecordRow row = existing.count() > 0
-                                ? RecordRow(session.prodConn, QStringLiteral("prod"), existing.number(QStringLiteral("id")))
-                                : RecordRow(session.prodConn, QStringLiteral("prod"));
+            RecordRow row = existing.count() > 0 ? RecordRow(session.prodConn, QStringLiteral("prod"),
+                                                             existing.number(QStringLiteral("id")))
+                                                 : RecordRow(session.prodConn, QStringLiteral("prod"));
             record.set(QStringLiteral("pid"), pid);
             record.set(QStringLiteral("uploadstatus"), QStringLiteral("2"));
             record.set(QStringLiteral("checkstatus"), listings.valueAt(i).toText());
@@ -246,7 +250,8 @@ bool refreshCheckStatus(CommandContext& cx, const LoginWaits& waits) {
         cx.interaction.message(QString::fromUtf16(updateFailedText));
         return false;
     }
-    RecordSet rows = session.prodConn.query(QStringLiteral("select id, pid from prod where pid is not null and pid<>''"));
+    RecordSet rows =
+        session.prodConn.query(QStringLiteral("select id, pid from prod where pid is not null and pid<>''"));
     bool ok = session.prodConn.beginTransaction();
     for (; !rows.atEnd(); rows.next()) {
         const QString pid = rows.text(QStringLiteral("pid")).trimmed();

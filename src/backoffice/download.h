@@ -56,7 +56,8 @@ struct DownloadResult {
 
 // The download window's "开始下载": finds the listings and writes each one
 // into the account's row of the same pid, or a new row.
-DownloadResult downloadProducts(CommandContext& cx, const DownloadRequest& request, const LoginWaits& waits = {});
+DownloadResult downloadProducts(CommandContext& cx, const DownloadRequest& request,
+                                const LoginWaits& waits = {});
 
 // "更新产品审核状态": the list code of every uploaded product, and "not
 // uploaded" for those the back office lists no longer. Nothing changes when

@@ -14,8 +14,8 @@
 #include "startup/command.h"
 #include "startup/fieldrules.h"
 #include "startup/session.h"
-#include "storage/records.h"
 #include "storage/recordrow.h"
+#include "storage/records.h"
 
 #include <QRandomGenerator>
 
@@ -60,8 +60,8 @@ QString groupIds(const Session& session, const QString& names) {
 
 // Fills the post fields from the row, in the order of the upload field list.
 // An empty result means every field could be filled; otherwise it is the err.
-QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int freeSpace, QString& templateId,
-                   Dict& fields, const UploadWaits& waits) {
+QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int freeSpace,
+                   QString& templateId, Dict& fields, const UploadWaits& waits) {
     Session& session = cx.session;
     const bool isNew = pid.isEmpty();
     const List fieldList = session.settingsDoc.value(QStringLiteral("g")).toList();
@@ -69,10 +69,12 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
         const QString field = item.toText();
         QString value = trimBlanks(row.text(field));
         if (field == QLatin1StringView("pic")) {
-            if (!picturesToPost(session, fields, pid, value.isEmpty() ? QStringLiteral("[]") : value, freeSpace))
+            if (!picturesToPost(session, fields, pid, value.isEmpty() ? QStringLiteral("[]") : value,
+                                freeSpace))
                 return QString::fromUtf16(noPictureErr);
         } else if (field == QLatin1StringView("cate")) {
-            if (value.isEmpty() || !session.newCate.contains(value)) return QString::fromUtf16(invalidCateErr);
+            if (value.isEmpty() || !session.newCate.contains(value))
+                return QString::fromUtf16(invalidCateErr);
             fields.set(postName(session, QStringLiteral("cate")), value);
             fields.set(postName(session, QStringLiteral("catetext")), session.cateCache.text(value));
         } else if (field == QLatin1StringView("group1")) {
@@ -91,7 +93,8 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
             if (value.isEmpty()) {
                 // The product's own freight goes into the working template,
                 // rewritten for every product that has no template of its own.
-                templateId = writeWorkTemplate(session, trimBlanks(row.text(QStringLiteral("ship"))), templateId);
+                templateId =
+                    writeWorkTemplate(session, trimBlanks(row.text(QStringLiteral("ship"))), templateId);
                 value = templateId;
             }
             fields.set(postName(session, QStringLiteral("shiptemp")), value);
@@ -133,7 +136,8 @@ void saveOutcome(Session& session, qint64 id, Outcome outcome, UploadResult& cou
     // seller can find it instead of posting it twice.
     Outcome failed;
     failed.err = QString::fromUtf16(unsavedErr);
-    if (!outcome.pid.isEmpty()) failed.err += QStringLiteral("（后台产品ID：") + outcome.pid + QStringLiteral("）");
+    if (!outcome.pid.isEmpty())
+        failed.err += QStringLiteral("（后台产品ID：") + outcome.pid + QStringLiteral("）");
     write(failed);
     ++counts.failed;
 }
@@ -145,8 +149,8 @@ QString confirmUploadText(int count) {
 }
 
 QString uploadDoneText(int successes, int failures) {
-    QString text = QStringLiteral("产品上传完成！成功") + QString::number(successes) + QStringLiteral("个，失败") +
-                   QString::number(failures) + QStringLiteral("个。");
+    QString text = QStringLiteral("产品上传完成！成功") + QString::number(successes) +
+                   QStringLiteral("个，失败") + QString::number(failures) + QStringLiteral("个。");
     if (failures > 0) text += QString::fromUtf16(failureHintText);
     return text;
 }
@@ -156,26 +160,32 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
     Session& session = cx.session;
     const QString pid = trimBlanks(row.text(QStringLiteral("pid")));
     const bool isNew = pid.isEmpty();
-    const Dict form = session.backofficeDefs.value(isNew ? QStringLiteral("h") : QStringLiteral("i")).toDict();
+    const Dict form =
+        session.backofficeDefs.value(isNew ? QStringLiteral("h") : QStringLiteral("i")).toDict();
     Dict fields = json::parseDict(form.text(QStringLiteral("dic")));
-    const QString address = isNew ? QString(form.text(QStringLiteral("url")) + randomNumber())
-                                  : QString(form.text(QStringLiteral("url")) + pid + QStringLiteral("&rnd=") + randomNumber());
+    const QString address =
+        isNew ? QString(form.text(QStringLiteral("url")) + randomNumber())
+              : QString(form.text(QStringLiteral("url")) + pid + QStringLiteral("&rnd=") + randomNumber());
     const QString page = httpGet(session.network, address, QString(), false);
 
     Outcome outcome;
-    if (regexTest(page, QStringLiteral("您不能修改审核中的产品|This Product is currently being reviewed and cannot be modified"))) {
+    if (regexTest(
+            page,
+            QStringLiteral(
+                "您不能修改审核中的产品|This Product is currently being reviewed and cannot be modified"))) {
         outcome.checkstatus = QStringLiteral("1");
         outcome.err = QString::fromUtf16(lockedErr);
         saveOutcome(session, id, outcome, counts);
         return true;
     }
     int freeSpace = regexGroup(page, QStringLiteral("Used ?\\d* ?&nbsp; ?Available ?(\\d+)"), 1).toInt();
-    if (freeSpace == 0) freeSpace = regexGroup(page, QStringLiteral("已使用 ?\\d* ?&nbsp; ?可使用 ?(\\d+)"), 1).toInt();
+    if (freeSpace == 0)
+        freeSpace = regexGroup(page, QStringLiteral("已使用 ?\\d* ?&nbsp; ?可使用 ?(\\d+)"), 1).toInt();
 
     fields.set(QStringLiteral("_fmw.w._0.i"), pid);
     fields.set(QStringLiteral("productid"), pid);
-    for (const QString& name : {QStringLiteral("_fmw.w._0.s"), QStringLiteral("_fmw.w._0.r"), QStringLiteral("identityCode"),
-                               QStringLiteral("_csrf_token_")})
+    for (const QString& name : {QStringLiteral("_fmw.w._0.s"), QStringLiteral("_fmw.w._0.r"),
+                                QStringLiteral("identityCode"), QStringLiteral("_csrf_token_")})
         fields.set(name, formFieldValue(name, page));
 
     outcome.err = fillFields(cx, row, pid, freeSpace, templateId, fields, waits);
@@ -191,10 +201,13 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
             waitSeconds(session.uploadInterval);
     }
     http client(session.network);
-    QString answer = client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(), address);
+    QString answer =
+        client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(), address);
     while (answer.contains(QLatin1StringView("imagePassword"), Qt::CaseSensitive)) {
-        const QString picture = regexGroup(answer, QStringLiteral("<img src=\"([^\"]*)\" id=\"checkcode\""), 1);
-        for (const QString& name : {QStringLiteral("_art_"), QStringLiteral("identityCode"), QStringLiteral("_csrf_token_")})
+        const QString picture =
+            regexGroup(answer, QStringLiteral("<img src=\"([^\"]*)\" id=\"checkcode\""), 1);
+        for (const QString& name :
+             {QStringLiteral("_art_"), QStringLiteral("identityCode"), QStringLiteral("_csrf_token_")})
             fields.set(name, formFieldValue(name, answer));
         const CaptchaReply reply = cx.interaction.captcha(picture);
         if (reply.closed || reply.code.isEmpty()) {
@@ -204,7 +217,8 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
         }
         session.uploadInterval = int(reply.interval);
         fields.set(QStringLiteral("imagePassword"), reply.code);
-        answer = client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(), address);
+        answer = client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(),
+                                   address);
     }
     if (regexTest(answer, QStringLiteral("已经成功提交|successfully submitted"))) {
         outcome.uploadstatus = QStringLiteral("2");
@@ -230,8 +244,8 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
         cx.interaction.message(QString::fromUtf16(nothingTickedText));
         return result;
     }
-    if (cx.interaction.question(confirmUploadText(int(session.selIdDic.count())), Interaction::Buttons::YesNo) !=
-        Interaction::Answer::Yes)
+    if (cx.interaction.question(confirmUploadText(int(session.selIdDic.count())),
+                                Interaction::Buttons::YesNo) != Interaction::Answer::Yes)
         return result;
     if (!ensureLogin(cx, waits.login)) return result;
     if (session.newCate.isEmpty()) {
@@ -258,7 +272,8 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
 
     result.stopped = false;
     for (; !rows.atEnd(); rows.next()) {
-        const bool goOn = uploadProduct(cx, rows.number(QStringLiteral("id")), readRecord(rows), templateId, result, waits);
+        const bool goOn =
+            uploadProduct(cx, rows.number(QStringLiteral("id")), readRecord(rows), templateId, result, waits);
         cx.progress.stepProgress(keepAlivePause);
         if (!goOn) {
             result.stopped = true;

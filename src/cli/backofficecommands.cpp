@@ -14,9 +14,10 @@ class UploadCommand : public SessionCommand {
 public:
     QString name() const override { return QStringLiteral("upload"); }
     QString description() const override {
-        return QStringLiteral("Uploads products of the account (by id, or --all) to the back office, new ones as "
-                              "new listings and uploaded ones as edits. Asks first: answer with --yes. A "
-                              "verification code is read from the terminal.");
+        return QStringLiteral(
+            "Uploads products of the account (by id, or --all) to the back office, new ones as "
+            "new listings and uploaded ones as edits. Asks first: answer with --yes. A "
+            "verification code is read from the terminal.");
     }
     QString arguments() const override { return QStringLiteral("[--all | ID...]"); }
     QList<QCommandLineOption> options() const override {
@@ -36,7 +37,8 @@ protected:
         if (parser.isSet(QStringLiteral("interval"))) {
             bool ok = false;
             const int seconds = parser.value(QStringLiteral("interval")).toInt(&ok);
-            if (!ok || seconds < 0) return usageError(cx, QStringLiteral("--interval wants a whole number of seconds"));
+            if (!ok || seconds < 0)
+                return usageError(cx, QStringLiteral("--interval wants a whole number of seconds"));
             session.uploadInterval = seconds;
         }
         session.selIdDic.clear();
@@ -68,9 +70,11 @@ public:
     }
     QString arguments() const override { return QStringLiteral("[KIND...]"); }
     QList<QCommandLineOption> options() const override {
-        return {QCommandLineOption(QStringLiteral("name"), QStringLiteral("Only listings whose title holds TEXT."),
+        return {QCommandLineOption(QStringLiteral("name"),
+                                   QStringLiteral("Only listings whose title holds TEXT."),
                                    QStringLiteral("TEXT")),
-                QCommandLineOption(QStringLiteral("group"), QStringLiteral("Only listings of the product group ID."),
+                QCommandLineOption(QStringLiteral("group"),
+                                   QStringLiteral("Only listings of the product group ID."),
                                    QStringLiteral("ID"))};
     }
 
@@ -81,7 +85,8 @@ protected:
         for (const QString& kind : parser.positionalArguments()) {
             QString code;
             for (int list = 1; list <= 4; ++list) {
-                if (kind == productListType(list) || kind == QString::number(list)) code = QString::number(list);
+                if (kind == productListType(list) || kind == QString::number(list))
+                    code = QString::number(list);
             }
             if (code.isEmpty()) return usageError(cx, QStringLiteral("unknown list: ") + kind);
             codes.append(code);
@@ -89,8 +94,9 @@ protected:
         if (codes.isEmpty()) codes.append(QString());
         bool done = true;
         for (const QString& code : codes) {
-            const DownloadResult result = downloadProducts(
-                command, DownloadRequest{code, parser.value(QStringLiteral("name")), parser.value(QStringLiteral("group"))});
+            const DownloadResult result =
+                downloadProducts(command, DownloadRequest{code, parser.value(QStringLiteral("name")),
+                                                          parser.value(QStringLiteral("group"))});
             done = done && result.started;
             if (result.started) cx.out << "downloaded: " << result.downloaded << '\n';
         }
@@ -109,7 +115,8 @@ public:
 protected:
     bool needsBrowser() const override { return true; }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
-        if (!parser.positionalArguments().isEmpty()) return usageError(cx, QStringLiteral("too many arguments"));
+        if (!parser.positionalArguments().isEmpty())
+            return usageError(cx, QStringLiteral("too many arguments"));
         return refreshCheckStatus(command) ? Done : Failed;
     }
 };

@@ -103,7 +103,8 @@ std::string priceWithIds(const std::string& text, const std::string& pid) {
             QJsonObject tier = tiers.at(i).toObject();
             ++n;
             if (tier.value(QStringLiteral("id")).toString().isEmpty())
-                tier.insert(QStringLiteral("id"), QString(QString::fromStdString(pid) + QLatin1Char('-') + QString::number(n)));
+                tier.insert(QStringLiteral("id"),
+                            QString(QString::fromStdString(pid) + QLatin1Char('-') + QString::number(n)));
             tiers[i] = tier;
         }
         *it = tiers;
@@ -123,7 +124,8 @@ std::string attributeJson(const Fields& fields) {
         if (!id.empty()) data.insert(QStringLiteral("id"), QString::fromStdString(id));
         return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("nodes"), QJsonArray()}};
     };
-    const auto attributeNode = [](const std::string& id, const std::string& showType, const QJsonArray& values) {
+    const auto attributeNode = [](const std::string& id, const std::string& showType,
+                                  const QJsonArray& values) {
         QJsonObject data{{QStringLiteral("nodeType"), QStringLiteral("name")},
                          {QStringLiteral("id"), QString::fromStdString(id)},
                          {QStringLiteral("value"), QString::fromStdString(id)},
@@ -148,7 +150,8 @@ std::string attributeJson(const Fields& fields) {
             id = key.substr(16);
             bool seen = false;
             for (const QJsonValue& node : nodes)
-                seen = seen || node[QStringLiteral("data")][QStringLiteral("id")].toString().toStdString() == id;
+                seen =
+                    seen || node[QStringLiteral("data")][QStringLiteral("id")].toString().toStdString() == id;
             if (seen) continue;
             showType = unit ? "unit" : "other";
             for (const auto& [k, v] : fields) {
@@ -164,9 +167,10 @@ std::string attributeJson(const Fields& fields) {
 
 // Fields the edit page writes in a way of their own, or not at all.
 bool writtenApart(const std::string& name) {
-    static const char* const apart[] = {"imageURLs", "priceJson", "detail", "customAttrName", "customAttrValue",
-                                        "_fmw.w._0.s", "_fmw.w._0.r", "identityCode", "_csrf_token_", "_art_",
-                                        "imagePassword", "sysAttrIdAndName"};
+    static const char* const apart[] = {"imageURLs",      "priceJson",       "detail",
+                                        "customAttrName", "customAttrValue", "_fmw.w._0.s",
+                                        "_fmw.w._0.r",    "identityCode",    "_csrf_token_",
+                                        "_art_",          "imagePassword",   "sysAttrIdAndName"};
     for (const char* a : apart) {
         if (name == a) return true;
     }
@@ -185,15 +189,16 @@ std::string editPage(const Listing& listing, const SellerData& data) {
     page += "</script></head><body>\n<form id=\"edit-form\" method=\"post\">\n" + formTokens(data);
     for (const auto& [name, value] : listing.fields) {
         if (writtenApart(name)) continue;
-        page += "<input type=\"hidden\" name=\"" + htmlEscape(name) + "\" value=\"" + htmlEscape(value) + "\" />\n";
+        page += "<input type=\"hidden\" name=\"" + htmlEscape(name) + "\" value=\"" + htmlEscape(value) +
+                "\" />\n";
     }
     page += "<input type=\"hidden\" name=\"priceJson\" value=\"" +
             htmlEscape(priceWithIds(fieldValue(listing.fields, "priceJson"), listing.pid)) + "\" />\n";
     for (const char* custom : {"customAttrName", "customAttrValue"}) {
         for (const auto& [name, value] : listing.fields) {
             if (name == custom)
-                page += std::string("<input type=\"checkbox\" name=\"") + custom + "\" value=\"" + htmlEscape(value) +
-                        "\" checked />\n";
+                page += std::string("<input type=\"checkbox\" name=\"") + custom + "\" value=\"" +
+                        htmlEscape(value) + "\" checked />\n";
         }
     }
     page += "<textarea name=\"detail\" rows=\"10\">" + htmlEscape(fieldValue(listing.fields, "detail")) +
@@ -202,8 +207,8 @@ std::string editPage(const Listing& listing, const SellerData& data) {
 }
 
 std::string failurePage(const std::string& reason) {
-    return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"error\">提交失败：" + htmlEscape(reason) +
-           "</div></body></html>";
+    return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"error\">提交失败：" +
+           htmlEscape(reason) + "</div></body></html>";
 }
 
 std::string codePage(SandboxState& state, SellerData& data) {
@@ -213,7 +218,8 @@ std::string codePage(SandboxState& state, SellerData& data) {
     return "<html><head><meta charset=\"utf-8\"></head><body><form method=\"post\">\n" + formTokens(data) +
            "<input type=\"hidden\" name=\"_art_\" value=\"" + data.art + "\" />\n<img src=\"" +
            state.baseUrl(Host::BackOffice) + "/checkcode.htm?sessionID=" + data.art +
-           "\" id=\"checkcode\" />\n<input type=\"text\" name=\"imagePassword\" value=\"\" />\n</form></body></html>";
+           "\" id=\"checkcode\" />\n<input type=\"text\" name=\"imagePassword\" value=\"\" "
+           "/>\n</form></body></html>";
 }
 
 // The pictures of a post: new ones from the picture bank, kept ones from the
@@ -230,8 +236,8 @@ std::vector<std::string> postedPhotos(SandboxState& state, const std::string& pi
         from = end + 2;
         if (line.empty()) continue;
         const size_t at = line.find("|fileURL:");
-        const std::string url = at == std::string::npos ? std::string()
-                                                        : line.substr(at + 9, line.find('|', at + 9) - at - 9);
+        const std::string url =
+            at == std::string::npos ? std::string() : line.substr(at + 9, line.find('|', at + 9) - at - 9);
         if (line.find("|fileFlag:add|") != std::string::npos && url.rfind(bankBase, 0) == 0) {
             const auto found = state.backOffice.bank.find(url.substr(bankBase.size()));
             if (found != state.backOffice.bank.end()) {
@@ -267,12 +273,15 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
         post.fields.append({QString::fromStdString(name), QString::fromStdString(value)});
     state.backOffice.productPosts.append(post);
 
-    const auto answer = [&response](const std::string& page) { response.set_content(page, "text/html; charset=utf-8"); };
+    const auto answer = [&response](const std::string& page) {
+        response.set_content(page, "text/html; charset=utf-8");
+    };
     SellerData& data = sellerData(state, account);
     Listing* listing = nullptr;
     if (existing) {
         listing = findListing(data, request.get_param_value("productId"));
-        if (!listing || fieldValue(fields, "productid") != listing->pid) return answer(failurePage("产品不存在"));
+        if (!listing || fieldValue(fields, "productid") != listing->pid)
+            return answer(failurePage("产品不存在"));
         if (listing->locked) return answer(failurePage(lockedText));
     }
     if (fieldValue(fields, "_csrf_token_") != data.token || data.token.empty())
@@ -304,7 +313,8 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
         listing = &data.listings.back();
     }
     const std::string templateId = fieldValue(fields, "freightTemplateId");
-    if (templateId != "-1" || listing->freightXml.empty()) listing->freightXml = freightXmlOf(data, templateId);
+    if (templateId != "-1" || listing->freightXml.empty())
+        listing->freightXml = freightXmlOf(data, templateId);
     listing->fields = fields;
     listing->photos = photos;
     // Whatever is submitted goes to audit.
@@ -323,10 +333,11 @@ std::string listPage(SandboxState& state, SellerData& data, const httplib::Reque
     std::vector<const Listing*> chosen;
     for (const Listing& listing : data.listings) {
         if (type != listNames[listing.kind]) continue;
-        if (!name.isEmpty() &&
-            !QString::fromStdString(fieldValue(listing.fields, "subject")).contains(name, Qt::CaseInsensitive))
+        if (!name.isEmpty() && !QString::fromStdString(fieldValue(listing.fields, "subject"))
+                                    .contains(name, Qt::CaseInsensitive))
             continue;
-        if (!group.empty() && fieldValue(listing.fields, "groupId").find(group) == std::string::npos) continue;
+        if (!group.empty() && fieldValue(listing.fields, "groupId").find(group) == std::string::npos)
+            continue;
         chosen.push_back(&listing);
     }
     const size_t size = size_t(std::max(1, state.backOffice.listPageSize));
@@ -348,11 +359,16 @@ std::string listPage(SandboxState& state, SellerData& data, const httplib::Reque
 std::string htmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -415,7 +431,8 @@ void makeSampleListings(SandboxState& state, SellerData& data) {
             {"packageHeight", "10"},
             {"wsValidNum", "30"},
             {"freightTemplateId", "1001"},
-            {"priceJson", "{\"\":[{\"amountMin\":\"1\",\"amountMax\":\"9\",\"price\":\"9.9\",\"sendDay\":\"7\",\"id\":\"\"}],"
+            {"priceJson", "{\"\":[{\"amountMin\":\"1\",\"amountMax\":\"9\",\"price\":\"9.9\",\"sendDay\":"
+                          "\"7\",\"id\":\"\"}],"
                           "\"firstKey\":\"\"}"},
             {"detail", std::string("<p>") + sample.subject + "</p>"},
             {"sysAttrIdAndName", "2-0"},
@@ -425,7 +442,8 @@ void makeSampleListings(SandboxState& state, SellerData& data) {
             {"customAttrValue", "Cotton"},
         };
         if (!state.pictures.empty())
-            listing.photos.push_back(photoPath(state, sample.pid, state.pictures[picture++ % state.pictures.size()]));
+            listing.photos.push_back(
+                photoPath(state, sample.pid, state.pictures[picture++ % state.pictures.size()]));
         listing.freightXml = defaultFreightXml;
         data.listings.push_back(listing);
     }
@@ -436,60 +454,70 @@ void addProductRoutes(SandboxState& state) {
     state.rawBodyPaths.insert("/wsproduct/post_wholesale_product.htm");
     state.rawBodyPaths.insert("/wsproduct/edit_wholesale_product.htm");
 
-    officePage(state, "GET", "/wsproduct/edit_wholesale_product.htm",
-               [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
-                   std::lock_guard lock(state.mutex);
-                   SellerData& data = sellerData(state, account);
-                   Listing* listing = findListing(data, request.get_param_value("productId"));
-                   std::string page;
-                   if (!listing)
-                       page = "<html><body><p>产品不存在</p></body></html>";
-                   else if (listing->locked)
-                       page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"error\">" + lockedText +
-                              "。请在24小时后再进行此操作。</div></body></html>";
-                   else {
-                       issueTokens(state, data);
-                       data.codeAsked = false;
-                       page = editPage(*listing, data);
-                   }
-                   response.set_content(page, "text/html; charset=utf-8");
-               });
-    officePage(state, "POST", "/wsproduct/post_wholesale_product.htm",
-               [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
-                   handlePost(state, account, request, response, false);
-               });
-    officePage(state, "POST", "/wsproduct/edit_wholesale_product.htm",
-               [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
-                   handlePost(state, account, request, response, true);
-               });
+    officePage(
+        state, "GET", "/wsproduct/edit_wholesale_product.htm",
+        [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(state.mutex);
+            SellerData& data = sellerData(state, account);
+            Listing* listing = findListing(data, request.get_param_value("productId"));
+            std::string page;
+            if (!listing)
+                page = "<html><body><p>产品不存在</p></body></html>";
+            else if (listing->locked)
+                page = "<html><head><meta charset=\"utf-8\"></head><body><div class=\"error\">" + lockedText +
+                       "。请在24小时后再进行此操作。</div></body></html>";
+            else {
+                issueTokens(state, data);
+                data.codeAsked = false;
+                page = editPage(*listing, data);
+            }
+            response.set_content(page, "text/html; charset=utf-8");
+        });
+    officePage(
+        state, "POST", "/wsproduct/post_wholesale_product.htm",
+        [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
+            handlePost(state, account, request, response, false);
+        });
+    officePage(
+        state, "POST", "/wsproduct/edit_wholesale_product.htm",
+        [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
+            handlePost(state, account, request, response, true);
+        });
 
-    officePage(state, "POST", "/wsproduct/manageproduct/ajax_product_list.htm",
-               [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
-                   std::lock_guard lock(state.mutex);
-                   response.set_content(listPage(state, sellerData(state, account), request),
-                                        "text/html; charset=utf-8");
-               });
+    officePage(
+        state, "POST", "/wsproduct/manageproduct/ajax_product_list.htm",
+        [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(state.mutex);
+            response.set_content(listPage(state, sellerData(state, account), request),
+                                 "text/html; charset=utf-8");
+        });
 
-    officePage(state, "GET", "/wsproduct/freight/product_freight_xml.htm",
-               [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
-                   std::lock_guard lock(state.mutex);
-                   const Listing* listing = findListing(sellerData(state, account), request.get_param_value("productid"));
-                   response.set_content(listing ? listing->freightXml : defaultFreightXml, "text/xml; charset=utf-8");
-               });
+    officePage(
+        state, "GET", "/wsproduct/freight/product_freight_xml.htm",
+        [&state](const std::string& account, const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(state.mutex);
+            const Listing* listing =
+                findListing(sellerData(state, account), request.get_param_value("productid"));
+            response.set_content(listing ? listing->freightXml : defaultFreightXml,
+                                 "text/xml; charset=utf-8");
+        });
 
-    state.host(Host::BackOffice).Get(R"(/wsphoto/.+)", [&state](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(state.mutex);
-        const auto found = state.backOffice.photos.find(request.path);
-        if (found == state.backOffice.photos.end()) {
-            response.status = 404;
-            return;
-        }
-        response.set_content(found->second, "image/jpeg");
-    });
-    state.host(Host::BackOffice).Get("/checkcode.htm", [&state](const httplib::Request&, httplib::Response& response) {
-        std::lock_guard lock(state.mutex);
-        response.set_content(state.pictures.empty() ? std::string() : state.pictures.front(), "image/jpeg");
-    });
+    state.host(Host::BackOffice)
+        .Get(R"(/wsphoto/.+)", [&state](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(state.mutex);
+            const auto found = state.backOffice.photos.find(request.path);
+            if (found == state.backOffice.photos.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(found->second, "image/jpeg");
+        });
+    state.host(Host::BackOffice)
+        .Get("/checkcode.htm", [&state](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard lock(state.mutex);
+            response.set_content(state.pictures.empty() ? std::string() : state.pictures.front(),
+                                 "image/jpeg");
+        });
 }
 
 } // namespace velmora::sandbox

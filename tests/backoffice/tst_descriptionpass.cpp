@@ -23,9 +23,10 @@ private Q_SLOTS:
             << u"<IMG SRC='ABOUT:BLANKa.jpg' alt=x>"_s << u"<IMG SRC='a.jpg' alt=x>"_s;
         QTest::newRow("unquoted") << u"<img src=about:blanka.jpg>"_s << u"<img src=a.jpg>"_s;
         QTest::newRow("link") << u"<a href=\"about:blank#top\">up</a>"_s << u"<a href=\"#top\">up</a>"_s;
-        QTest::newRow("web address intact")
-            << u"<img src=\"http://ae01.alicdn.com/kf/a.jpg\">"_s << u"<img src=\"http://ae01.alicdn.com/kf/a.jpg\">"_s;
-        QTest::newRow("text untouched") << u"<p>open about:blank to test</p>"_s << u"<p>open about:blank to test</p>"_s;
+        QTest::newRow("web address intact") << u"<img src=\"http://ae01.alicdn.com/kf/a.jpg\">"_s
+                                            << u"<img src=\"http://ae01.alicdn.com/kf/a.jpg\">"_s;
+        QTest::newRow("text untouched")
+            << u"<p>open about:blank to test</p>"_s << u"<p>open about:blank to test</p>"_s;
         QTest::newRow("two pictures")
             << u"<p><img src=\"about:blanka.jpg\"><img src=\"http://x/b.jpg\"><img src=\"about:blankc.jpg\"></p>"_s
             << u"<p><img src=\"a.jpg\"><img src=\"http://x/b.jpg\"><img src=\"c.jpg\"></p>"_s;
@@ -40,7 +41,8 @@ private Q_SLOTS:
         Network network;
         test::ScriptedBrowser browser(network);
         browser.documentReadyAfter = 2;
-        const QString html = u"<p>Dress</p><img src=\"B0F19570.jpg\" /><img src=\"https://x.test/a.jpg\" />"_s;
+        const QString html =
+            u"<p>Dress</p><img src=\"B0F19570.jpg\" /><img src=\"https://x.test/a.jpg\" />"_s;
         QCOMPARE(normalizeDescriptionHtml(&browser, html, DocumentWaits{5, 0.001}), html);
         QCOMPARE(browser.documents, QStringList{html});
         // It looked until the document was complete.

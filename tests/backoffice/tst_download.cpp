@@ -32,7 +32,8 @@ private:
     std::unique_ptr<test::OfficeFixture> f;
 
     qint64 idOf(const QString& title) {
-        RecordSet rs = f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
+        RecordSet rs =
+            f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
         return rs.count() ? rs.number(u"id"_s) : 0;
     }
     Dict row(qint64 id) {
@@ -59,13 +60,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("expected"); // pid=code, in the order found
         QTest::newRow("all four") << QString()
-                                  << QStringList{u"1005005099887766=1"_s, u"1005004411223355=2"_s, u"1005003300000001=3"_s,
-                                                 u"1005006011223344=4"_s, u"1005003300000002=4"_s,
-                                                 u"1005003300000003=4"_s, u"1005003300000004=4"_s};
+                                  << QStringList{u"1005005099887766=1"_s, u"1005004411223355=2"_s,
+                                                 u"1005003300000001=3"_s, u"1005006011223344=4"_s,
+                                                 u"1005003300000002=4"_s, u"1005003300000003=4"_s,
+                                                 u"1005003300000004=4"_s};
         // Four on sale: two pages of three.
         QTest::newRow("on sale") << u"4"_s
-                                 << QStringList{u"1005006011223344=4"_s, u"1005003300000002=4"_s, u"1005003300000003=4"_s,
-                                                u"1005003300000004=4"_s};
+                                 << QStringList{u"1005006011223344=4"_s, u"1005003300000002=4"_s,
+                                                u"1005003300000003=4"_s, u"1005003300000004=4"_s};
         QTest::newRow("offline") << u"3"_s << QStringList{u"1005003300000001=3"_s};
     }
     void findsEveryListOrOne() {
@@ -84,7 +86,8 @@ private Q_SLOTS:
 
     void searchesByName() {
         CommandContext cx = f->context();
-        const ListedProducts found = findListedProducts(cx, QString(), u"silk scarf"_s, QString(), quickLogin);
+        const ListedProducts found =
+            findListedProducts(cx, QString(), u"silk scarf"_s, QString(), quickLogin);
         QCOMPARE(found.listings.keys(), std::vector<QString>{u"1005003300000002"_s});
     }
 
@@ -116,9 +119,9 @@ private Q_SLOTS:
             QVERIFY(!got.isEmpty());
             QCOMPARE(got.text(u"uploadstatus"_s), u"2"_s);
             QCOMPARE(got.text(u"checkstatus"_s), u"1"_s);
-            for (const QString& field : {u"name1"_s, u"k1"_s, u"k2"_s, u"k3"_s, u"cate"_s, u"group1"_s, u"summary"_s,
-                                        u"unit"_s, u"salemethod"_s, u"weight"_s, u"customweight"_s, u"length"_s,
-                                        u"width"_s, u"height"_s, u"avail"_s})
+            for (const QString& field : {u"name1"_s, u"k1"_s, u"k2"_s, u"k3"_s, u"cate"_s, u"group1"_s,
+                                         u"summary"_s, u"unit"_s, u"salemethod"_s, u"weight"_s,
+                                         u"customweight"_s, u"length"_s, u"width"_s, u"height"_s, u"avail"_s})
                 QCOMPARE(got.text(field), uploaded.text(field));
             // Sold by the piece: no lot size.
             QCOMPARE(got.text(u"lotnum"_s), QString());
@@ -136,7 +139,8 @@ private Q_SLOTS:
                 QCOMPARE(gotTiers.count(), sentTiers.count());
                 for (qsizetype t = 1; t <= sentTiers.count(); ++t) {
                     for (const QString& key : {u"min"_s, u"max"_s, u"pri"_s, u"days"_s})
-                        QCOMPARE(gotTiers.at(t).toDict().value(key).toNumber(), sentTiers.at(t).toDict().value(key).toNumber());
+                        QCOMPARE(gotTiers.at(t).toDict().value(key).toNumber(),
+                                 sentTiers.at(t).toDict().value(key).toNumber());
                     QVERIFY(!gotTiers.at(t).toDict().text(u"id"_s).isEmpty());
                 }
             }
@@ -160,7 +164,8 @@ private Q_SLOTS:
             const Dict sent = sentShip.value(carrier).toDict();
             QVERIFY2(got.text(u"type"_s) == sent.text(u"type"_s), qPrintable(carrier));
             const bool hasDiscount = f->session->carrierDefs.value(carrier).toDict().contains(u"discount"_s);
-            QCOMPARE(got.value(u"discount"_s).toNumber(), hasDiscount ? sent.value(u"discount"_s).toNumber() : 0.0);
+            QCOMPARE(got.value(u"discount"_s).toNumber(),
+                     hasDiscount ? sent.value(u"discount"_s).toNumber() : 0.0);
         }
     }
 
@@ -182,8 +187,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("auditing") << QString() << u"1"_s << QString() << QStringList{u"不能下载审核中的产品"_s};
-        QTest::newRow("nothing found") << QString() << QString() << u"no such title"_s << QStringList{u"没有发现产品"_s};
+        QTest::newRow("auditing") << QString() << u"1"_s << QString()
+                                  << QStringList{u"不能下载审核中的产品"_s};
+        QTest::newRow("nothing found")
+            << QString() << QString() << u"no such title"_s << QStringList{u"没有发现产品"_s};
         QTest::newRow("failed login") << u"wrong"_s << QString() << QString()
                                       << QStringList{QString::fromUtf16(loginFailedText), u"没有发现产品"_s};
     }
@@ -200,10 +207,10 @@ private Q_SLOTS:
     }
 
     void statusRefresh() {
-        const qint64 boots = idOf(u"Women Ankle Boots"_s);   // editing required
-        const qint64 watch = idOf(u"Men Automatic"_s);       // under audit
+        const qint64 boots = idOf(u"Women Ankle Boots"_s);    // editing required
+        const qint64 watch = idOf(u"Men Automatic"_s);        // under audit
         const qint64 phoneCase = idOf(u"Shockproof Clear"_s); // on sale
-        const qint64 dress = idOf(u"Women Summer Floral"_s); // never uploaded
+        const qint64 dress = idOf(u"Women Summer Floral"_s);  // never uploaded
         f->sandbox.removeListing(f->seller(), u"1005004411223355"_s);
         f->sandbox.setListingState(f->seller(), u"1005005099887766"_s, 3, false);
         CommandContext cx = f->context();
@@ -235,7 +242,8 @@ private Q_SLOTS:
             f->sandbox.scriptEmptyAnswers(u"/wsproduct/manageproduct/ajax_product_list.htm"_s, 1000);
         const auto states = [this] {
             QStringList out;
-            RecordSet rs = f->session->prodConn.query(u"select uploadstatus, checkstatus from prod order by id"_s);
+            RecordSet rs =
+                f->session->prodConn.query(u"select uploadstatus, checkstatus from prod order by id"_s);
             for (; !rs.atEnd(); rs.next())
                 out.append(rs.text(u"uploadstatus"_s) + rs.text(u"checkstatus"_s));
             return out;

@@ -31,14 +31,16 @@ private:
     QList<double> waits;
 
     qint64 idOf(const QString& title) {
-        RecordSet rs = f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
+        RecordSet rs =
+            f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
         return rs.count() ? rs.number(u"id"_s) : 0;
     }
     void setColumn(qint64 id, const QString& column, const QString& value) {
         QVERIFY(f->session->prodConn.exec(u"update prod set "_s + column + u"=? where id=?"_s, {value, id}));
     }
     UploadWaits quick() {
-        return UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [this](double s) { waits.append(s); }};
+        return UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01},
+                           [this](double s) { waits.append(s); }};
     }
     UploadResult upload(const QList<qint64>& ids) {
         f->tick(ids);
@@ -132,7 +134,8 @@ private Q_SLOTS:
         const Dict price = json::parseDict(post.value(u"priceJson"_s));
         QCOMPARE(price.text(u"firstKey"_s), QString());
         QCOMPARE(price.value(QString()).toList().count(), 2);
-        QCOMPARE(price.value(QString()).toList().at(2).toDict().text(u"amountMin"_s), u"10"_s); // lists count from 1
+        QCOMPARE(price.value(QString()).toList().at(2).toDict().text(u"amountMin"_s),
+                 u"10"_s); // lists count from 1
         // The description's local pictures are bank addresses now.
         QVERIFY(!post.value(u"detail"_s).contains(u"about:blank"_s));
         QVERIFY(post.value(u"detail"_s).contains(f->sandbox.baseUrl(sandbox::Host::PictureBank)));
@@ -163,7 +166,8 @@ private Q_SLOTS:
         setColumn(c, u"shiptemp"_s, u"-1"_s);
         QCOMPARE(upload({c}).uploaded, 1);
         const sandbox::ProductPost post = posts().constLast();
-        QVERIFY(post.target.startsWith(u"/wsproduct/edit_wholesale_product.htm?productId=1005006011223344&rnd="_s));
+        QVERIFY(post.target.startsWith(
+            u"/wsproduct/edit_wholesale_product.htm?productId=1005006011223344&rnd="_s));
         QCOMPARE(post.value(u"freightTemplateId"_s), u"-1"_s);
         QCOMPARE(post.value(u"_fmw.w._0.i"_s), u"1005006011223344"_s);
         QCOMPARE(post.value(u"productid"_s), u"1005006011223344"_s);
@@ -174,13 +178,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QString>("err");
-        QTest::newRow("no pictures") << u"pic"_s << u"[]"_s << QList<int>() << QString::fromUtf16(noPictureErr);
-        QTest::newRow("missing picture file") << u"pic"_s << u"[\"nothere.jpg\"]"_s << QList<int>()
-                                              << QString::fromUtf16(noPictureErr);
-        QTest::newRow("invalid category") << u"cate"_s << u"999999"_s << QList<int>() << QString::fromUtf16(invalidCateErr);
-        QTest::newRow("empty price") << u"price"_s << u"{}"_s << QList<int>() << QString::fromUtf16(badPriceErr);
-        QTest::newRow("option without tiers") << u"price"_s << u"{\"\":[]}"_s << QList<int>()
-                                              << QString::fromUtf16(badPriceErr);
+        QTest::newRow("no pictures") << u"pic"_s << u"[]"_s << QList<int>()
+                                     << QString::fromUtf16(noPictureErr);
+        QTest::newRow("missing picture file")
+            << u"pic"_s << u"[\"nothere.jpg\"]"_s << QList<int>() << QString::fromUtf16(noPictureErr);
+        QTest::newRow("invalid category")
+            << u"cate"_s << u"999999"_s << QList<int>() << QString::fromUtf16(invalidCateErr);
+        QTest::newRow("empty price") << u"price"_s << u"{}"_s << QList<int>()
+                                     << QString::fromUtf16(badPriceErr);
+        QTest::newRow("option without tiers")
+            << u"price"_s << u"{\"\":[]}"_s << QList<int>() << QString::fromUtf16(badPriceErr);
         QTest::newRow("refused post") << QString() << QString() << QList<int>{int(PostAnswer::Failure)}
                                       << QString::fromUtf16(refusedErr);
     }
@@ -197,7 +204,8 @@ private Q_SLOTS:
         f->sandbox.scriptProductPosts(script);
         const UploadResult result = upload({d});
         QCOMPARE(result.failed, 1);
-        QCOMPARE(f->interaction.shown.constLast(), u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
+        QCOMPARE(f->interaction.shown.constLast(),
+                 u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
         QCOMPARE(f->column(d, u"uploadstatus"_s), u"3"_s);
         QCOMPARE(f->column(d, u"checkstatus"_s), u"0"_s); // unchanged
         QCOMPARE(f->column(d, u"pid"_s), QString());
@@ -240,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(f->column(d, u"err"_s), QString::fromUtf16(noCodeErr));
         QCOMPARE(f->column(e, u"uploadstatus"_s), u"3"_s); // the sample's own, untouched
         QCOMPARE(f->column(e, u"err"_s), u"产品图片上传失败"_s);
-        QCOMPARE(f->interaction.shown.constLast(), u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
+        QCOMPARE(f->interaction.shown.constLast(),
+                 u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
     }
 
     void refusals_data() {
@@ -248,8 +257,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("test account") << u"test"_s << true << true
-                                      << QStringList{u"当前账户是测试账户，不能上传，请先在账户管理中设置您的账户"_s};
+        QTest::newRow("test account")
+            << u"test"_s << true << true
+            << QStringList{u"当前账户是测试账户，不能上传，请先在账户管理中设置您的账户"_s};
         QTest::newRow("nothing ticked") << QString() << false << true << QStringList{u"请选择要上传的产品"_s};
         QTest::newRow("answered no") << QString() << true << false << QStringList{u"确定要上传1个产品吗？"_s};
     }
@@ -271,7 +281,8 @@ private Q_SLOTS:
         f->session->curPassword = u"wrong"_s;
         const UploadResult result = upload({idOf(dress)});
         QVERIFY(result.stopped);
-        QCOMPARE(f->interaction.shown, QStringList({u"确定要上传1个产品吗？"_s, QString::fromUtf16(loginFailedText)}));
+        QCOMPARE(f->interaction.shown,
+                 QStringList({u"确定要上传1个产品吗？"_s, QString::fromUtf16(loginFailedText)}));
         QVERIFY(posts().isEmpty());
     }
 
@@ -284,10 +295,12 @@ private Q_SLOTS:
         const UploadResult result = upload({d});
         QCOMPARE(result.uploaded, 0);
         QCOMPARE(result.failed, 1);
-        QCOMPARE(f->interaction.shown.constLast(), u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
+        QCOMPARE(f->interaction.shown.constLast(),
+                 u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
         QCOMPARE(f->column(d, u"uploadstatus"_s), u"3"_s);
         const QString pid = f->sandbox.listings(f->seller()).constLast().pid;
-        QCOMPARE(f->column(d, u"err"_s), QString::fromUtf16(unsavedErr) + u"（后台产品ID："_s + pid + u"）"_s);
+        QCOMPARE(f->column(d, u"err"_s),
+                 QString::fromUtf16(unsavedErr) + u"（后台产品ID："_s + pid + u"）"_s);
     }
 };
 

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QCOMPARE(requests.first().groupId, QString());
         QCOMPARE(f->interaction.shown, QStringList{u"产品下载完成"_s});
         QVERIFY(!window->isVisible());
-        RecordSet rs = f->session->prodConn.query(u"select checkstatus from prod where pid='1005003300000001'"_s);
+        RecordSet rs =
+            f->session->prodConn.query(u"select checkstatus from prod where pid='1005003300000001'"_s);
         QCOMPARE(rs.count(), 1);
         QCOMPARE(rs.text(u"checkstatus"_s), u"3"_s);
     }

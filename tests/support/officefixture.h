@@ -37,7 +37,8 @@ struct OfficeFixture {
 
     bool setUp() {
         if (!home.isValid() || !copyProgramFolder(home.path()) || !sandbox.start()) return false;
-        if (!sandbox.configureProgramFolder(home.path()) || !sandbox.adoptCategoryTree(home.path())) return false;
+        if (!sandbox.configureProgramFolder(home.path()) || !sandbox.adoptCategoryTree(home.path()))
+            return false;
         // The sample products become the seller's.
         const QString from = home.path() + QStringLiteral("/data/test/");
         const QString to = home.path() + QStringLiteral("/data/") + seller() + u'/';
@@ -61,13 +62,15 @@ struct OfficeFixture {
         for (const auto& [key, value] : sandbox.settingsForProgram())
             session->settings.setValue(key, value);
         session->settings.setValue(QStringLiteral("confurl"), QString()); // config/ of the folder
-        if (!openDatabase(session->sysConn, session->path(QStringLiteral("data/sys.jpg")), session->dbPassword()))
+        if (!openDatabase(session->sysConn, session->path(QStringLiteral("data/sys.jpg")),
+                          session->dbPassword()))
             return false;
         session->curAccount = account;
-        session->curPassword = account == seller() ? QString(sandbox::demoSellerPassword)
-                                                   : QString(sandbox::demoStaffPassword);
+        session->curPassword =
+            account == seller() ? QString(sandbox::demoSellerPassword) : QString(sandbox::demoStaffPassword);
         if (!switchAccount(*session, session->curAccount)) return false;
-        if (!openDatabase(session->dataConn, session->path(QStringLiteral("data/data.jpg")), session->dbPassword()))
+        if (!openDatabase(session->dataConn, session->path(QStringLiteral("data/data.jpg")),
+                          session->dbPassword()))
             return false;
         ConfigurationResult configuration =
             loadConfiguration(session->network, session->settings, session->curAccount, home.path(), 0);

@@ -38,8 +38,8 @@ DownloadWindow::DownloadWindow(Session& session, Runner runner, QWidget* parent)
     combo31_->setObjectName(QStringLiteral("combo31"));
     combo32_ = new QComboBox;
     combo32_->setObjectName(QStringLiteral("combo32"));
-    for (QWidget* control : {static_cast<QWidget*>(input1_), static_cast<QWidget*>(combo31_),
-                             static_cast<QWidget*>(combo32_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(input1_), static_cast<QWidget*>(combo31_), static_cast<QWidget*>(combo32_)})
         control->setFixedWidth(controlWidth);
 
     auto* form = new QFormLayout;
@@ -75,7 +75,8 @@ void DownloadWindow::fillLists() {
 
     combo32_->clear();
     combo32_->addItem(QStringLiteral("所有状态"), QString());
-    const Dict states = readOptionList(session_, session_.fieldDefs.value(QStringLiteral("checkstatus")).toDict());
+    const Dict states =
+        readOptionList(session_, session_.fieldDefs.value(QStringLiteral("checkstatus")).toDict());
     for (qsizetype i = 0; i < states.count(); ++i) {
         const QString code = states.keyAt(i);
         if (code.isEmpty() || code == QLatin1StringView("0")) continue;
