@@ -9,5 +9,6 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DVELMORA_WERROR=ON
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+bash scripts/e2e.sh
 
 bash scripts/test-sanitizers.sh

@@ -26,6 +26,15 @@ public:
     virtual void clickElement(const QString& id) = 0;
     virtual void runScript(const QString& script) = 0;
 
+    // An off-screen HTML document, apart from the page shown: descriptions
+    // are put into it as its body and read back in the engine's own writing.
+    // Page scripts do not run in it and it loads no pictures.
+    virtual void writeDocument(const QString& bodyHtml) = 0;
+    // Whether the document written last has finished loading.
+    virtual bool documentComplete() const = 0;
+    // The body's HTML as the engine writes it now.
+    virtual QString documentBody() = 0;
+
     // The window that holds the browser (nothing for an off-screen browser).
     virtual void showWindow() = 0;
     virtual void hideWindow() = 0;

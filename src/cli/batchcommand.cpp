@@ -1,5 +1,6 @@
 // velmora-cli batch: one field of many products changed at once.
 
+#include "backoffice/upload.h"
 #include "batch/batchedit.h"
 #include "cli/sessioncommand.h"
 #include "startup/command.h"
@@ -18,7 +19,8 @@ public:
         return u"Changes one field of products at once. Text fields: prepend|append|set TEXT, or replace FIND "
                "--with TEXT (letter case ignored). Number fields, also pri and days of every price tier: "
                "add|subtract|multiply|divide|set NUMBER (a number of 0 or less changes nothing). Lists, "
-               "drop-downs and cate: set VALUE. Every product with --all, else the given ids."_s;
+               "drop-downs and cate: set VALUE. Every product with --all, else the given ids. With --yes the "
+               "changed products are uploaded at once."_s;
     }
     QString arguments() const override { return u"FIELD OPERATION VALUE (--all | ID...)"_s; }
     QList<QCommandLineOption> options() const override {
@@ -28,6 +30,9 @@ public:
     }
 
 protected:
+    // Answering yes to the upload question uploads the changed products.
+    bool needsBrowser(const GlobalOptions& options) const override { return options.yes.value_or(false); }
+
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QStringList args = parser.positionalArguments();
         if (args.size() < 3) return usageError(cx, u"give FIELD OPERATION VALUE"_s);
@@ -56,7 +61,13 @@ protected:
                 ids.append(id);
             }
         }
-        const BatchResult result = applyBatch(command, edit, ids, UploadProducts());
+        const auto upload = [](CommandContext& context, const QList<qint64>& changed) {
+            context.session.selIdDic.clear();
+            for (qint64 id : changed)
+                context.session.selIdDic.set(QString::number(id), u"1"_s);
+            uppro(context);
+        };
+        const BatchResult result = applyBatch(command, edit, ids, upload);
         cx.out << result.changed << " products changed";
         if (result.unreadable > 0) cx.out << ", " << result.unreadable << " left as they were";
         cx.out << Qt::endl;

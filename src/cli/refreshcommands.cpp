@@ -19,7 +19,7 @@ public:
     }
 
 protected:
-    bool needsBrowser() const override { return true; }
+    bool needsBrowser(const GlobalOptions&) const override { return true; }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         if (!parser.positionalArguments().isEmpty()) return usageError(cx, QStringLiteral("too many arguments"));
         return updateCategories(command, LoginWaits()) ? Done : Failed;
@@ -35,7 +35,7 @@ public:
     }
 
 protected:
-    bool needsBrowser() const override { return true; }
+    bool needsBrowser(const GlobalOptions&) const override { return true; }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         if (!parser.positionalArguments().isEmpty()) return usageError(cx, QStringLiteral("too many arguments"));
         return updateFreightAndGroups(command, LoginWaits()) ? Done : Failed;

@@ -81,7 +81,7 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
     session.progress = &progress;
     session.grid = &grid;
     std::unique_ptr<Browser> browser;
-    if (needsBrowser() && cx.makeBrowser) {
+    if (needsBrowser(cx.options) && cx.makeBrowser) {
         browser = cx.makeBrowser(session.network);
         session.browser = browser.get();
     }

@@ -28,7 +28,10 @@ protected:
     // Whether the configuration documents and caches are loaded first.
     virtual bool needsConfiguration() const { return true; }
     // Whether the command logs in to the back office (it gets a browser).
-    virtual bool needsBrowser() const { return false; }
+    virtual bool needsBrowser(const GlobalOptions& options) const {
+        Q_UNUSED(options);
+        return false;
+    }
 };
 
 } // namespace velmora::cli

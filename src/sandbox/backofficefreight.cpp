@@ -18,11 +18,12 @@ const char* const units[][2] = {
     {"100000017", "套 (set/sets)"},
 };
 
+// The product form of a new product: its tokens, the picture bank's space
+// and the seller's lists.
 std::string postingPage(const SellerData& data) {
     std::string page = "<html><head><meta charset=\"utf-8\"><title>Post a product</title></head><body>\n"
-                       "<form id=\"post-form\" method=\"post\">\n"
-                       "<input type=\"hidden\" name=\"_csrf_token_\" value=\"tok3n\">\n"
-                       "<select name=\"productUnit\">\n";
+                       "<form id=\"post-form\" method=\"post\">\n" +
+                       formTokens(data) + "<select name=\"productUnit\">\n";
     for (const auto& unit : units)
         page += std::string("<option value=\"") + unit[0] + (std::string(unit[0]) == "100000015" ? "\" selected >" : "\">") +
                 unit[1] + "</option>\n";
@@ -47,12 +48,15 @@ std::string templateList(const SellerData& data) {
 } // namespace
 
 SellerData& sellerData(SandboxState& state, const std::string& account) {
-    const std::string key = QString::fromStdString(account).toLower().toStdString();
+    std::string key = QString::fromStdString(account).toLower().toStdString();
+    const auto store = state.backOffice.storeOf.find(key);
+    if (store != state.backOffice.storeOf.end()) key = store->second;
     auto found = state.backOffice.sellers.find(key);
     if (found != state.backOffice.sellers.end()) return found->second;
     SellerData& data = state.backOffice.sellers[key];
     data.groups = {{"211", "Men\\&#39;s &amp; Boys"}, {"212", "Summer dresses"}};
     data.templates = {{"1001", "Free shipping"}, {"1002", "EMS only"}};
+    makeSampleListings(state, data);
     return data;
 }
 
@@ -60,7 +64,9 @@ void addFreightRoutes(SandboxState& state) {
     officePage(state, "GET", "/wsproduct/post_wholesale_product.htm",
                [&state](const std::string& account, const httplib::Request&, httplib::Response& response) {
                    std::lock_guard lock(state.mutex);
-                   response.set_content(postingPage(sellerData(state, account)), "text/html; charset=utf-8");
+                   SellerData& data = sellerData(state, account);
+                   issueTokens(state, data);
+                   response.set_content(postingPage(data), "text/html; charset=utf-8");
                });
 
     officePage(state, "GET", "/wsproduct/freight/freight_template_list.htm",
@@ -95,15 +101,6 @@ void addFreightRoutes(SandboxState& state) {
                    }
                    data.templateBodies[id] = request.body;
                    response.set_content("{\"success\":true,\"templateId\":" + id + "}", "application/json");
-               });
-
-    officePage(state, "GET", "/wsproduct/freight/product_freight_xml.htm",
-               [](const std::string&, const httplib::Request&, httplib::Response& response) {
-                   response.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
-                                        "<freight><template><afs>Y</afs><ass>N</ass><asd>0</asd><lg>CPAM</lg></template></freight>"
-                                        "<freight><template><afs>N</afs><ass>Y</ass><asd>45</asd><lg> EMS </lg></template></freight>"
-                                        "</list>",
-                                        "text/xml; charset=utf-8");
                });
 }
 

@@ -15,20 +15,6 @@ namespace velmora::sandbox {
 
 namespace {
 
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string newToken() {
     static std::mt19937_64 generator{std::random_device{}()};
     return std::to_string(generator());

@@ -100,6 +100,9 @@ int main(int argc, char* argv[]) {
         sandbox.stop();
         return 1;
     }
+    // The back office offers the categories the folder's products were made
+    // with, so that they can be uploaded.
+    if (parser.isSet(configureOption)) sandbox.adoptCategoryTree(QDir(parser.value(rootOption)).absolutePath());
     std::printf("%d\n", sandbox.port());
     for (const auto& [key, value] : sandbox.settingsForProgram())
         std::printf("%s=%s\n", qPrintable(key), qPrintable(value));

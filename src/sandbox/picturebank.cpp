@@ -11,19 +11,8 @@
 
 namespace velmora::sandbox {
 
-namespace {
-
-struct Part {
-    std::string name;
-    std::string filename;
-    std::string content;
-};
-
-// The parts of a multipart body. The server's own parser wants a line break
-// after the closing delimiter, which a client need not send (the upload
-// service's real clients do not), so the body is read here as it came.
-std::vector<Part> multipartParts(const std::string& body, const std::string& contentType) {
-    std::vector<Part> parts;
+std::vector<MultipartPart> multipartParts(const std::string& body, const std::string& contentType) {
+    std::vector<MultipartPart> parts;
     const std::string key = "boundary=";
     const size_t at = contentType.find(key);
     if (at == std::string::npos) return parts;
@@ -37,7 +26,7 @@ std::vector<Part> multipartParts(const std::string& body, const std::string& con
         const size_t next = body.find("\r\n" + delimiter, pos);
         if (headersEnd == std::string::npos || next == std::string::npos || headersEnd > next) break;
         const std::string headers = body.substr(pos + 2, headersEnd - pos - 2);
-        Part part;
+        MultipartPart part;
         const auto field = [&headers](const std::string& name) {
             const std::string marker = name + "=\"";
             const size_t from = headers.find(marker);
@@ -54,16 +43,14 @@ std::vector<Part> multipartParts(const std::string& body, const std::string& con
     return parts;
 }
 
-} // namespace
-
 void addPictureBankRoutes(SandboxState& state) {
     state.rawBodyPaths.insert("/fileupload");
     state.host(Host::Upload).Post("/fileupload", [&state](const httplib::Request& request, httplib::Response& response) {
         const RecordedRequest sent = recordOf(request, request.body);
-        const std::vector<Part> parts = multipartParts(request.body, sent.header("Content-Type").toStdString());
-        const Part* file = nullptr;
+        const std::vector<MultipartPart> parts = multipartParts(request.body, sent.header("Content-Type").toStdString());
+        const MultipartPart* file = nullptr;
         bool rule = false;
-        for (const Part& part : parts) {
+        for (const MultipartPart& part : parts) {
             if (part.name == "Filedata") file = &part;
             if (part.name == "rule") rule = part.content == "wsproductImageRule";
         }

@@ -8,6 +8,8 @@
 #include "storage/files.h"
 
 #include <chrono>
+#include <functional>
+#include <map>
 
 namespace velmora::sandbox {
 
@@ -16,6 +18,21 @@ QByteArray RecordedRequest::header(const QByteArray& name) const {
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     }
     return {};
+}
+
+QString ProductPost::value(const QString& name) const {
+    for (const auto& [key, v] : fields) {
+        if (key == name) return v;
+    }
+    return {};
+}
+
+QStringList ProductPost::values(const QString& name) const {
+    QStringList out;
+    for (const auto& [key, v] : fields) {
+        if (key == name) out.append(v);
+    }
+    return out;
 }
 
 namespace {
@@ -122,9 +139,13 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addPictureBankRoutes(state);
     addEbayRoutes(state);
     addDhgateRoutes(state);
+    addProductRoutes(state);
     state.backOffice.categories = smallCategoryTree();
     state.backOffice.passwords[QString(demoSellerAccount).toLower().toStdString()] =
         QString(demoSellerPassword).toStdString();
+    const std::string staff = QString(demoStaffAccount).toLower().toStdString();
+    state.backOffice.passwords[staff] = QString(demoStaffPassword).toStdString();
+    state.backOffice.storeOf[staff] = QString(demoSellerAccount).toLower().toStdString();
 }
 
 Sandbox::~Sandbox() {
@@ -202,7 +223,9 @@ bool Sandbox::configureProgramFolder(const QString& programFolder) const {
     for (AccountRow& row : rows)
         row.isDefault = false;
     rows.append({QString(demoSellerAccount), QString(demoSellerPassword), true, false});
-    return saveAccounts(session, rows).contains(QString(demoSellerAccount));
+    rows.append({QString(demoStaffAccount), QString(demoStaffPassword), false, false});
+    const QStringList saved = saveAccounts(session, rows);
+    return saved.contains(QString(demoSellerAccount)) && saved.contains(QString(demoStaffAccount));
 }
 
 void Sandbox::setScramblerSuffix(const QString& suffix) {
@@ -336,6 +359,84 @@ void Sandbox::setBuildSignature(const QByteArray& signature) {
 void Sandbox::servePage(Host host, const QString& path, const QByteArray& bytes, const QString& contentType) {
     std::lock_guard lock(state_->mutex);
     state_->savedPages[{int(host), path.toStdString()}] = {bytes.toStdString(), contentType.toStdString()};
+}
+
+void Sandbox::scriptProductPosts(const QList<PostAnswer>& answers) {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.postAnswers.assign(answers.begin(), answers.end());
+}
+
+QList<ProductPost> Sandbox::productPosts() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->backOffice.productPosts;
+}
+
+QList<SandboxListing> Sandbox::listings(const QString& account) const {
+    std::lock_guard lock(state_->mutex);
+    QList<SandboxListing> out;
+    for (const Listing& listing : sellerData(*state_, account.toStdString()).listings) {
+        SandboxListing one{QString::fromStdString(listing.pid), listing.kind, listing.locked, {}, {}};
+        for (const auto& [name, value] : listing.fields)
+            one.fields.append({QString::fromStdString(name), QString::fromStdString(value)});
+        for (const std::string& photo : listing.photos)
+            one.photos.append(QString::fromStdString(photo));
+        out.append(one);
+    }
+    return out;
+}
+
+void Sandbox::setListingState(const QString& account, const QString& pid, int kind, bool locked) {
+    std::lock_guard lock(state_->mutex);
+    for (Listing& listing : sellerData(*state_, account.toStdString()).listings) {
+        if (listing.pid != pid.toStdString()) continue;
+        listing.kind = kind;
+        listing.locked = locked;
+    }
+}
+
+void Sandbox::removeListing(const QString& account, const QString& pid) {
+    std::lock_guard lock(state_->mutex);
+    auto& listings = sellerData(*state_, account.toStdString()).listings;
+    std::erase_if(listings, [&pid](const Listing& listing) { return listing.pid == pid.toStdString(); });
+}
+
+void Sandbox::setListPageSize(int size) {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.listPageSize = size;
+}
+
+QByteArray Sandbox::backOfficePicture(const QString& path) const {
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->backOffice.photos.find(path.toStdString());
+    return found == state_->backOffice.photos.end() ? QByteArray() : QByteArray::fromStdString(found->second);
+}
+
+bool Sandbox::adoptCategoryTree(const QString& programFolder) {
+    Session session(programFolder);
+    loadSupportSettings(session);
+    if (!openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword()))
+        return false;
+    RecordSet rows = session.dataConn.query(QStringLiteral("select txt, val, fatherval from cate order by id"));
+    if (!rows.isValid() || rows.count() == 0) return false;
+    // The page lists every category after its parent, a level deeper.
+    std::map<QString, QList<QPair<QString, QString>>> children; // father -> (id, name)
+    for (; !rows.atEnd(); rows.next())
+        children[rows.text(QStringLiteral("fatherval"))].append({rows.text(QStringLiteral("val")), rows.text(QStringLiteral("txt"))});
+    std::vector<SandboxCategory> tree;
+    std::function<void(const QString&, int)> walk = [&](const QString& father, int level) {
+        const auto found = children.find(father);
+        if (found == children.end() || level > 6) return;
+        for (const auto& [id, name] : found->second) {
+            tree.push_back({level, id, name});
+            walk(id, level + 1);
+        }
+    };
+    walk(QString(), 1);
+    walk(QStringLiteral("0"), 1);
+    if (tree.empty()) return false;
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.categories = std::move(tree);
+    return true;
 }
 
 } // namespace velmora::sandbox

@@ -32,6 +32,37 @@ struct SandboxCategory {
     QString name;
 };
 
+// How the back office answers the next product posts (see scriptProductPosts).
+enum class PostAnswer {
+    Success,
+    Failure, // an answer without the success text
+    AskCode, // a verification code is wanted, with new form tokens
+};
+
+// A product post as the back office received it: the multipart fields in
+// the order sent (repeated names repeat).
+struct ProductPost {
+    QString account;
+    QString target;
+    QList<QPair<QString, QString>> fields;
+
+    // The first value of a field; empty when absent.
+    QString value(const QString& name) const;
+    // Every value of a repeated field, in order.
+    QStringList values(const QString& name) const;
+};
+
+// A listing of the seller's back office: its id, its list (1 auditing,
+// 2 editingRequired, 3 offline, 4 onSelling), whether it is locked under
+// audit, and the fields of its last accepted post.
+struct SandboxListing {
+    QString pid;
+    int kind = 1;
+    bool locked = false;
+    QList<QPair<QString, QString>> fields;
+    QStringList photos; // its pictures' paths on the back office
+};
+
 // The outside services, each on a port of its own so that a client can tell
 // them apart as it would their real hosts. Main serves the configuration
 // service, the update check and download, the fixture pages and /_catalog.
@@ -57,6 +88,11 @@ inline constexpr int hostCount = int(Host::Tradetang) + 1;
 // The seller account the sandbox's back office knows; the demo folder gets it.
 inline constexpr auto demoSellerAccount = QLatin1StringView("seller@shop.com");
 inline constexpr auto demoSellerPassword = QLatin1StringView("shop2026");
+// A staff account of the demo seller's store: it signs in on its own and sees
+// the same products, lists and templates. The demo folder gets it as a
+// second account.
+inline constexpr auto demoStaffAccount = QLatin1StringView("staff@shop.com");
+inline constexpr auto demoStaffPassword = QLatin1StringView("staff2026");
 
 // Stands in for the outside services on the loopback address: the
 // configuration service, the update check and download, and fixture pages
@@ -149,6 +185,23 @@ public:
     // pictures makes every bank address dead (404).
     int pictureUploadCount() const;
     void dropBankPictures();
+
+    // Products. Every seller starts with sample listings (ids of the sample
+    // products among them, one locked under audit). A form fetch hands out
+    // new tokens that the post must carry back. Posts are answered from
+    // this script first, then by success while the post is sound.
+    void scriptProductPosts(const QList<PostAnswer>& answers);
+    QList<ProductPost> productPosts() const;
+    QList<SandboxListing> listings(const QString& account) const;
+    void setListingState(const QString& account, const QString& pid, int kind, bool locked);
+    void removeListing(const QString& account, const QString& pid);
+    // The product lists answer with this many listings a page (3 at first).
+    void setListPageSize(int size);
+    // The bytes of a picture the back office serves at the path; empty when none.
+    QByteArray backOfficePicture(const QString& path) const;
+    // The category page takes the tree of a program folder's shared data
+    // (table cate of data/data.jpg). False when it cannot be read.
+    bool adoptCategoryTree(const QString& programFolder);
 
 private:
     std::unique_ptr<SandboxState> state_;

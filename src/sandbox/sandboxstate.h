@@ -28,8 +28,25 @@ struct CatalogEntry {
     std::string target; // path and query
 };
 
+// One listing of a seller (see SandboxListing).
+struct Listing {
+    std::string pid;
+    int kind = 1;
+    bool locked = false;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<std::string> photos; // back-office paths
+    std::string freightXml;
+};
+
 // What one seller has made in the back office.
 struct SellerData {
+    std::vector<Listing> listings;
+    bool listingsMade = false;
+    // The tokens of the last form or code page handed out; a post must
+    // carry them back.
+    std::string token;
+    std::string art;
+    bool codeAsked = false;
     std::vector<std::pair<std::string, std::string>> groups;    // id, name (as the page writes it)
     std::vector<std::pair<std::string, std::string>> templates; // id, name
     std::map<std::string, std::string> templateBodies;          // id -> the last form posted
@@ -43,8 +60,16 @@ struct BackOfficeState {
     std::map<std::string, std::string> uploads;    // upload id -> file bytes
     std::map<std::string, std::string> bank;       // picture host path -> file bytes
     int nextUploadId = 70001;
+    std::map<std::string, std::string> photos;     // back-office picture path -> bytes
+    int nextPhoto = 1;
+    long long nextProductId = 1005007000000001LL;
+    int tokenSerial = 1;
+    int listPageSize = 3;
+    std::vector<PostAnswer> postAnswers;           // scripted, taken from the front
+    QList<ProductPost> productPosts;
     std::map<std::string, SellerData> sellers; // lower-case account -> data
     std::map<std::string, std::string> passwords; // lower-case account -> password
+    std::map<std::string, std::string> storeOf;   // lower-case staff account -> its store's account
     std::map<std::string, std::string> sessions;  // session cookie value -> account
     std::string returnUrl;                         // where the last sign-in goes on to
     QList<RecordedRequest> requests;               // every request to its hosts
@@ -105,6 +130,25 @@ void addCategoryRoutes(SandboxState& state);
 void addPictureBankRoutes(SandboxState& state);
 void addEbayRoutes(SandboxState& state);
 void addDhgateRoutes(SandboxState& state);
+void addProductRoutes(SandboxState& state);
+
+// One part of a multipart body.
+struct MultipartPart {
+    std::string name;
+    std::string filename;
+    std::string content;
+};
+// The parts of a multipart body as it came (the server's own parser wants a
+// line break after the closing delimiter, which clients need not send).
+std::vector<MultipartPart> multipartParts(const std::string& body, const std::string& contentType);
+// Text for an HTML page: <, >, & and " escaped.
+std::string htmlEscape(const std::string& text);
+// New form tokens for the seller, and the hidden inputs that carry them
+// with the picture bank's space line. Called with the mutex held.
+void issueTokens(SandboxState& state, SellerData& data);
+std::string formTokens(const SellerData& data);
+// The sample listings of a new seller. Called with the mutex held.
+void makeSampleListings(SandboxState& state, SellerData& data);
 std::vector<SandboxCategory> smallCategoryTree();
 // The seller's data, made with the sample groups and templates on first use.
 // Called with the mutex held.

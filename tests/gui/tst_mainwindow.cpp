@@ -183,11 +183,12 @@ void TestMainWindow::otherCaptionsDoNothing() {
     QVERIFY(window.load());
 
     window.runTopButton(QStringLiteral("快捷访问"));
-    // A real account gets past the refusals; the commands themselves come later.
-    app.session.curAccount = QStringLiteral("shop1");
-    window.runTopButton(QStringLiteral("上传产品"));
     QVERIFY(app.interaction.shown.isEmpty());
     QVERIFY(app.interaction.opened.isEmpty());
+    // A real account gets past the refusal: the upload itself wants ticked products.
+    app.session.curAccount = QStringLiteral("shop1");
+    window.runTopButton(QStringLiteral("上传产品"));
+    QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("请选择要上传的产品")});
     QVERIFY(!window.isBusy());
 }
 

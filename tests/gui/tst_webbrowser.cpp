@@ -2,6 +2,7 @@
 // one cookie store of the browser and the HTTP client, and the captcha window.
 
 #include "backoffice/gui/captchawindow.h"
+#include "backoffice/descriptionpass.h"
 #include "backoffice/gui/webbrowser.h"
 #include "backoffice/login.h"
 #include "common/http.h"
@@ -131,6 +132,24 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(intervalValue(text), value);
+    }
+
+    void documentPassKeepsNamesAndRunsNoScript() {
+        auto session = newSession();
+        WebBrowser browser(session->network.cookieJar());
+        const QString html = QStringLiteral(
+            "<p>Dress <b>new</b></p><img src=\"B0F19570.jpg\"><img src=\"http://x.test/a.jpg\">"
+            "<script>document.body.setAttribute('data-ran','yes');document.write('<i>ran</i>');</script>");
+        const QString body = normalizeDescriptionHtml(&browser, html, DocumentWaits{10, 0.05});
+        QVERIFY2(body.contains(QStringLiteral("src=\"B0F19570.jpg\"")), qPrintable(body));
+        QVERIFY2(body.contains(QStringLiteral("src=\"http://x.test/a.jpg\"")), qPrintable(body));
+        QVERIFY2(body.contains(QStringLiteral("<p>Dress <b>new</b></p>")), qPrintable(body));
+        // The script stays as text; run, it would have written after itself.
+        QVERIFY2(!body.contains(QStringLiteral("</script><i>ran</i>")), qPrintable(body));
+        QVERIFY2(body.contains(QStringLiteral("<script>")), qPrintable(body));
+        // A second document replaces the first.
+        QCOMPARE(normalizeDescriptionHtml(&browser, QStringLiteral("<p>two</p>"), DocumentWaits{10, 0.05}),
+                 QStringLiteral("<p>two</p>"));
     }
 
     void scriptValuesAreText() {

@@ -47,6 +47,28 @@ public:
         submitFormOf(id);
     }
     void runScript(const QString& script) override { scripts.append(script); }
+    // The off-screen document imitates an engine that writes relative
+    // addresses against its blank page: src="a.jpg" reads back as
+    // src="about:blanka.jpg". It reports complete after documentReadyAfter looks.
+    QStringList documents; // every body written
+    int documentReadyAfter = 0;
+    mutable int documentLooks = 0;
+    void writeDocument(const QString& bodyHtml) override
+    {
+        documents.append(bodyHtml);
+        documentLooks = 0;
+    }
+    bool documentComplete() const override { return ++documentLooks > documentReadyAfter; }
+    QString documentBody() override
+    {
+        if (documents.isEmpty()) return {};
+        static const QRegularExpression relative(QStringLiteral(R"~(( (?:src|href)=")(?![a-z]+:))~"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        QString body = documents.last();
+        body.replace(relative, QStringLiteral("\\1about:blank"));
+        return body;
+    }
+
     void showWindow() override
     {
         ++windowShown;

@@ -2,15 +2,21 @@
 
 #include "common/network.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <memory>
 
 namespace velmora {
 
@@ -51,7 +57,8 @@ WebBrowser::WebBrowser(CookieJar& jar, QObject* parent) : QObject(parent) {
 
 WebBrowser::~WebBrowser() {
     navigationFinished = nullptr;
-    // The view must go before its profile.
+    // The view and the document must go before their profile.
+    delete document_;
     if (view_) delete view_;
     delete window_;
 }
@@ -85,6 +92,54 @@ void WebBrowser::clickElement(const QString& id) {
 
 void WebBrowser::runScript(const QString& script) {
     view_->page()->runJavaScript(script);
+}
+
+void WebBrowser::writeDocument(const QString& bodyHtml) {
+    if (!document_) {
+        document_ = new QWebEnginePage(profile_);
+        // A description is only read here: its scripts never run and its
+        // pictures are not fetched.
+        QWebEngineSettings* settings = document_->settings();
+        settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        connect(document_, &QWebEnginePage::loadFinished, this, [this](bool) { documentLoaded_ = true; });
+    }
+    documentLoaded_ = false;
+    document_->setHtml(QStringLiteral("<html><head></head><body>") + bodyHtml + QStringLiteral("</body></html>"),
+                       QUrl(QStringLiteral("about:blank")));
+}
+
+bool WebBrowser::documentComplete() const {
+    return documentLoaded_;
+}
+
+QString WebBrowser::documentBody() {
+    if (!document_) return {};
+    // The page's own scripts are off; the host's script runs in a world of
+    // its own. The answer comes back by callback, which may come after the
+    // wait has given up, so it only touches state it shares.
+    struct Answer {
+        QString body;
+        bool answered = false;
+        QEventLoop* loop = nullptr;
+    };
+    auto answer = std::make_shared<Answer>();
+    document_->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : ''"),
+                             QWebEngineScript::ApplicationWorld, [answer](const QVariant& result) {
+                                 answer->body = result.toString();
+                                 answer->answered = true;
+                                 if (answer->loop) answer->loop->quit();
+                             });
+    if (!answer->answered) {
+        QEventLoop loop;
+        answer->loop = &loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        answer->loop = nullptr;
+    }
+    return answer->body;
 }
 
 void WebBrowser::showWindow() {

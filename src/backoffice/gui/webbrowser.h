@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -29,6 +30,9 @@ public:
     void setElementReadOnly(const QString& id) override;
     void clickElement(const QString& id) override;
     void runScript(const QString& script) override;
+    void writeDocument(const QString& bodyHtml) override;
+    bool documentComplete() const override;
+    QString documentBody() override;
     void showWindow() override;
     void hideWindow() override;
 
@@ -40,6 +44,8 @@ private:
     QPointer<QWidget> window_;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
+    QWebEnginePage* document_ = nullptr; // off-screen, made on first use
+    bool documentLoaded_ = false;
 };
 
 // A text as a JavaScript string literal, so that it is never read as script.

@@ -6,6 +6,9 @@
 #include "startup/gui/mainwindow.h"
 
 #include "backoffice/caterefresh.h"
+#include "backoffice/download.h"
+#include "backoffice/gui/downloadwindow.h"
+#include "backoffice/upload.h"
 #include "backoffice/freight.h"
 #include "backoffice/gui/webbrowser.h"
 #include "backoffice/login.h"
@@ -46,9 +49,32 @@ EditWindow* editorWindow(MainWindow* main, Session& session, const std::function
 
 void MainWindow::uploadProducts() {
     if (refuseTestAccount(uploadRefusal)) return;
+    ensureBrowser();
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    uppro(cx);
 }
 
-void MainWindow::showDownloadWindow() {}
+void MainWindow::showDownloadWindow() {
+    // Loaded once; its start button runs the download under the busy guard.
+    auto* window = findChild<DownloadWindow*>(u"down"_s, Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new DownloadWindow(
+            session_,
+            [this](const DownloadRequest& request) {
+                DownloadResult result;
+                runGuarded([&] {
+                    ensureBrowser();
+                    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+                    result = downloadProducts(cx, request);
+                });
+                return result;
+            },
+            this);
+    }
+    window->fillLists();
+    window->show();
+    window->raise();
+}
 
 void MainWindow::showBatchWindow(const QString& curtitle) {
     // At most one batch window; a second choice brings it forward as it is.
@@ -58,6 +84,8 @@ void MainWindow::showBatchWindow(const QString& curtitle) {
     } else {
         window = new BatchWindow(session_, this);
         window->curtitle = curtitle;
+        // The edited products are the ticked ones, which the upload takes.
+        window->upload = [this](CommandContext&, const QList<qint64>&) { uploadProducts(); };
         window->load();
     }
     window->show();
@@ -77,6 +105,9 @@ void MainWindow::showCollectWindow(const QString& siteTitle) {
 
 void MainWindow::refreshCheckStatus() {
     if (refuseTestAccount(checkStatusRefusal)) return;
+    ensureBrowser();
+    CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+    velmora::refreshCheckStatus(cx);
 }
 
 void MainWindow::refreshFreightAndGroups() {
@@ -145,6 +176,7 @@ void MainWindow::ensureBrowser() {
 }
 
 void MainWindow::closeCommandWindows() {
+    if (auto* down = findChild<DownloadWindow*>(u"down"_s, Qt::FindDirectChildrenOnly)) down->close();
     if (auto* edit = findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly)) {
         edit->mustclose = true;
         edit->close();

@@ -1,0 +1,290 @@
+#include "backoffice/upload.h"
+
+#include "backoffice/attrtree.h"
+#include "backoffice/category.h"
+#include "backoffice/caterefresh.h"
+#include "backoffice/freight.h"
+#include "backoffice/picturebank.h"
+#include "backoffice/pricetable.h"
+#include "common/http.h"
+#include "common/interaction.h"
+#include "common/progress.h"
+#include "common/regex.h"
+#include "common/text.h"
+#include "startup/command.h"
+#include "startup/fieldrules.h"
+#include "startup/session.h"
+#include "storage/recordrow.h"
+#include "storage/records.h"
+
+#include <QRandomGenerator>
+
+namespace velmora {
+
+namespace {
+
+constexpr auto multiSeparator = QLatin1StringView("|||");
+
+QString randomNumber() {
+    return QString::number(QRandomGenerator::global()->generateDouble());
+}
+
+// The post field a product field is sent under.
+QString postName(const Session& session, const QString& field) {
+    return session.fieldDefs.value(field).toDict().text(QStringLiteral("b"));
+}
+
+// What the upload of one product leaves in its row.
+struct Outcome {
+    QString uploadstatus = QStringLiteral("3");
+    QString checkstatus; // empty: unchanged
+    QString pid;         // empty: unchanged
+    QString err;
+};
+
+// The ids of group names (option list group1, id -> name), joined by ",";
+// the names themselves when none is known.
+QString groupIds(const Session& session, const QString& names) {
+    const Dict groups = session.basecache.value(QStringLiteral("group1")).toDict();
+    QStringList ids;
+    for (const QString& name : names.split(multiSeparator)) {
+        for (qsizetype i = 0; i < groups.count(); ++i) {
+            if (groups.valueAt(i).toText() == name) {
+                ids.append(groups.keyAt(i));
+                break;
+            }
+        }
+    }
+    return ids.isEmpty() ? names : ids.join(QLatin1Char(','));
+}
+
+// Fills the post fields from the row, in the order of the upload field list.
+// An empty result means every field could be filled; otherwise it is the err.
+QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int freeSpace,
+                   QString& templateId, Dict& fields, const UploadWaits& waits) {
+    Session& session = cx.session;
+    const bool isNew = pid.isEmpty();
+    const List fieldList = session.settingsDoc.value(QStringLiteral("g")).toList();
+    for (const Value& item : fieldList.items()) {
+        const QString field = item.toText();
+        QString value = trimBlanks(row.text(field));
+        if (field == QLatin1StringView("pic")) {
+            if (!picturesToPost(session, fields, pid, value.isEmpty() ? QStringLiteral("[]") : value,
+                                freeSpace))
+                return QString::fromUtf16(noPictureErr);
+        } else if (field == QLatin1StringView("cate")) {
+            if (value.isEmpty() || !session.newCate.contains(value))
+                return QString::fromUtf16(invalidCateErr);
+            fields.set(postName(session, QStringLiteral("cate")), value);
+            fields.set(postName(session, QStringLiteral("catetext")), session.cateCache.text(value));
+        } else if (field == QLatin1StringView("group1")) {
+            fields.set(postName(session, QStringLiteral("group1")), value);
+            fields.set(postName(session, QStringLiteral("groupvalue")), groupIds(session, value));
+        } else if (field == QLatin1StringView("attr")) {
+            attrsToPost(session.dataConn, value.isEmpty() ? QStringLiteral("{}") : value,
+                        trimBlanks(row.text(QStringLiteral("cate"))), fields);
+        } else if (field == QLatin1StringView("custom")) {
+            customAttrsToPost(value.isEmpty() ? QStringLiteral("{}") : value, fields, session.fieldDefs);
+        } else if (field == QLatin1StringView("price")) {
+            if (!priceToPost(value.isEmpty() ? QStringLiteral("{}") : value, fields, session.fieldDefs))
+                return QString::fromUtf16(badPriceErr);
+        } else if (field == QLatin1StringView("shiptemp")) {
+            if (isNew && value == QLatin1StringView("-1")) value.clear();
+            if (value.isEmpty()) {
+                // The product's own freight goes into the working template,
+                // rewritten for every product that has no template of its own.
+                templateId =
+                    writeWorkTemplate(session, trimBlanks(row.text(QStringLiteral("ship"))), templateId);
+                value = templateId;
+            }
+            fields.set(postName(session, QStringLiteral("shiptemp")), value);
+        } else if (field == QLatin1StringView("des")) {
+            QString html = normalizeDescriptionHtml(session.browser, value, waits.document);
+            html = uploadHtmlPictures(session, &cx.progress, html);
+            normalizeValue(html, session.fieldDefs.value(QStringLiteral("des")).toDict());
+            fields.set(postName(session, QStringLiteral("des")), html);
+        } else {
+            const QString name = postName(session, field);
+            if (name.isEmpty()) continue;
+            normalizeValue(value, session.fieldDefs.value(field).toDict());
+            fields.set(name, value);
+        }
+    }
+    return {};
+}
+
+// Writes the outcome into the row. A row that cannot be written is no
+// success: it is counted as a failure and, when even that cannot be
+// stored, the count still says so.
+void saveOutcome(Session& session, qint64 id, Outcome outcome, UploadResult& counts) {
+    const auto write = [&session, id](const Outcome& o) {
+        RecordRow row(session.prodConn, QStringLiteral("prod"), id);
+        row.set(QStringLiteral("uploadstatus"), o.uploadstatus);
+        if (!o.checkstatus.isEmpty()) row.set(QStringLiteral("checkstatus"), o.checkstatus);
+        if (!o.pid.isEmpty()) row.set(QStringLiteral("pid"), o.pid);
+        row.set(QStringLiteral("err"), o.err);
+        return row.write();
+    };
+    if (write(outcome)) {
+        if (outcome.uploadstatus == QLatin1StringView("2"))
+            ++counts.uploaded;
+        else
+            ++counts.failed;
+        return;
+    }
+    // The back office may hold the listing now: its id goes into err, so the
+    // seller can find it instead of posting it twice.
+    Outcome failed;
+    failed.err = QString::fromUtf16(unsavedErr);
+    if (!outcome.pid.isEmpty())
+        failed.err += QStringLiteral("（后台产品ID：") + outcome.pid + QStringLiteral("）");
+    write(failed);
+    ++counts.failed;
+}
+
+} // namespace
+
+QString confirmUploadText(int count) {
+    return QStringLiteral("确定要上传") + QString::number(count) + QStringLiteral("个产品吗？");
+}
+
+QString uploadDoneText(int successes, int failures) {
+    QString text = QStringLiteral("产品上传完成！成功") + QString::number(successes) +
+                   QStringLiteral("个，失败") + QString::number(failures) + QStringLiteral("个。");
+    if (failures > 0) text += QString::fromUtf16(failureHintText);
+    return text;
+}
+
+bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& templateId, UploadResult& counts,
+                   const UploadWaits& waits) {
+    Session& session = cx.session;
+    const QString pid = trimBlanks(row.text(QStringLiteral("pid")));
+    const bool isNew = pid.isEmpty();
+    const Dict form =
+        session.backofficeDefs.value(isNew ? QStringLiteral("h") : QStringLiteral("i")).toDict();
+    Dict fields = json::parseDict(form.text(QStringLiteral("dic")));
+    const QString address =
+        isNew ? QString(form.text(QStringLiteral("url")) + randomNumber())
+              : QString(form.text(QStringLiteral("url")) + pid + QStringLiteral("&rnd=") + randomNumber());
+    const QString page = httpGet(session.network, address, QString(), false);
+
+    Outcome outcome;
+    if (regexTest(
+            page,
+            QStringLiteral(
+                "您不能修改审核中的产品|This Product is currently being reviewed and cannot be modified"))) {
+        outcome.checkstatus = QStringLiteral("1");
+        outcome.err = QString::fromUtf16(lockedErr);
+        saveOutcome(session, id, outcome, counts);
+        return true;
+    }
+    int freeSpace = regexGroup(page, QStringLiteral("Used ?\\d* ?&nbsp; ?Available ?(\\d+)"), 1).toInt();
+    if (freeSpace == 0)
+        freeSpace = regexGroup(page, QStringLiteral("已使用 ?\\d* ?&nbsp; ?可使用 ?(\\d+)"), 1).toInt();
+
+    fields.set(QStringLiteral("_fmw.w._0.i"), pid);
+    fields.set(QStringLiteral("productid"), pid);
+    for (const QString& name : {QStringLiteral("_fmw.w._0.s"), QStringLiteral("_fmw.w._0.r"),
+                                QStringLiteral("identityCode"), QStringLiteral("_csrf_token_")})
+        fields.set(name, formFieldValue(name, page));
+
+    outcome.err = fillFields(cx, row, pid, freeSpace, templateId, fields, waits);
+    if (!outcome.err.isEmpty()) {
+        saveOutcome(session, id, outcome, counts);
+        return true;
+    }
+
+    if (session.uploadInterval > 0) {
+        if (waits.waitInterval)
+            waits.waitInterval(session.uploadInterval);
+        else
+            waitSeconds(session.uploadInterval);
+    }
+    http client(session.network);
+    QString answer =
+        client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(), address);
+    while (answer.contains(QLatin1StringView("imagePassword"), Qt::CaseSensitive)) {
+        const QString picture =
+            regexGroup(answer, QStringLiteral("<img src=\"([^\"]*)\" id=\"checkcode\""), 1);
+        for (const QString& name :
+             {QStringLiteral("_art_"), QStringLiteral("identityCode"), QStringLiteral("_csrf_token_")})
+            fields.set(name, formFieldValue(name, answer));
+        const CaptchaReply reply = cx.interaction.captcha(picture);
+        if (reply.closed || reply.code.isEmpty()) {
+            outcome.err = QString::fromUtf16(noCodeErr);
+            saveOutcome(session, id, outcome, counts);
+            return false;
+        }
+        session.uploadInterval = int(reply.interval);
+        fields.set(QStringLiteral("imagePassword"), reply.code);
+        answer = client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(),
+                                   address);
+    }
+    if (regexTest(answer, QStringLiteral("已经成功提交|successfully submitted"))) {
+        outcome.uploadstatus = QStringLiteral("2");
+        if (isNew) outcome.pid = regexGroup(answer, QStringLiteral("import_product_id=(\\d*)&"), 1);
+        outcome.checkstatus = QStringLiteral("1");
+        outcome.err.clear();
+    } else {
+        outcome.err = QString::fromUtf16(refusedErr);
+    }
+    saveOutcome(session, id, outcome, counts);
+    return true;
+}
+
+UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
+    Session& session = cx.session;
+    UploadResult result;
+    result.stopped = true;
+    if (session.curAccount == QLatin1StringView("test")) {
+        cx.interaction.message(QString::fromUtf16(uploadTestAccountRefusal));
+        return result;
+    }
+    if (session.selIdDic.isEmpty()) {
+        cx.interaction.message(QString::fromUtf16(nothingTickedText));
+        return result;
+    }
+    if (cx.interaction.question(confirmUploadText(int(session.selIdDic.count())),
+                                Interaction::Buttons::YesNo) != Interaction::Answer::Yes)
+        return result;
+    if (!ensureLogin(cx, waits.login)) return result;
+    if (session.newCate.isEmpty()) {
+        if (std::optional<Dict> tree = fetchCateTree(cx)) session.newCate = std::move(*tree);
+    }
+
+    QVariantList ids;
+    QString marks;
+    for (const QString& key : session.selIdDic.keys()) {
+        bool ok = false;
+        const qint64 id = key.toLongLong(&ok);
+        if (!ok) continue;
+        ids.append(id);
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    RecordSet rows;
+    if (!ids.isEmpty())
+        rows = session.prodConn.query(QStringLiteral("select * from prod where id in (") + marks +
+                                          QStringLiteral(") order by id"),
+                                      ids);
+    cx.progress.showProgress(QString::fromUtf16(uploadingText), int(rows.count()), 0);
+    QString templateId = findWorkTemplate(session);
+    if (templateId.isEmpty()) templateId = writeWorkTemplate(session, QString(), QString());
+
+    result.stopped = false;
+    for (; !rows.atEnd(); rows.next()) {
+        const bool goOn =
+            uploadProduct(cx, rows.number(QStringLiteral("id")), readRecord(rows), templateId, result, waits);
+        cx.progress.stepProgress(keepAlivePause);
+        if (!goOn) {
+            result.stopped = true;
+            break;
+        }
+    }
+    cx.progress.hideProgress();
+    result.message = uploadDoneText(result.uploaded, result.failed);
+    cx.interaction.message(result.message);
+    cx.grid.loadData();
+    return result;
+}
+
+} // namespace velmora

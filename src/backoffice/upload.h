@@ -1,0 +1,60 @@
+#pragma once
+
+#include "backoffice/descriptionpass.h"
+#include "backoffice/login.h"
+#include "common/json.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+struct CommandContext;
+
+inline constexpr auto uploadTestAccountRefusal =
+    u"当前账户是测试账户，不能上传，请先在账户管理中设置您的账户";
+inline constexpr auto nothingTickedText = u"请选择要上传的产品";
+inline constexpr auto uploadingText = u"正在上传产品，请稍候…";
+inline constexpr auto failureHintText = u"请在最后一列查看上传失败的原因。";
+
+// The err texts of a product's failed upload.
+inline constexpr auto lockedErr = u"您不能修改审核中的产品。请在24小时后再进行此操作。";
+inline constexpr auto noPictureErr = u"无图片或尺寸不正确";
+inline constexpr auto invalidCateErr = u"类目失效，请重新更新类目数据，然后调整此产品目录";
+inline constexpr auto badPriceErr = u"价格不正确";
+inline constexpr auto refusedErr = u"请更新类目属性";
+inline constexpr auto noCodeErr = u"未输入验证码，上传已停止";
+inline constexpr auto unsavedErr = u"上传结果未能保存到产品记录";
+
+// The waits of an upload. The seller's interval before every post goes
+// through waitInterval, so that tests record it instead of sleeping.
+struct UploadWaits {
+    LoginWaits login;
+    DocumentWaits document;
+    std::function<void(double seconds)> waitInterval;
+};
+
+struct UploadResult {
+    int uploaded = 0;
+    int failed = 0;
+    bool stopped = false; // refused before the run, or given up at a code
+    QString message;      // the final message; empty when refused
+};
+
+// "确定要上传N个产品吗？"
+QString confirmUploadText(int count);
+// "产品上传完成！成功N个，失败M个。" with the hint when something failed.
+QString uploadDoneText(int successes, int failures);
+
+// The upload command: the ticked products (selIdDic) in ascending id, each
+// into its own listing, with the outcome written into its row.
+UploadResult uppro(CommandContext& cx, const UploadWaits& waits = {});
+
+// Uploads one product (a row of prod read as a record) and writes its
+// outcome into row `id`. templateId is the run's working freight template
+// (found again when empty). False when the person gave up at a code.
+bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& templateId, UploadResult& counts,
+                   const UploadWaits& waits);
+
+} // namespace velmora
