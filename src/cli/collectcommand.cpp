@@ -17,7 +17,7 @@ public:
     }
     QString arguments() const override { return QStringLiteral("URL..."); }
     QList<QCommandLineOption> options() const override {
-        return {QCommandLineOption(QStringLiteral("site"), QStringLiteral("The site: taobao or tmall."),
+        return {QCommandLineOption(QStringLiteral("site"), QStringLiteral("The site: taobao, tmall, alibaba or aliexpress."),
                                    QStringLiteral("SITE"))};
     }
 
