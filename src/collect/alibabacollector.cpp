@@ -307,10 +307,11 @@ void AlibabaCollector::readSize(Dict& item, const QString& page) const {
 
 std::optional<QString> AlibabaCollector::readPrice(const QString& page) const {
     const MatchTable options = realMatches(page, pattern(QStringLiteral("option")));
+    // Option names become keys of the table, and keys are written without
+    // escapes: a quote in one would make the table unreadable, so neither
+    // site keeps them.
     const auto optionName = [&](qsizetype n) {
-        QString name = trimBlanks(htmlDecode(options.value(n - 1).value(0)));
-        if (aliexpress_) name.remove(u'"').remove(u'\'');
-        return name;
+        return trimBlanks(htmlDecode(options.value(n - 1).value(0))).remove(u'"').remove(u'\'');
     };
 
     Dict table;

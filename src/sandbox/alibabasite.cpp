@@ -140,7 +140,7 @@ QString productPage(const std::string& base, int id, bool twice) {
             QStringLiteral("kg</dd>\n<dt>Package Size:</dt><dd class=\"size\">16cm x 9cm x ") + number(1 + id % 4) +
             QStringLiteral("cm</dd>\n</dl>\n");
     page += QStringLiteral("<ul class=\"product-property-list util-clearfix\">\n");
-    const auto property = [](const QString& name, const QString& value) {
+    const auto property = [](const QString& name, const QString& value) -> QString {
         return QStringLiteral("<li class=\"property-item\"><span class=\"propery-title\">") + name +
                QStringLiteral(":</span><span class=\"propery-des\" title=\"") + value + QStringLiteral("\">") + value +
                QStringLiteral("</span></li>\n");
