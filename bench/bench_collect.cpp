@@ -9,6 +9,7 @@
 #include "collect/alibabacollector.h"
 #include "collect/collectrun.h"
 #include "collect/taobaocollector.h"
+#include "productlist/productlist.h"
 #include "sandbox/sandbox.h"
 #include "startup/configuration.h"
 #include "startup/connections.h"
@@ -48,9 +49,14 @@ struct Fixture {
                           session.dbPassword()) ||
             !switchAccount(session, session.curAccount))
             return;
+        // The category tree and option lists, which the Alibaba and
+        // AliExpress products need for their units and categories.
+        if (!openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword()))
+            return;
         ConfigurationResult configuration =
             loadConfiguration(session.network, session.settings, session.curAccount, home.path(), 0);
         session.setDocuments(std::move(configuration.documents));
+        ProductList(session).refreshBasedic();
         ok = configuration.ok;
     }
 
