@@ -51,7 +51,8 @@ struct Fixture {
             return;
         // The category tree and option lists, which the Alibaba and
         // AliExpress products need for their units and categories.
-        if (!openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword()))
+        if (!openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")),
+                          session.dbPassword()))
             return;
         ConfigurationResult configuration =
             loadConfiguration(session.network, session.settings, session.curAccount, home.path(), 0);
@@ -109,7 +110,8 @@ void collectStore(benchmark::State& state, const QString& site) {
     Fixture fx;
     if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
-    const auto host = site == QLatin1StringView("alibaba") ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
+    const auto host =
+        site == QLatin1StringView("alibaba") ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
     const QString store = fx.sandbox.baseUrl(host) + QStringLiteral("/store/1234");
     int saved = 0;
     for (auto _ : state) {
@@ -124,7 +126,9 @@ void collectStore(benchmark::State& state, const QString& site) {
     state.counters["ms_per_product"] = benchmark::Counter(
         double(state.iterations()) * 9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(collectStore, alibaba, QStringLiteral("alibaba"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(collectStore, alibaba, QStringLiteral("alibaba"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(collectStore, aliexpress, QStringLiteral("aliexpress"))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -139,11 +143,12 @@ void readAliexpressProducts(benchmark::State& state) {
     const QString base = fx.sandbox.baseUrl(sandbox::Host::AliExpress);
     for (auto _ : state) {
         for (int id = 1; id <= productCount; ++id) {
-            Dict item{{QStringLiteral("url"),
-                       QString(base + QStringLiteral("/item/") + QString::number(id) + QStringLiteral(".html"))},
+            Dict item{{QStringLiteral("url"), QString(base + QStringLiteral("/item/") + QString::number(id) +
+                                                      QStringLiteral(".html"))},
                       {QStringLiteral("pid"), QString::number(id)}};
             collector.getProduct(item);
-            if (item.text(QStringLiteral("name1")).isEmpty()) return state.SkipWithError("a page was not read");
+            if (item.text(QStringLiteral("name1")).isEmpty())
+                return state.SkipWithError("a page was not read");
         }
     }
     state.counters["ms_per_product"] = benchmark::Counter(

@@ -17,7 +17,8 @@ public:
     }
     QString arguments() const override { return QStringLiteral("URL..."); }
     QList<QCommandLineOption> options() const override {
-        return {QCommandLineOption(QStringLiteral("site"), QStringLiteral("The site: taobao, tmall, alibaba or aliexpress."),
+        return {QCommandLineOption(QStringLiteral("site"),
+                                   QStringLiteral("The site: taobao, tmall, alibaba or aliexpress."),
                                    QStringLiteral("SITE"))};
     }
 

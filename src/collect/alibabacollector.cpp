@@ -44,7 +44,8 @@ MatchTable realMatches(const QString& text, const QString& pattern) {
 
 } // namespace
 
-AlibabaCollector::AlibabaCollector(const QString& siteKey, CommandContext& context, PictureFetcher storePicture)
+AlibabaCollector::AlibabaCollector(const QString& siteKey, CommandContext& context,
+                                   PictureFetcher storePicture)
     : siteKey_(siteKey), aliexpress_(siteKey == QLatin1StringView("aliexpress")), context_(context),
       storePicture_(std::move(storePicture)), siteRecord_(context.session.siteDefs.value(siteKey).toDict()) {
     for (const Value& field : context.session.settingsDoc.value(siteKey).toList().items())
@@ -74,11 +75,12 @@ QString AlibabaCollector::absolute(const QString& address, const QString& pageUr
 
 QString AlibabaCollector::productAddress(const QString& linkKind, const QString& productId) const {
     // Each site's products are read on its own marketplace host.
-    const QString host = context_.session.settings.value(aliexpress_ ? Settings::aliexpressHost
-                                                                     : Settings::alibabaHost);
+    const QString host =
+        context_.session.settings.value(aliexpress_ ? Settings::aliexpressHost : Settings::alibabaHost);
     const bool fromStore = linkKind.compare(QLatin1StringView("store"), Qt::CaseSensitive) == 0;
-    return host + QStringLiteral("/product-") + QString(fromStore ? QStringLiteral("gs/") : QStringLiteral("fm/")) +
-           productId + QStringLiteral("-P-wholesalers.html");
+    return host + QStringLiteral("/product-") +
+           QString(fromStore ? QStringLiteral("gs/") : QStringLiteral("fm/")) + productId +
+           QStringLiteral("-P-wholesalers.html");
 }
 
 QList<Dict> AlibabaCollector::getUrls(const QString& urls) {
@@ -100,7 +102,8 @@ QList<Dict> AlibabaCollector::getUrls(const QString& urls) {
     for (const QString& untrimmed : lines) {
         const QString line = trimBlanks(untrimmed);
         if (!productPage.isEmpty() && regexTest(line, productPage)) {
-            items.append(Dict{{QStringLiteral("url"), line}, {QStringLiteral("pid"), regexGroup(line, productPage, 1)}});
+            items.append(Dict{{QStringLiteral("url"), line},
+                              {QStringLiteral("pid"), regexGroup(line, productPage, 1)}});
         } else if (!productLink.isEmpty() && regexTest(line, productLink)) {
             const QStringList link = regexMatches(line, productLink, false).constFirst();
             items.append(Dict{{QStringLiteral("url"), productAddress(link.value(0), link.value(3))},
@@ -187,8 +190,9 @@ void AlibabaCollector::getProduct(Dict& item) {
         } else if (key == QLatin1StringView("ship")) {
             const QString freight = siteRecord_.text(QStringLiteral("g"));
             const QString pid = item.text(QStringLiteral("pid"));
-            item.set(key, freight.isEmpty() || pid.isEmpty() ? QString()
-                                                             : readFreight(fetch(absolute(freight + pid, url))));
+            item.set(key, freight.isEmpty() || pid.isEmpty()
+                              ? QString()
+                              : readFreight(fetch(absolute(freight + pid, url))));
         } else if (key == QLatin1StringView("name1") || key == QLatin1StringView("weight")) {
             const QString p = pattern(key);
             item.set(key, p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1))));
@@ -259,7 +263,8 @@ void AlibabaCollector::readStoreGroup(Dict& item, const QString& page, const QSt
     if (!item.text(QStringLiteral("summary")).isEmpty() || !item.text(QStringLiteral("group1")).isEmpty())
         return;
     const QString storeSearch = pattern(QStringLiteral("h"));
-    const QString searchAddress = storeSearch.isEmpty() ? QString() : trimBlanks(regexGroup(page, storeSearch, 1));
+    const QString searchAddress =
+        storeSearch.isEmpty() ? QString() : trimBlanks(regexGroup(page, storeSearch, 1));
     // Without the store's search page there is nobody to ask.
     if (searchAddress.isEmpty()) return;
     const QString query = siteRecord_.text(QStringLiteral("i"))
@@ -269,9 +274,9 @@ void AlibabaCollector::readStoreGroup(Dict& item, const QString& page, const QSt
     const QString found = fetch(absolute(htmlDecode(searchAddress) + query, pageUrl));
     // The product id comes from the address box: it is matched as text,
     // never as a piece of the pattern.
-    const QString product = siteRecord_.text(QStringLiteral("j"))
-                                .replace(QStringLiteral("PID"),
-                                         QRegularExpression::escape(item.text(QStringLiteral("pid"))));
+    const QString product =
+        siteRecord_.text(QStringLiteral("j"))
+            .replace(QStringLiteral("PID"), QRegularExpression::escape(item.text(QStringLiteral("pid"))));
     if (product.isEmpty() || !regexValid(product)) return;
     const QStringList match = regexMatches(found, product, false).constFirst();
     item.set(QStringLiteral("group1"), readGroups(found).text(match.value(0)));
@@ -335,10 +340,11 @@ std::optional<QString> AlibabaCollector::readPrice(const QString& page) const {
             table.set(current, List());
         }
         const double highest = readNumber(tier.value(1));
-        table.slot(current).asList().append(Dict{{QStringLiteral("min"), plainNumber(lowest)},
-                                                 {QStringLiteral("max"), plainNumber(highest)},
-                                                 {QStringLiteral("pri"), plainNumber(readNumber(tier.value(2)))},
-                                                 {QStringLiteral("days"), plainNumber(readNumber(tier.value(3)))}});
+        table.slot(current).asList().append(
+            Dict{{QStringLiteral("min"), plainNumber(lowest)},
+                 {QStringLiteral("max"), plainNumber(highest)},
+                 {QStringLiteral("pri"), plainNumber(readNumber(tier.value(2)))},
+                 {QStringLiteral("days"), plainNumber(readNumber(tier.value(3)))}});
         previousMax = std::round(highest);
     }
     return json::toJson(Value(table));
@@ -365,8 +371,9 @@ QString AlibabaCollector::readFreight(const QString& xml) {
         }
         discount = discount.trimmed();
         freight.set(company.trimmed().toLower(),
-                    Dict{{QStringLiteral("type"), discount == QLatin1StringView("100") ? QStringLiteral("all_free")
-                                                                                      : QStringLiteral("all_standard")},
+                    Dict{{QStringLiteral("type"), discount == QLatin1StringView("100")
+                                                      ? QStringLiteral("all_free")
+                                                      : QStringLiteral("all_standard")},
                          {QStringLiteral("discount"), plainNumber(readNumber(discount))}});
     }
     if (reader.hasError()) return QString();

@@ -32,7 +32,8 @@ private:
         Session session(home_.path());
         Database prod;
         QList<Dict> products;
-        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return products;
+        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword()))
+            return products;
         for (qint64 id : productIds(prod, ProductFilter())) {
             if (known.contains(id)) continue;
             RecordSet row = productById(prod, id);
@@ -77,8 +78,8 @@ private Q_SLOTS:
         const QList<qint64> before = productIdsNow();
         const sandbox::Host host = site == u"alibaba"_s ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
         const QString store = sandbox_->baseUrl(host) + u"/store/1234"_s;
-        const test::CliRun run = test::runCliWith({u"--home"_s, home_.path(), u"--account"_s, u"test"_s, answer,
-                                                   u"collect"_s, u"--site"_s, site, store});
+        const test::CliRun run = test::runCliWith({u"--home"_s, home_.path(), u"--account"_s, u"test"_s,
+                                                   answer, u"collect"_s, u"--site"_s, site, store});
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         if (!asked.isEmpty()) QCOMPARE(lines.takeFirst(), asked);
@@ -91,16 +92,17 @@ private Q_SLOTS:
         for (int i = 0; i < 9; ++i) {
             const Dict& product = products[i];
             const QString id = QString::number(101 + i);
-            QVERIFY2(lines[i].startsWith(u"saved "_s) && lines[i].endsWith(u"/product-gs/"_s + id + u"-P-wholesalers.html"_s),
+            QVERIFY2(lines[i].startsWith(u"saved "_s) &&
+                         lines[i].endsWith(u"/product-gs/"_s + id + u"-P-wholesalers.html"_s),
                      qPrintable(lines[i]));
             QVERIFY(product.text(u"name1"_s).endsWith(u"Phone Case for iPhone Style "_s + id));
             // The mapped leaf category and its attributes; what has no
             // attribute there stays a custom attribute.
             QCOMPARE(product.text(u"cate"_s), u"300003001"_s);
             const Dict attributes = json::parseDict(product.text(u"attr"_s));
-            QCOMPARE(attributes.text(u"s2"_s), u"Velmora"_s);             // Brand Name, free text
-            QCOMPARE(attributes.text(u"s200001031"_s), u"200004561"_s);   // Compatible Brand: Apple iPhones
-            QVERIFY(attributes.contains(u"s200000639"_s));                // Material
+            QCOMPARE(attributes.text(u"s2"_s), u"Velmora"_s);           // Brand Name, free text
+            QCOMPARE(attributes.text(u"s200001031"_s), u"200004561"_s); // Compatible Brand: Apple iPhones
+            QVERIFY(attributes.contains(u"s200000639"_s));              // Material
             const Dict custom = json::parseDict(product.text(u"custom"_s));
             QCOMPARE(custom.count(), 3);
             QCOMPARE(custom.text(u"Model Number"_s), u"PC"_s + id);
@@ -111,11 +113,13 @@ private Q_SLOTS:
             QCOMPARE(product.text(u"unit"_s), byLot ? u"100000017"_s : u"100000015"_s);
             QCOMPARE(product.text(u"salemethod"_s), byLot ? u"sell_by_lot"_s : u"sell_by_piece"_s);
             QCOMPARE(product.text(u"group1"_s), i % 2 ? u"Stands & Holders"_s : u"Phone Cases"_s);
-            QCOMPARE(product.text(u"summary"_s), u"Case "_s + id + u" for daily use\r\nFits & protects\r\nwell"_s);
+            QCOMPARE(product.text(u"summary"_s),
+                     u"Case "_s + id + u" for daily use\r\nFits & protects\r\nwell"_s);
             // The freight service's carriers; product 103's answer is no
             // freight XML, so it takes the field's default.
-            const std::vector<QString> carriers = id == u"103"_s ? std::vector<QString>{u"cpam"_s, u"ems"_s}
-                                                                  : std::vector<QString>{u"ems"_s, u"epacket"_s, u"dhl"_s};
+            const std::vector<QString> carriers =
+                id == u"103"_s ? std::vector<QString>{u"cpam"_s, u"ems"_s}
+                               : std::vector<QString>{u"ems"_s, u"epacket"_s, u"dhl"_s};
             QCOMPARE(json::parseDict(product.text(u"ship"_s)).keys(), carriers);
             // Every main picture is in the account's picture folder.
             const List pictures = json::parse(product.text(u"pic"_s)).toList();

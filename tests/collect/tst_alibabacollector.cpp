@@ -51,7 +51,8 @@ QStringList valuesOf(const QList<Dict>& items, const QString& key) {
 const QString blackTiers =
     u"[{\"min\":1,\"max\":9,\"pri\":12.5,\"days\":3},{\"min\":10,\"max\":49,\"pri\":11,\"days\":5},"
     u"{\"min\":50,\"max\":999,\"pri\":9.8,\"days\":7}]"_s;
-const QString blueTiers = u"[{\"min\":1,\"max\":9,\"pri\":13.5,\"days\":3},{\"min\":10,\"max\":99,\"pri\":12,\"days\":5}]"_s;
+const QString blueTiers =
+    u"[{\"min\":1,\"max\":9,\"pri\":13.5,\"days\":3},{\"min\":10,\"max\":99,\"pri\":12,\"days\":5}]"_s;
 
 } // namespace
 
@@ -91,21 +92,20 @@ private Q_SLOTS:
             storeUrls.append(u"/product-gs/"_s + QString::number(id) + u"-P-wholesalers.html"_s);
         }
         const QString storeList = u"/store/1234/all-wholesale-products.html?g=y"_s;
-        QTest::newRow("product page") << u"aliexpress"_s << QStringList{u"/item/7.html"_s}
-                                      << QStringList{u"/item/7.html"_s} << QStringList{u"7"_s} << QString()
-                                      << QStringList();
+        QTest::newRow("product page")
+            << u"aliexpress"_s << QStringList{u"/item/7.html"_s} << QStringList{u"/item/7.html"_s}
+            << QStringList{u"7"_s} << QString() << QStringList();
         QTest::newRow("store product link")
             << u"alibaba"_s << QStringList{u"/store/product/Phone-Case-5/1234_5.html"_s}
             << QStringList{u"/product-gs/5-P-wholesalers.html"_s} << QStringList{u"5"_s} << QString()
             << QStringList();
-        QTest::newRow("other product link")
-            << u"aliexpress"_s << QStringList{u"/item/Phone-Case/8.html"_s}
-            << QStringList{u"/product-fm/8-P-wholesalers.html"_s} << QStringList{u"8"_s} << QString()
-            << QStringList();
-        QTest::newRow("store root over three pages")
-            << u"aliexpress"_s << QStringList{u"/store/1234"_s} << storeUrls << store << storeList << QStringList();
-        QTest::newRow("store root ending in a slash")
-            << u"alibaba"_s << QStringList{u"/store/1234/"_s} << storeUrls << store << storeList << QStringList();
+        QTest::newRow("other product link") << u"aliexpress"_s << QStringList{u"/item/Phone-Case/8.html"_s}
+                                            << QStringList{u"/product-fm/8-P-wholesalers.html"_s}
+                                            << QStringList{u"8"_s} << QString() << QStringList();
+        QTest::newRow("store root over three pages") << u"aliexpress"_s << QStringList{u"/store/1234"_s}
+                                                     << storeUrls << store << storeList << QStringList();
+        QTest::newRow("store root ending in a slash") << u"alibaba"_s << QStringList{u"/store/1234/"_s}
+                                                      << storeUrls << store << storeList << QStringList();
         QTest::newRow("store group over two pages")
             << u"aliexpress"_s << QStringList{u"/store/group/Phone-Cases/1234_11.html"_s}
             << QStringList{storeUrls[0], storeUrls[2], storeUrls[4], storeUrls[6], storeUrls[8]}
@@ -117,8 +117,8 @@ private Q_SLOTS:
             << QStringList();
         QTest::newRow("a page linking to itself is read once")
             << u"aliexpress"_s << QStringList{u"/loop.html"_s}
-            << QStringList{u"/product-gs/1-P-wholesalers.html"_s} << QStringList{u"1"_s} << u"/loop.html?g=y"_s
-            << QStringList();
+            << QStringList{u"/product-gs/1-P-wholesalers.html"_s} << QStringList{u"1"_s}
+            << u"/loop.html?g=y"_s << QStringList();
         QTest::newRow("empty list page") << u"alibaba"_s << QStringList{u"/empty.html"_s} << QStringList()
                                          << QStringList() << u"/empty.html?g=y"_s << QStringList();
         QTest::newRow("a line that is no address")
@@ -135,7 +135,8 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QStringList lines;
         for (const QString& target : targets)
-            lines.append(target == u"!bad"_s ? u"no address"_s : u" "_s + fx_.url(hostOf(site), target) + u" "_s);
+            lines.append(target == u"!bad"_s ? u"no address"_s
+                                             : u" "_s + fx_.url(hostOf(site), target) + u" "_s);
         RecordingPictureStore pictures;
         const QList<Dict> items = collector(site, pictures).getUrls(lines.join(u"\r\n"_s));
 
@@ -196,8 +197,8 @@ private Q_SLOTS:
             << u"aliexpress"_s << u"alibaba"_s << 1 << u"{\"Black\":"_s + blueTiers + u'}';
         QTest::newRow("alibaba reading doubled blocks runs out of options")
             << u"alibaba"_s << u"aliexpress"_s << 1 << QString();
-        QTest::newRow("no option names") << u"aliexpress"_s << u"aliexpress"_s << 3
-                                         << u"{\"\":"_s + blackTiers + u'}';
+        QTest::newRow("no option names")
+            << u"aliexpress"_s << u"aliexpress"_s << 3 << u"{\"\":"_s + blackTiers + u'}';
         QTest::newRow("one option shown twice")
             << u"aliexpress"_s << u"aliexpress"_s << 2 << u"{\"Standard\":"_s + blackTiers + u'}';
         QTest::newRow("one option on alibaba")
@@ -231,10 +232,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("weight");
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("group1");
-        QTest::newRow("aliexpress, sold by lots") << u"aliexpress"_s << 2 << u"pair"_s << u"5"_s << u"sell_by_lot"_s
-                                                  << u"0.12"_s << u"3"_s << u"Stands & Holders"_s;
-        QTest::newRow("alibaba, sold by pieces") << u"alibaba"_s << 7 << u"piece"_s << QString()
-                                                 << u"sell_by_piece"_s << u"0.17"_s << u"4"_s << u"Phone Cases"_s;
+        QTest::newRow("aliexpress, sold by lots")
+            << u"aliexpress"_s << 2 << u"pair"_s << u"5"_s << u"sell_by_lot"_s << u"0.12"_s << u"3"_s
+            << u"Stands & Holders"_s;
+        QTest::newRow("alibaba, sold by pieces")
+            << u"alibaba"_s << 7 << u"piece"_s << QString() << u"sell_by_piece"_s << u"0.17"_s << u"4"_s
+            << u"Phone Cases"_s;
     }
 
     void getProduct() {
@@ -261,20 +264,20 @@ private Q_SLOTS:
                        QString(item.text(u"name1"_s).section(u' ', 0, 0).toLower() + u" case"_s)}));
         const Dict attributes = json::parseDict(item.text(u"attr"_s));
         QCOMPARE(QStringList(attributes.keys().begin(), attributes.keys().end()),
-                 (QStringList{u"Brand Name"_s, u"Compatible Brand"_s, u"Material"_s, u"Model Number"_s, u"Color"_s,
-                              u"Fits"_s}));
+                 (QStringList{u"Brand Name"_s, u"Compatible Brand"_s, u"Material"_s, u"Model Number"_s,
+                              u"Color"_s, u"Fits"_s}));
         QCOMPARE(attributes.text(u"Model Number"_s), u"PC"_s + sid);
         QCOMPARE(attributes.text(u"Color"_s), u"Black,White,Kid's Blue"_s);
         QCOMPARE(attributes.text(u"Fits"_s), u"iPhone 11,iPhone 12"_s);
         QCOMPARE(item.text(u"cate"_s),
                  u"Cellphones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s);
-        QCOMPARE(item.text(u"des"_s), u"<p>Description "_s + sid + u" &amp; details</p><p><img src=\""_s + base +
-                                          u"/kf/desc-"_s + sid + u".jpg\" alt=\"detail\"></p>"_s);
+        QCOMPARE(item.text(u"des"_s), u"<p>Description "_s + sid + u" &amp; details</p><p><img src=\""_s +
+                                          base + u"/kf/desc-"_s + sid + u".jpg\" alt=\"detail\"></p>"_s);
         // Three pictures, the protocol-relative one on the page's scheme; the
         // refused one leaves no gap.
-        QCOMPARE(pictures.addresses, (QStringList{base + u"/kf/"_s + sid + u"-1.jpg"_s,
-                                                  base + u"/kf/"_s + sid + u"-2.jpg"_s,
-                                                  base + u"/kf/"_s + sid + u"-3.jpg"_s}));
+        QCOMPARE(pictures.addresses,
+                 (QStringList{base + u"/kf/"_s + sid + u"-1.jpg"_s, base + u"/kf/"_s + sid + u"-2.jpg"_s,
+                              base + u"/kf/"_s + sid + u"-3.jpg"_s}));
         QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P3.jpg\"]"_s);
         QCOMPARE(item.text(u"unit"_s), unit);
         QCOMPARE(item.text(u"lotnum"_s), lotnum);
@@ -289,18 +292,19 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"group1"_s), group1);
         QCOMPARE(item.text(u"summary"_s), u"Case "_s + sid + u" for daily use\r\nFits & protects\r\nwell"_s);
         QVERIFY(fx_.sandbox.requestTargets().contains(u"/store/1234/search?SearchText=Velmora+PC"_s + sid +
-                                                     u"&minPrice=&maxPrice="_s));
-        QCOMPARE(item.text(u"ship"_s), u"{\"ems\":{\"type\":\"all_free\",\"discount\":100},\"epacket\":{\"type\":"
-                                       u"\"all_standard\",\"discount\":"_s +
-                                           QString::number(10 + id) +
-                                           u"},\"dhl\":{\"type\":\"all_standard\",\"discount\":0}}"_s);
+                                                      u"&minPrice=&maxPrice="_s));
+        QCOMPARE(item.text(u"ship"_s),
+                 u"{\"ems\":{\"type\":\"all_free\",\"discount\":100},\"epacket\":{\"type\":"
+                 u"\"all_standard\",\"discount\":"_s +
+                     QString::number(10 + id) + u"},\"dhl\":{\"type\":\"all_standard\",\"discount\":0}}"_s);
     }
 
     void readFreight_data() {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("ship");
         QTest::newRow("free, discounted and empty discount")
-            << u"<?xml version=\"1.0\"?><list><freight><company> China Post </company><discount>100</discount>"
+            << u"<?xml version=\"1.0\"?><list><freight><company> China Post "
+               u"</company><discount>100</discount>"
                u"</freight><freight><company>UPS</company><discount> 45 </discount></freight><freight>"
                u"<company>DHL</company><discount></discount></freight></list>"_s
             << u"{\"china post\":{\"type\":\"all_free\",\"discount\":100},\"ups\":{\"type\":\"all_standard\","
@@ -332,7 +336,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name1");
         QTest::newRow("empty page") << u"/item/9000.html"_s << QString();
         QTest::newRow("missing page") << u"/item/5000.html"_s << QString();
-        QTest::newRow("slow page") << u"/item/9002.html?seconds=1"_s << u"PC Phone Case for iPhone Style 9002"_s;
+        QTest::newRow("slow page") << u"/item/9002.html?seconds=1"_s
+                                   << u"PC Phone Case for iPhone Style 9002"_s;
     }
 
     void troublePages() {
@@ -363,14 +368,16 @@ private Q_SLOTS:
         collector(u"aliexpress"_s, pictures).getProduct(items[0]);
         const Dict& item = items[0];
 
-        QCOMPARE(item.text(u"name1"_s), u"מקורי Apple iPhone SE סמארטפון נייד טלפון A9 Dual Core 2GB RAM 16/64GB ROM "
-                                        u"4.0 ''12MP טביעות אצבע 4G LTE Smartphone"_s);
+        QCOMPARE(item.text(u"name1"_s),
+                 u"מקורי Apple iPhone SE סמארטפון נייד טלפון A9 Dual Core 2GB RAM 16/64GB ROM "
+                 u"4.0 ''12MP טביעות אצבע 4G LTE Smartphone"_s);
         // One price range and no tiers: its lowest price, for one lot up to
         // the most a buyer may order; the page names no shipping days.
         QCOMPARE(item.text(u"price"_s), u"{\"\":[{\"min\":1,\"max\":20,\"pri\":162.32,\"days\":0}]}"_s);
         QCOMPARE(pictures.addresses.size(), 5);
-        QCOMPARE(pictures.addresses.constFirst(),
-                 u"https://ae01.alicdn.com/kf/HTB1.DiLM7voK1RjSZFDq6xY3pXam/Apple-iPhone-SE-A9-Dual-Core-2GB-RAM-16.jpg"_s);
+        QCOMPARE(
+            pictures.addresses.constFirst(),
+            u"https://ae01.alicdn.com/kf/HTB1.DiLM7voK1RjSZFDq6xY3pXam/Apple-iPhone-SE-A9-Dual-Core-2GB-RAM-16.jpg"_s);
         const Dict attributes = json::parseDict(item.text(u"attr"_s));
         QCOMPARE(attributes.count(), 33); // 42 rows, the language repeated ten times
         QCOMPARE(attributes.text(u"שם מותג"_s), u"Apple"_s);

@@ -479,7 +479,8 @@ private Q_SLOTS:
         CollectHooks hooks;
         collectProducts(cx, CollectRequest{u"aliexpress"_s, u"no address"_s}, hooks);
         QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress, messages::noProductFound}));
+                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
+                              messages::noProductFound}));
         QCOMPARE(fx_.session->keepRemotePictures, keepRemote);
     }
 };

@@ -50,8 +50,8 @@ private Q_SLOTS:
         const QStringList asked{messages::aliexpressPictureQuestion, messages::collectDone};
         QTest::newRow("aliexpress, answered no") << u"全球速卖通"_s << u"no"_s << asked << true;
         QTest::newRow("aliexpress, answered yes") << u"全球速卖通"_s << u"yes"_s << asked << false;
-        QTest::newRow("alibaba") << u"阿里巴巴国际站"_s << QString()
-                                 << QStringList{messages::collectDone} << false;
+        QTest::newRow("alibaba") << u"阿里巴巴国际站"_s << QString() << QStringList{messages::collectDone}
+                                 << false;
     }
 
     void collectsAStore() {
@@ -62,7 +62,8 @@ private Q_SLOTS:
         fx_.interaction.shown.clear();
         grid_.calls.clear();
         if (!answer.isEmpty())
-            fx_.interaction.answers.enqueue(answer == u"no"_s ? Interaction::Answer::No : Interaction::Answer::Yes);
+            fx_.interaction.answers.enqueue(answer == u"no"_s ? Interaction::Answer::No
+                                                              : Interaction::Answer::Yes);
         const QList<qint64> before = productIds(fx_.session->prodConn, ProductFilter());
 
         QPointer<CollectWindow> window = new CollectWindow(*fx_.session);

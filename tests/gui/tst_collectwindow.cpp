@@ -106,7 +106,8 @@ private Q_SLOTS:
         fx_.interaction.answers.enqueue(Interaction::Answer::No);
         window.startRun();
         QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress, messages::noProductFound}));
+                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
+                              messages::noProductFound}));
         QVERIFY(fx_.session->keepRemotePictures);
     }
 };
