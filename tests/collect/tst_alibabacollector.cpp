@@ -299,6 +299,18 @@ private Q_SLOTS:
                      QString::number(10 + id) + u"},\"dhl\":{\"type\":\"all_standard\",\"discount\":0}}"_s);
     }
 
+    // The product id is looked for as text in the store's search page: one
+    // that looks like a pattern finds no product there.
+    void productIdIsNoPattern() {
+        RecordingPictureStore pictures;
+        Dict item{{u"url"_s, fx_.url(Host::AliExpress, u"/item/2.html"_s)}, {u"pid"_s, u".*"_s}};
+        collector(u"aliexpress"_s, pictures).getProduct(item);
+        QCOMPARE(item.text(u"name1"_s), u"PC Phone Case for iPhone Style 2"_s);
+        QCOMPARE(fx_.sandbox.requestCount(u"/store/1234/search"_s), 1);
+        QCOMPARE(item.text(u"group1"_s), QString());
+        QCOMPARE(item.text(u"summary"_s), QString());
+    }
+
     void readFreight_data() {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("ship");
