@@ -1,12 +1,14 @@
-// A collection run of 200 Taobao products from the in-process sandbox: list
-// pages, product pages, description scripts, pictures, translation and save;
-// and the same run for the eBay, DHgate and Tradetang search results, which
-// are read without translation.
+// Collection runs against the in-process sandbox. First 200 Taobao products:
+// list pages, product pages, description scripts, pictures, translation and
+// save; then Alibaba and AliExpress stores and product pages; then the same
+// run as Taobao's for the eBay, DHgate and Tradetang search results, which are
+// read without translation.
 // The time per product includes the loopback transfers and the sandbox's own
 // page building, so it is an upper bound of Velmora's own work; the
 // translation step's fixed 0.01 s pause before its request is left out by a
 // second measurement of the reading alone.
 
+#include "collect/alibabacollector.h"
 #include "collect/collectrun.h"
 #include "collect/taobaocollector.h"
 #include "productlist/productlist.h"
@@ -136,6 +138,59 @@ BENCHMARK_CAPTURE(collectSiteRun, tradetang, "tradetang", sandbox::Host::Tradeta
                   "/store/index.php?m=search&per=21")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A store of three list pages collected from the Alibaba or the AliExpress
+// host: list pages, product pages, freight requests, pictures and save (the
+// description pictures are downloaded too).
+void collectStore(benchmark::State& state, const QString& site) {
+    Fixture fx;
+    if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
+    CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
+    const auto host =
+        site == QLatin1StringView("alibaba") ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
+    const QString store = fx.sandbox.baseUrl(host) + QStringLiteral("/store/1234");
+    int saved = 0;
+    for (auto _ : state) {
+        fx.interaction.answers.enqueue(Interaction::Answer::Yes);
+        const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        CollectHooks hooks;
+        hooks.storePicture = storedPictureFetcher(fx.session);
+        hooks.finisher = finisher.get();
+        saved = collectProducts(cx, CollectRequest{site, store}, hooks).saved;
+    }
+    if (saved != 9) state.SkipWithError("not every product was saved");
+    state.counters["ms_per_product"] = benchmark::Counter(
+        double(state.iterations()) * 9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(collectStore, alibaba, QStringLiteral("alibaba"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(collectStore, aliexpress, QStringLiteral("aliexpress"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Reading 200 AliExpress product pages (fetch, patterns, price blocks, store
+// search, freight XML, pictures stored) without saving.
+void readAliexpressProducts(benchmark::State& state) {
+    Fixture fx;
+    if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
+    CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
+    AlibabaCollector collector(QStringLiteral("aliexpress"), cx, storedPictureFetcher(fx.session));
+    const QString base = fx.sandbox.baseUrl(sandbox::Host::AliExpress);
+    for (auto _ : state) {
+        for (int id = 1; id <= productCount; ++id) {
+            Dict item{{QStringLiteral("url"), QString(base + QStringLiteral("/item/") + QString::number(id) +
+                                                      QStringLiteral(".html"))},
+                      {QStringLiteral("pid"), QString::number(id)}};
+            collector.getProduct(item);
+            if (item.text(QStringLiteral("name1")).isEmpty())
+                return state.SkipWithError("a page was not read");
+        }
+    }
+    state.counters["ms_per_product"] = benchmark::Counter(
+        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(readAliexpressProducts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -18,7 +18,7 @@ public:
     QString arguments() const override { return QStringLiteral("URL..."); }
     QList<QCommandLineOption> options() const override {
         return {QCommandLineOption(QStringLiteral("site"),
-                                   QStringLiteral("The site: taobao, tmall, ebay, dhgate or tradetang."),
+                                   QStringLiteral("The site: taobao, tmall, alibaba, aliexpress, ebay, dhgate or tradetang."),
                                    QStringLiteral("SITE"))};
     }
 

@@ -128,6 +128,7 @@ Sandbox::Sandbox(const QString& programFolder) : state_(std::make_unique<Sandbox
     addConfigServiceRoutes(state);
     addFixtureRoutes(state);
     addMarketRoutes(state);
+    addAlibabaRoutes(state);
     addTranslateRoutes(state);
     addCatalogRoute(state);
     addPictureRoutes(state);

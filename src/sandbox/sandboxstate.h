@@ -122,6 +122,7 @@ void addCatalogRoute(SandboxState& state);
 void addPictureRoutes(SandboxState& state);
 void addBuildServiceRoutes(SandboxState& state);
 void addMarketRoutes(SandboxState& state);
+void addAlibabaRoutes(SandboxState& state);
 void addTranslateRoutes(SandboxState& state);
 void addLoginRoutes(SandboxState& state);
 void addBackOfficeRoutes(SandboxState& state);

@@ -477,9 +477,10 @@ private Q_SLOTS:
         CommandContext cx = fx_.context();
         fx_.interaction.answers.enqueue(answer);
         CollectHooks hooks;
-        collectProducts(cx, CollectRequest{u"aliexpress"_s, u"http://127.0.0.1:1/item/1.html"_s}, hooks);
+        collectProducts(cx, CollectRequest{u"aliexpress"_s, u"no address"_s}, hooks);
         QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
+                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
+                              messages::noProductFound}));
         QCOMPARE(fx_.session->keepRemotePictures, keepRemote);
     }
 };

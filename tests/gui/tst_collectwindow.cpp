@@ -102,11 +102,12 @@ private Q_SLOTS:
         window.curtitle = fx_.session->siteDefs.value(u"aliexpress"_s).toDict().text(u"t"_s);
         window.show();
         window.refre();
-        window.urls()->setPlainText(u"http://127.0.0.1:1/item/1.html"_s);
+        window.urls()->setPlainText(u"no address"_s);
         fx_.interaction.answers.enqueue(Interaction::Answer::No);
         window.startRun();
         QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
+                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
+                              messages::noProductFound}));
         QVERIFY(fx_.session->keepRemotePictures);
     }
 };

@@ -1,0 +1,383 @@
+#include "collect/alibabacollector.h"
+
+#include "collect/collectmessages.h"
+#include "common/http.h"
+#include "common/interaction.h"
+#include "common/number.h"
+#include "common/progress.h"
+#include "common/regex.h"
+#include "common/text.h"
+#include "startup/command.h"
+#include "startup/session.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+const QString lineBreak = QStringLiteral("<br */*>");
+
+// Whole numbers are written without a fraction, so that a tier reads
+// {"min":1,"max":9,"pri":12.5,"days":3}.
+Value plainNumber(double number) {
+    if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 2147483647.0)
+        return Value(int(number));
+    return Value(number);
+}
+
+// A summary as the page shows it: its line breaks as CR LF, entities decoded.
+QString summaryText(const QString& html) {
+    return htmlDecode(regexReplace(html, lineBreak, QStringLiteral("\r\n")));
+}
+
+// Rows that really matched: regexMatches gives one empty row for no match.
+MatchTable realMatches(const QString& text, const QString& pattern) {
+    if (pattern.isEmpty() || !regexTest(text, pattern)) return {};
+    return regexMatches(text, pattern, true);
+}
+
+} // namespace
+
+AlibabaCollector::AlibabaCollector(const QString& siteKey, CommandContext& context,
+                                   PictureFetcher storePicture)
+    : siteKey_(siteKey), aliexpress_(siteKey == QLatin1StringView("aliexpress")), context_(context),
+      storePicture_(std::move(storePicture)), siteRecord_(context.session.siteDefs.value(siteKey).toDict()) {
+    for (const Value& field : context.session.settingsDoc.value(siteKey).toList().items())
+        fields_.append(field.toText());
+}
+
+QString AlibabaCollector::pattern(const QString& key) const {
+    const QString text = siteRecord_.text(key);
+    if (text.isEmpty()) return text;
+    if (!regexValid(text)) {
+        qWarning("The %s pattern \"%s\" of the sites document does not compile; its step is skipped",
+                 qPrintable(siteKey_), qPrintable(key));
+        return QString();
+    }
+    return text;
+}
+
+QString AlibabaCollector::fetch(const QString& url) const {
+    if (url.isEmpty()) return QString();
+    return httpGet(context_.session.network, url, QString(), false);
+}
+
+QString AlibabaCollector::absolute(const QString& address, const QString& pageUrl) const {
+    // Pages name pictures and links relative to themselves ("//ae01…", "/store/…").
+    return QUrl(pageUrl).resolved(QUrl(address)).toString();
+}
+
+QString AlibabaCollector::productAddress(const QString& linkKind, const QString& productId) const {
+    // Each site's products are read on its own marketplace host.
+    const QString host =
+        context_.session.settings.value(aliexpress_ ? Settings::aliexpressHost : Settings::alibabaHost);
+    const bool fromStore = linkKind.compare(QLatin1StringView("store"), Qt::CaseSensitive) == 0;
+    return host + QStringLiteral("/product-") +
+           QString(fromStore ? QStringLiteral("gs/") : QStringLiteral("fm/")) + productId +
+           QStringLiteral("-P-wholesalers.html");
+}
+
+QList<Dict> AlibabaCollector::getUrls(const QString& urls) {
+    const QStringList lines = urls.split(QStringLiteral("\r\n"));
+    const QString accepted = pattern(QStringLiteral("a"));
+    if (!accepted.isEmpty()) {
+        for (const QString& line : lines) {
+            if (!regexTest(line, accepted)) {
+                context_.interaction.message(messages::badAddress);
+                return {};
+            }
+        }
+    }
+
+    QList<Dict> items;
+    const QString productPage = pattern(QStringLiteral("b"));
+    const QString productLink = pattern(QStringLiteral("c"));
+    context_.progress.showProgress(messages::collectingAddresses, int(lines.size()), 0);
+    for (const QString& untrimmed : lines) {
+        const QString line = trimBlanks(untrimmed);
+        if (!productPage.isEmpty() && regexTest(line, productPage)) {
+            items.append(Dict{{QStringLiteral("url"), line},
+                              {QStringLiteral("pid"), regexGroup(line, productPage, 1)}});
+        } else if (!productLink.isEmpty() && regexTest(line, productLink)) {
+            const QStringList link = regexMatches(line, productLink, false).constFirst();
+            items.append(Dict{{QStringLiteral("url"), productAddress(link.value(0), link.value(3))},
+                              {QStringLiteral("pid"), link.value(3)}});
+        } else if (!line.isEmpty()) {
+            readStorePages(line, items);
+        }
+        context_.progress.stepProgress(keepAlivePause);
+    }
+    context_.progress.hideProgress();
+    return items;
+}
+
+Dict AlibabaCollector::readGroups(const QString& page) const {
+    Dict groups;
+    for (const QStringList& group : realMatches(page, pattern(QStringLiteral("f"))))
+        groups.set(group.value(0), htmlDecode(group.value(1)));
+    return groups;
+}
+
+void AlibabaCollector::readStorePages(const QString& line, QList<Dict>& items) {
+    QString first = line;
+    if (regexTest(line, QStringLiteral("store/\\d*/?$"))) {
+        if (!regexTest(line, QStringLiteral("store/\\d*/$"))) first += u'/';
+        first += storeListPage;
+    }
+    first = setQueryParam(first, QStringLiteral("g"), QStringLiteral("y"));
+
+    const QString product = pattern(QStringLiteral("d"));
+    const QString productLink = pattern(QStringLiteral("c"));
+    const QString nextLink = pattern(QStringLiteral("e"));
+    Dict groups;
+    // A next page that leads back to a page already read ends the paging.
+    QSet<QString> visited;
+    QString address = first;
+    while (!address.isEmpty() && !visited.contains(address)) {
+        visited.insert(address);
+        const QString page = fetch(address);
+        if (groups.isEmpty()) groups = readGroups(page);
+        for (const QStringList& match : realMatches(page, product)) {
+            if (match.value(0).isEmpty()) continue;
+            const QStringList link = productLink.isEmpty()
+                                         ? QStringList()
+                                         : regexMatches(match.value(0), productLink, false).constFirst();
+            items.append(Dict{{QStringLiteral("url"), productAddress(link.value(0), link.value(3))},
+                              {QStringLiteral("pid"), link.value(3)},
+                              {QStringLiteral("group1"), groups.text(match.value(1))},
+                              {QStringLiteral("summary"), summaryText(match.value(2))}});
+        }
+        const QString next = nextLink.isEmpty() ? QString() : htmlDecode(regexGroup(page, nextLink, 1));
+        address = next.isEmpty() ? QString() : absolute(next, address);
+    }
+}
+
+void AlibabaCollector::getProduct(Dict& item) {
+    const QString url = item.text(QStringLiteral("url"));
+    const QString page = fetch(url);
+    // A page that could not be read gives no product rather than one made
+    // of empty values and a freight request.
+    if (trimBlanks(page).isEmpty()) return;
+    firstKeyword_.clear();
+
+    for (const QString& key : fields_) {
+        if (key == QLatin1StringView("pic")) {
+            item.set(key, readPictures(page, url));
+        } else if (key == QLatin1StringView("des")) {
+            const QString p = pattern(key);
+            item.set(key, p.isEmpty() ? QString() : trimBlanks(regexGroup(page, p, 1)));
+        } else if (key == QLatin1StringView("keywords")) {
+            item.set(key, readKeywords(page));
+        } else if (key == QLatin1StringView("attr")) {
+            item.set(key, readAttributes(page));
+        } else if (key == QLatin1StringView("group1")) {
+            readStoreGroup(item, page, url);
+        } else if (key == QLatin1StringView("unit")) {
+            readUnit(item, page);
+        } else if (key == QLatin1StringView("cate")) {
+            item.set(key, readCategory(page));
+        } else if (key == QLatin1StringView("price")) {
+            const std::optional<QString> price = readPrice(page);
+            // The rest of the product is not read after a price table that failed.
+            if (!price) return;
+            item.set(key, *price);
+        } else if (key == QLatin1StringView("ship")) {
+            const QString freight = siteRecord_.text(QStringLiteral("g"));
+            const QString pid = item.text(QStringLiteral("pid"));
+            item.set(key, freight.isEmpty() || pid.isEmpty()
+                              ? QString()
+                              : readFreight(fetch(absolute(freight + pid, url))));
+        } else if (key == QLatin1StringView("name1") || key == QLatin1StringView("weight")) {
+            const QString p = pattern(key);
+            item.set(key, p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1))));
+        } else if (key == QLatin1StringView("length")) {
+            readSize(item, page);
+        } else if (key == QLatin1StringView("avail")) {
+            item.set(key, QStringLiteral("30"));
+        }
+    }
+}
+
+QString AlibabaCollector::readPictures(const QString& page, const QString& pageUrl) const {
+    const QString p = pattern(QStringLiteral("pic"));
+    List names;
+    if (p.isEmpty() || !storePicture_) return json::toJson(Value(names));
+    const Value addresses = json::parse(trimBlanks(regexGroup(page, p, 1)));
+    for (const Value& address : addresses.toList().items()) {
+        const QString text = trimBlanks(address.toText());
+        if (text.isEmpty()) continue;
+        const QString name = storePicture_(absolute(text, pageUrl));
+        if (!name.isEmpty()) names.append(name);
+    }
+    return json::toJson(Value(names));
+}
+
+QString AlibabaCollector::readKeywords(const QString& page) {
+    const QString p = pattern(QStringLiteral("keywords"));
+    List keywords;
+    if (p.isEmpty()) return json::toJson(Value(keywords));
+    const QStringList groups = regexMatches(page, p, false).constFirst();
+    firstKeyword_ = trimBlanks(groups.value(0));
+    for (const QString& group : groups) {
+        const QString keyword = trimBlanks(group);
+        if (!keyword.isEmpty()) keywords.append(trimBlanks(htmlDecode(keyword)));
+    }
+    return json::toJson(Value(keywords));
+}
+
+QString AlibabaCollector::readAttributes(const QString& page) const {
+    Dict attributes;
+    const QString blocks = pattern(QStringLiteral("attr1"));
+    const QString pairs = pattern(QStringLiteral("attr11"));
+    if (!blocks.isEmpty() && !pairs.isEmpty()) {
+        const QString block = regexGroup(page, blocks, 1);
+        for (const QStringList& pair : realMatches(block, pairs)) {
+            const QString name = trimBlanks(htmlDecode(pair.value(1)));
+            if (!name.isEmpty()) attributes.set(name, trimBlanks(htmlDecode(pair.value(3))));
+        }
+    }
+    const QString multi = pattern(QStringLiteral("attr2"));
+    const QString values = pattern(QStringLiteral("attr22"));
+    if (!multi.isEmpty() && !values.isEmpty()) {
+        for (const QStringList& attribute : realMatches(page, multi)) {
+            const QString name = trimBlanks(htmlDecode(attribute.value(0)));
+            if (name.isEmpty()) continue;
+            QStringList found;
+            for (const QStringList& value : realMatches(attribute.value(1), values)) {
+                const QString text = trimBlanks(htmlDecode(value.value(0)));
+                if (!text.isEmpty()) found.append(text);
+            }
+            attributes.set(name, found.join(u','));
+        }
+    }
+    return json::toJson(Value(attributes));
+}
+
+void AlibabaCollector::readStoreGroup(Dict& item, const QString& page, const QString& pageUrl) const {
+    if (!item.text(QStringLiteral("summary")).isEmpty() || !item.text(QStringLiteral("group1")).isEmpty())
+        return;
+    const QString storeSearch = pattern(QStringLiteral("h"));
+    const QString searchAddress =
+        storeSearch.isEmpty() ? QString() : trimBlanks(regexGroup(page, storeSearch, 1));
+    // Without the store's search page there is nobody to ask.
+    if (searchAddress.isEmpty()) return;
+    const QString query = siteRecord_.text(QStringLiteral("i"))
+                              .replace(QStringLiteral("KEYWORD"), urlEncode(firstKeyword_, false))
+                              .remove(QStringLiteral("PMIN"))
+                              .remove(QStringLiteral("PMAX"));
+    const QString found = fetch(absolute(htmlDecode(searchAddress) + query, pageUrl));
+    // The product id comes from the address box: it is matched as text,
+    // never as a piece of the pattern.
+    const QString product =
+        siteRecord_.text(QStringLiteral("j"))
+            .replace(QStringLiteral("PID"), QRegularExpression::escape(item.text(QStringLiteral("pid"))));
+    if (product.isEmpty() || !regexValid(product)) return;
+    const QStringList match = regexMatches(found, product, false).constFirst();
+    item.set(QStringLiteral("group1"), readGroups(found).text(match.value(0)));
+    item.set(QStringLiteral("summary"), summaryText(match.value(1)));
+}
+
+void AlibabaCollector::readUnit(Dict& item, const QString& page) const {
+    const QString p = pattern(QStringLiteral("unit"));
+    const QStringList unit = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
+    const QString lotnum = trimBlanks(unit.value(1));
+    item.set(QStringLiteral("unit"), trimBlanks(htmlDecode(unit.value(2))));
+    item.set(QStringLiteral("lotnum"), lotnum);
+    item.set(QStringLiteral("salemethod"),
+             readNumber(lotnum) > 0 ? QStringLiteral("sell_by_lot") : QStringLiteral("sell_by_piece"));
+}
+
+QString AlibabaCollector::readCategory(const QString& page) const {
+    QStringList names;
+    for (const QStringList& match : realMatches(page, pattern(QStringLiteral("cate")))) {
+        const QString name = trimBlanks(match.value(0));
+        if (!name.isEmpty()) names.append(name);
+    }
+    return htmlDecode(names.join(QStringLiteral(" >> ")));
+}
+
+void AlibabaCollector::readSize(Dict& item, const QString& page) const {
+    const QString p = pattern(QStringLiteral("length"));
+    const QStringList size = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
+    item.set(QStringLiteral("length"), size.value(0));
+    item.set(QStringLiteral("width"), size.value(1));
+    item.set(QStringLiteral("height"), size.value(2));
+}
+
+std::optional<QString> AlibabaCollector::readPrice(const QString& page) const {
+    const MatchTable options = realMatches(page, pattern(QStringLiteral("option")));
+    // Option names become keys of the table, and keys are written without
+    // escapes: a quote in one would make the table unreadable, so neither
+    // site keeps them.
+    const auto optionName = [&](qsizetype n) {
+        return trimBlanks(htmlDecode(options.value(n - 1).value(0))).remove(u'"').remove(u'\'');
+    };
+
+    Dict table;
+    QString current = optionName(1);
+    table.set(current, List());
+    int block = 1;
+    double previousMax = 0;
+    for (const QStringList& tier : realMatches(page, pattern(QStringLiteral("price")))) {
+        const double lowest = readNumber(tier.value(0));
+        if (lowest <= 0) continue;
+        if (lowest <= previousMax) {
+            // Quantities start again: the next option's block. AliExpress
+            // pages show each option's tiers twice, Alibaba pages once.
+            ++block;
+            const qsizetype option = aliexpress_ ? (block + 1) / 2 : block;
+            if (option > options.size()) {
+                if (aliexpress_) break;
+                return std::nullopt;
+            }
+            current = optionName(option);
+            table.set(current, List());
+        }
+        const double highest = readNumber(tier.value(1));
+        table.slot(current).asList().append(
+            Dict{{QStringLiteral("min"), plainNumber(lowest)},
+                 {QStringLiteral("max"), plainNumber(highest)},
+                 {QStringLiteral("pri"), plainNumber(readNumber(tier.value(2)))},
+                 {QStringLiteral("days"), plainNumber(readNumber(tier.value(3)))}});
+        previousMax = std::round(highest);
+    }
+    return json::toJson(Value(table));
+}
+
+QString AlibabaCollector::readFreight(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1StringView("list")) return QString();
+    Dict freight;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1StringView("freight")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        QString company;
+        QString discount;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == QLatin1StringView("company"))
+                company = reader.readElementText();
+            else if (reader.name() == QLatin1StringView("discount"))
+                discount = reader.readElementText();
+            else
+                reader.skipCurrentElement();
+        }
+        discount = discount.trimmed();
+        freight.set(company.trimmed().toLower(),
+                    Dict{{QStringLiteral("type"), discount == QLatin1StringView("100")
+                                                      ? QStringLiteral("all_free")
+                                                      : QStringLiteral("all_standard")},
+                         {QStringLiteral("discount"), plainNumber(readNumber(discount))}});
+    }
+    if (reader.hasError()) return QString();
+    return json::toJson(Value(freight));
+}
+
+} // namespace velmora

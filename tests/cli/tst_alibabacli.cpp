@@ -1,0 +1,144 @@
+// velmora-cli collect of Alibaba and AliExpress stores, in-process, against
+// the sandbox: three list pages into the account's products, with their
+// pictures, mapped categories and attributes, and the picture question.
+
+#include "cli/command.h"
+#include "collect/collectmessages.h"
+#include "common/json.h"
+#include "sandbox/sandbox.h"
+#include "startup/session.h"
+#include "storage/files.h"
+#include "storage/queries.h"
+#include "storage/records.h"
+#include "support/clirun.h"
+#include "support/stagecopy.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace Qt::StringLiterals;
+
+class TestAlibabaCli : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<sandbox::Sandbox> sandbox_;
+
+    // The products saved since `known`, oldest first.
+    QList<Dict> productsAfter(const QList<qint64>& known) {
+        Session session(home_.path());
+        Database prod;
+        QList<Dict> products;
+        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword()))
+            return products;
+        for (qint64 id : productIds(prod, ProductFilter())) {
+            if (known.contains(id)) continue;
+            RecordSet row = productById(prod, id);
+            products.prepend(readRecord(row));
+        }
+        return products;
+    }
+
+    QList<qint64> productIdsNow() {
+        Session session(home_.path());
+        Database prod;
+        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return {};
+        return productIds(prod, ProductFilter());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test::copyProgramFolder(home_.path()));
+        sandbox_ = std::make_unique<sandbox::Sandbox>(home_.path());
+        QVERIFY(sandbox_->start());
+        QVERIFY(sandbox_->configureProgramFolder(home_.path()));
+    }
+
+    void collectsAStore_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("asked"); // the first line printed, empty when nothing is asked
+        QTest::addColumn<bool>("remoteDescriptionPictures");
+        const QString question = messages::aliexpressPictureQuestion;
+        QTest::newRow("aliexpress, description pictures downloaded")
+            << u"aliexpress"_s << u"--yes"_s << question + u" [yes]"_s << false;
+        QTest::newRow("aliexpress, description pictures left where they are")
+            << u"aliexpress"_s << u"--no"_s << question + u" [no]"_s << true;
+        QTest::newRow("alibaba asks nothing") << u"alibaba"_s << u"--no"_s << QString() << false;
+    }
+
+    void collectsAStore() {
+        QFETCH(QString, site);
+        QFETCH(QString, answer);
+        QFETCH(QString, asked);
+        QFETCH(bool, remoteDescriptionPictures);
+        const QList<qint64> before = productIdsNow();
+        const sandbox::Host host = site == u"alibaba"_s ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
+        const QString store = sandbox_->baseUrl(host) + u"/store/1234"_s;
+        const test::CliRun run = test::runCliWith({u"--home"_s, home_.path(), u"--account"_s, u"test"_s,
+                                                   answer, u"collect"_s, u"--site"_s, site, store});
+        QCOMPARE(run.code, 0);
+        QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        if (!asked.isEmpty()) QCOMPARE(lines.takeFirst(), asked);
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.constLast(), messages::collectDone);
+
+        const QList<Dict> products = productsAfter(before);
+        QCOMPARE(products.size(), 9);
+        const QString pictureFolder = home_.path() + u"/image/test/"_s;
+        for (int i = 0; i < 9; ++i) {
+            const Dict& product = products[i];
+            const QString id = QString::number(101 + i);
+            QVERIFY2(lines[i].startsWith(u"saved "_s) &&
+                         lines[i].endsWith(u"/product-gs/"_s + id + u"-P-wholesalers.html"_s),
+                     qPrintable(lines[i]));
+            QVERIFY(product.text(u"name1"_s).endsWith(u"Phone Case for iPhone Style "_s + id));
+            // The mapped leaf category and its attributes; what has no
+            // attribute there stays a custom attribute.
+            QCOMPARE(product.text(u"cate"_s), u"300003001"_s);
+            const Dict attributes = json::parseDict(product.text(u"attr"_s));
+            QCOMPARE(attributes.text(u"s2"_s), u"Velmora"_s);           // Brand Name, free text
+            QCOMPARE(attributes.text(u"s200001031"_s), u"200004561"_s); // Compatible Brand: Apple iPhones
+            QVERIFY(attributes.contains(u"s200000639"_s));              // Material
+            const Dict custom = json::parseDict(product.text(u"custom"_s));
+            QCOMPARE(custom.count(), 3);
+            QCOMPARE(custom.text(u"Model Number"_s), u"PC"_s + id);
+            QCOMPARE(custom.text(u"Color"_s), u"Black,White,Kid's Blue"_s);
+            QCOMPARE(custom.text(u"Fits"_s), u"iPhone 11,iPhone 12"_s);
+            // Unit (pair/pairs or piece/pieces), lots, group and summary of the store list.
+            const bool byLot = (101 + i) % 3 == 2;
+            QCOMPARE(product.text(u"unit"_s), byLot ? u"100000017"_s : u"100000015"_s);
+            QCOMPARE(product.text(u"salemethod"_s), byLot ? u"sell_by_lot"_s : u"sell_by_piece"_s);
+            QCOMPARE(product.text(u"group1"_s), i % 2 ? u"Stands & Holders"_s : u"Phone Cases"_s);
+            QCOMPARE(product.text(u"summary"_s),
+                     u"Case "_s + id + u" for daily use\r\nFits & protects\r\nwell"_s);
+            // The freight service's carriers; product 103's answer is no
+            // freight XML, so it takes the field's default.
+            const std::vector<QString> carriers =
+                id == u"103"_s ? std::vector<QString>{u"cpam"_s, u"ems"_s}
+                               : std::vector<QString>{u"ems"_s, u"epacket"_s, u"dhl"_s};
+            QCOMPARE(json::parseDict(product.text(u"ship"_s)).keys(), carriers);
+            // Every main picture is in the account's picture folder.
+            const List pictures = json::parse(product.text(u"pic"_s)).toList();
+            QCOMPARE(pictures.count(), 3);
+            for (const Value& picture : pictures.items())
+                QVERIFY(QFileInfo::exists(pictureFolder + picture.toText()));
+            // The description's picture: the remote address, or a stored copy.
+            const QString des = product.text(u"des"_s);
+            const QString remote = sandbox_->baseUrl(host) + u"/kf/desc-"_s + id + u".jpg"_s;
+            const QString source = des.section(u"<img src=\""_s, 1).section(u'"', 0, 0);
+            if (remoteDescriptionPictures) {
+                QCOMPARE(source, remote);
+            } else {
+                QVERIFY2(!source.contains(u"http"_s), qPrintable(des));
+                QVERIFY(QFileInfo::exists(pictureFolder + source));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlibabaCli)
+#include "tst_alibabacli.moc"

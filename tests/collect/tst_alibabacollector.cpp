@@ -1,0 +1,418 @@
+// The Alibaba and AliExpress collectors against the sandbox's two hosts and
+// the saved real AliExpress page: store lists, groups and summaries, the
+// option blocks of the price tables, the freight XML and the product fields.
+
+#include "collect/alibabacollector.h"
+#include "collect/collectmessages.h"
+#include "support/collectfixture.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <optional>
+
+using namespace velmora;
+using namespace velmora::sandbox;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray testData(const QString& relative) {
+    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u'/' + relative);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Records the addresses of the pictures and names them as the store would.
+struct RecordingPictureStore {
+    QStringList addresses;
+    QStringList refused; // addresses ending so are refused
+    PictureFetcher hook() {
+        return [this](const QString& address) -> QString {
+            addresses.append(address);
+            for (const QString& end : refused)
+                if (address.endsWith(end)) return QString();
+            return u"P"_s + QString::number(addresses.size()) + u".jpg"_s;
+        };
+    }
+};
+
+Host hostOf(const QString& site) {
+    return site == u"alibaba"_s ? Host::Alibaba : Host::AliExpress;
+}
+
+QStringList valuesOf(const QList<Dict>& items, const QString& key) {
+    QStringList values;
+    for (const Dict& item : items)
+        values.append(item.text(key));
+    return values;
+}
+
+// The tier tables of the sandbox's product pages.
+const QString blackTiers =
+    u"[{\"min\":1,\"max\":9,\"pri\":12.5,\"days\":3},{\"min\":10,\"max\":49,\"pri\":11,\"days\":5},"
+    u"{\"min\":50,\"max\":999,\"pri\":9.8,\"days\":7}]"_s;
+const QString blueTiers =
+    u"[{\"min\":1,\"max\":9,\"pri\":13.5,\"days\":3},{\"min\":10,\"max\":99,\"pri\":12,\"days\":5}]"_s;
+
+} // namespace
+
+class TestAlibabaCollector : public QObject {
+    Q_OBJECT
+
+private:
+    test::CollectFixture fx_;
+    std::optional<CommandContext> cx_;
+
+    AlibabaCollector collector(const QString& site, RecordingPictureStore& pictures) {
+        return AlibabaCollector(site, *cx_, pictures.hook());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(fx_.setUp());
+        cx_.emplace(fx_.context());
+    }
+
+    void init() {
+        fx_.interaction.shown.clear();
+        fx_.sandbox.clearRecords();
+    }
+
+    void getUrls_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QStringList>("urls"); // on the site's host
+        QTest::addColumn<QStringList>("pids");
+        QTest::addColumn<QString>("firstListPage"); // "" when no list page is read
+        QTest::addColumn<QStringList>("shown");
+        QStringList store;
+        QStringList storeUrls;
+        for (int id = 101; id <= 109; ++id) {
+            store.append(QString::number(id));
+            storeUrls.append(u"/product-gs/"_s + QString::number(id) + u"-P-wholesalers.html"_s);
+        }
+        const QString storeList = u"/store/1234/all-wholesale-products.html?g=y"_s;
+        QTest::newRow("product page")
+            << u"aliexpress"_s << QStringList{u"/item/7.html"_s} << QStringList{u"/item/7.html"_s}
+            << QStringList{u"7"_s} << QString() << QStringList();
+        QTest::newRow("store product link")
+            << u"alibaba"_s << QStringList{u"/store/product/Phone-Case-5/1234_5.html"_s}
+            << QStringList{u"/product-gs/5-P-wholesalers.html"_s} << QStringList{u"5"_s} << QString()
+            << QStringList();
+        QTest::newRow("other product link") << u"aliexpress"_s << QStringList{u"/item/Phone-Case/8.html"_s}
+                                            << QStringList{u"/product-fm/8-P-wholesalers.html"_s}
+                                            << QStringList{u"8"_s} << QString() << QStringList();
+        QTest::newRow("store root over three pages") << u"aliexpress"_s << QStringList{u"/store/1234"_s}
+                                                     << storeUrls << store << storeList << QStringList();
+        QTest::newRow("store root ending in a slash") << u"alibaba"_s << QStringList{u"/store/1234/"_s}
+                                                      << storeUrls << store << storeList << QStringList();
+        QTest::newRow("store group over two pages")
+            << u"aliexpress"_s << QStringList{u"/store/group/Phone-Cases/1234_11.html"_s}
+            << QStringList{storeUrls[0], storeUrls[2], storeUrls[4], storeUrls[6], storeUrls[8]}
+            << QStringList{u"101"_s, u"103"_s, u"105"_s, u"107"_s, u"109"_s}
+            << u"/store/group/Phone-Cases/1234_11.html?g=y"_s << QStringList();
+        QTest::newRow("product found twice is listed twice")
+            << u"alibaba"_s << QStringList{u"/item/3.html"_s, u"/item/3.html"_s}
+            << QStringList{u"/item/3.html"_s, u"/item/3.html"_s} << QStringList{u"3"_s, u"3"_s} << QString()
+            << QStringList();
+        QTest::newRow("a page linking to itself is read once")
+            << u"aliexpress"_s << QStringList{u"/loop.html"_s}
+            << QStringList{u"/product-gs/1-P-wholesalers.html"_s} << QStringList{u"1"_s}
+            << u"/loop.html?g=y"_s << QStringList();
+        QTest::newRow("empty list page") << u"alibaba"_s << QStringList{u"/empty.html"_s} << QStringList()
+                                         << QStringList() << u"/empty.html?g=y"_s << QStringList();
+        QTest::newRow("a line that is no address")
+            << u"aliexpress"_s << QStringList{u"/item/1.html"_s, u"!bad"_s} << QStringList() << QStringList()
+            << QString() << QStringList{messages::badAddress};
+    }
+
+    void getUrls() {
+        QFETCH(QString, site);
+        QFETCH(QStringList, targets);
+        QFETCH(QStringList, urls);
+        QFETCH(QStringList, pids);
+        QFETCH(QString, firstListPage);
+        QFETCH(QStringList, shown);
+        QStringList lines;
+        for (const QString& target : targets)
+            lines.append(target == u"!bad"_s ? u"no address"_s
+                                             : u" "_s + fx_.url(hostOf(site), target) + u" "_s);
+        RecordingPictureStore pictures;
+        const QList<Dict> items = collector(site, pictures).getUrls(lines.join(u"\r\n"_s));
+
+        QStringList expected;
+        for (const QString& url : urls)
+            expected.append(fx_.url(hostOf(site), url));
+        QCOMPARE(valuesOf(items, u"url"_s), expected);
+        QCOMPARE(valuesOf(items, u"pid"_s), pids);
+        QCOMPARE(fx_.interaction.shown, shown);
+        QStringList requested = fx_.sandbox.requestTargets();
+        if (firstListPage.isEmpty()) {
+            QCOMPARE(requested, QStringList());
+        } else {
+            QCOMPARE(requested.constFirst(), firstListPage);
+            // Each page once; an empty answer is asked again by the HTTP client.
+            if (!urls.isEmpty()) QCOMPARE(requested.removeDuplicates(), 0);
+        }
+        if (shown.isEmpty()) {
+            QCOMPARE(fx_.progress.title, messages::collectingAddresses);
+            QCOMPARE(fx_.progress.total, int(lines.size()));
+            QVERIFY(!fx_.progress.running);
+        }
+    }
+
+    // Products of a store list carry their group and summary, so reading
+    // them asks the store's search nothing.
+    void storeProductsCarryGroupAndSummary() {
+        RecordingPictureStore pictures;
+        AlibabaCollector reader = collector(u"aliexpress"_s, pictures);
+        QList<Dict> items = reader.getUrls(fx_.url(Host::AliExpress, u"/store/1234"_s));
+        QCOMPARE(items.size(), 9);
+        QCOMPARE(valuesOf(items, u"group1"_s).mid(0, 3),
+                 (QStringList{u"Phone Cases"_s, u"Stands & Holders"_s, u"Phone Cases"_s}));
+        QCOMPARE(items[1].text(u"summary"_s), u"Case 102 for daily use\r\nFits & protects\r\nwell"_s);
+
+        fx_.sandbox.clearRecords();
+        reader.getProduct(items[1]);
+        QCOMPARE(items[1].text(u"name1"_s), u"Silicone Phone Case for iPhone Style 102"_s);
+        QCOMPARE(items[1].text(u"group1"_s), u"Stands & Holders"_s);
+        QCOMPARE(fx_.sandbox.requestCount(u"/store/1234/search"_s), 0);
+    }
+
+    // Price blocks restart their quantities for the next option. AliExpress
+    // pages show every block twice, so block n belongs to option ⌈n/2⌉;
+    // Alibaba pages show it once.
+    void priceTable_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("pageSite"); // whose host serves the page
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("price"); // empty: no price, and nothing read after it
+        QTest::newRow("aliexpress page, two options")
+            << u"aliexpress"_s << u"aliexpress"_s << 1
+            << u"{\"Black\":"_s + blackTiers + u",\"Kids Blue\":"_s + blueTiers + u'}';
+        QTest::newRow("alibaba page, two options")
+            << u"alibaba"_s << u"alibaba"_s << 1
+            << u"{\"Black\":"_s + blackTiers + u",\"Kids Blue\":"_s + blueTiers + u'}';
+        QTest::newRow("aliexpress reading single blocks takes option 1 twice")
+            << u"aliexpress"_s << u"alibaba"_s << 1 << u"{\"Black\":"_s + blueTiers + u'}';
+        QTest::newRow("alibaba reading doubled blocks runs out of options")
+            << u"alibaba"_s << u"aliexpress"_s << 1 << QString();
+        QTest::newRow("no option names")
+            << u"aliexpress"_s << u"aliexpress"_s << 3 << u"{\"\":"_s + blackTiers + u'}';
+        QTest::newRow("one option shown twice")
+            << u"aliexpress"_s << u"aliexpress"_s << 2 << u"{\"Standard\":"_s + blackTiers + u'}';
+        QTest::newRow("one option on alibaba")
+            << u"alibaba"_s << u"alibaba"_s << 5 << u"{\"Standard\":"_s + blackTiers + u'}';
+    }
+
+    void priceTable() {
+        QFETCH(QString, site);
+        QFETCH(QString, pageSite);
+        QFETCH(int, id);
+        QFETCH(QString, price);
+        RecordingPictureStore pictures;
+        Dict item{{u"url"_s, fx_.url(hostOf(pageSite), u"/item/"_s + QString::number(id) + u".html"_s)},
+                  {u"pid"_s, QString::number(id)}};
+        collector(site, pictures).getProduct(item);
+        QVERIFY(!item.text(u"name1"_s).isEmpty());
+        QCOMPARE(item.text(u"price"_s), price);
+        // The table reads back whole (option names carry no quotes).
+        if (!price.isEmpty()) QCOMPARE(json::toJson(json::parse(price)), price);
+        // The keys after "price" in the collect field list.
+        for (const QString& later : {u"ship"_s, u"weight"_s, u"length"_s, u"avail"_s})
+            QCOMPARE(item.contains(later), !price.isEmpty());
+    }
+
+    void getProduct_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("lotnum");
+        QTest::addColumn<QString>("salemethod");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("group1");
+        QTest::newRow("aliexpress, sold by lots")
+            << u"aliexpress"_s << 2 << u"pair"_s << u"5"_s << u"sell_by_lot"_s << u"0.12"_s << u"3"_s
+            << u"Stands & Holders"_s;
+        QTest::newRow("alibaba, sold by pieces")
+            << u"alibaba"_s << 7 << u"piece"_s << QString() << u"sell_by_piece"_s << u"0.17"_s << u"4"_s
+            << u"Phone Cases"_s;
+    }
+
+    void getProduct() {
+        QFETCH(QString, site);
+        QFETCH(int, id);
+        QFETCH(QString, unit);
+        QFETCH(QString, lotnum);
+        QFETCH(QString, salemethod);
+        QFETCH(QString, weight);
+        QFETCH(QString, height);
+        QFETCH(QString, group1);
+        const QString sid = QString::number(id);
+        const QString base = fx_.sandbox.baseUrl(hostOf(site));
+        RecordingPictureStore pictures;
+        pictures.refused = {u"-2.jpg"_s};
+        QList<Dict> items = collector(site, pictures).getUrls(base + u"/item/"_s + sid + u".html"_s);
+        QCOMPARE(items.size(), 1);
+        Dict& item = items.first();
+        collector(site, pictures).getProduct(item);
+
+        QCOMPARE(item.text(u"name1"_s).section(u' ', 1), u"Phone Case for iPhone Style "_s + sid);
+        QCOMPARE(json::parse(item.text(u"keywords"_s)).toList(),
+                 (List{QString(u"Velmora PC"_s + sid), u"phone case & cover"_s,
+                       QString(item.text(u"name1"_s).section(u' ', 0, 0).toLower() + u" case"_s)}));
+        const Dict attributes = json::parseDict(item.text(u"attr"_s));
+        QCOMPARE(QStringList(attributes.keys().begin(), attributes.keys().end()),
+                 (QStringList{u"Brand Name"_s, u"Compatible Brand"_s, u"Material"_s, u"Model Number"_s,
+                              u"Color"_s, u"Fits"_s}));
+        QCOMPARE(attributes.text(u"Model Number"_s), u"PC"_s + sid);
+        QCOMPARE(attributes.text(u"Color"_s), u"Black,White,Kid's Blue"_s);
+        QCOMPARE(attributes.text(u"Fits"_s), u"iPhone 11,iPhone 12"_s);
+        QCOMPARE(item.text(u"cate"_s),
+                 u"Cellphones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s);
+        QCOMPARE(item.text(u"des"_s), u"<p>Description "_s + sid + u" &amp; details</p><p><img src=\""_s +
+                                          base + u"/kf/desc-"_s + sid + u".jpg\" alt=\"detail\"></p>"_s);
+        // Three pictures, the protocol-relative one on the page's scheme; the
+        // refused one leaves no gap.
+        QCOMPARE(pictures.addresses,
+                 (QStringList{base + u"/kf/"_s + sid + u"-1.jpg"_s, base + u"/kf/"_s + sid + u"-2.jpg"_s,
+                              base + u"/kf/"_s + sid + u"-3.jpg"_s}));
+        QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P3.jpg\"]"_s);
+        QCOMPARE(item.text(u"unit"_s), unit);
+        QCOMPARE(item.text(u"lotnum"_s), lotnum);
+        QCOMPARE(item.text(u"salemethod"_s), salemethod);
+        QCOMPARE(item.text(u"weight"_s), weight);
+        QCOMPARE(item.text(u"length"_s), u"16"_s);
+        QCOMPARE(item.text(u"width"_s), u"9"_s);
+        QCOMPARE(item.text(u"height"_s), height);
+        QCOMPARE(item.text(u"avail"_s), u"30"_s);
+        // Group and summary from the store's search for the first keyword,
+        // which lists a neighbour first.
+        QCOMPARE(item.text(u"group1"_s), group1);
+        QCOMPARE(item.text(u"summary"_s), u"Case "_s + sid + u" for daily use\r\nFits & protects\r\nwell"_s);
+        QVERIFY(fx_.sandbox.requestTargets().contains(u"/store/1234/search?SearchText=Velmora+PC"_s + sid +
+                                                      u"&minPrice=&maxPrice="_s));
+        QCOMPARE(item.text(u"ship"_s),
+                 u"{\"ems\":{\"type\":\"all_free\",\"discount\":100},\"epacket\":{\"type\":"
+                 u"\"all_standard\",\"discount\":"_s +
+                     QString::number(10 + id) + u"},\"dhl\":{\"type\":\"all_standard\",\"discount\":0}}"_s);
+    }
+
+    // The product id is looked for as text in the store's search page: one
+    // that looks like a pattern finds no product there.
+    void productIdIsNoPattern() {
+        RecordingPictureStore pictures;
+        Dict item{{u"url"_s, fx_.url(Host::AliExpress, u"/item/2.html"_s)}, {u"pid"_s, u".*"_s}};
+        collector(u"aliexpress"_s, pictures).getProduct(item);
+        QCOMPARE(item.text(u"name1"_s), u"PC Phone Case for iPhone Style 2"_s);
+        QCOMPARE(fx_.sandbox.requestCount(u"/store/1234/search"_s), 1);
+        QCOMPARE(item.text(u"group1"_s), QString());
+        QCOMPARE(item.text(u"summary"_s), QString());
+    }
+
+    void readFreight_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("ship");
+        QTest::newRow("free, discounted and empty discount")
+            << u"<?xml version=\"1.0\"?><list><freight><company> China Post "
+               u"</company><discount>100</discount>"
+               u"</freight><freight><company>UPS</company><discount> 45 </discount></freight><freight>"
+               u"<company>DHL</company><discount></discount></freight></list>"_s
+            << u"{\"china post\":{\"type\":\"all_free\",\"discount\":100},\"ups\":{\"type\":\"all_standard\","
+               u"\"discount\":45},\"dhl\":{\"type\":\"all_standard\",\"discount\":0}}"_s;
+        QTest::newRow("no carriers") << u"<list></list>"_s << u"{}"_s;
+        QTest::newRow("a page, not XML") << u"<html><body>busy</body></html>"_s << QString();
+        QTest::newRow("broken XML") << u"<list><freight><company>EMS</company>"_s << QString();
+        QTest::newRow("empty answer") << QString() << QString();
+    }
+
+    void readFreight() {
+        QFETCH(QString, xml);
+        QFETCH(QString, ship);
+        QCOMPARE(AlibabaCollector::readFreight(xml), ship);
+    }
+
+    void freightServiceBusy() {
+        RecordingPictureStore pictures;
+        Dict item{{u"url"_s, fx_.url(Host::AliExpress, u"/item/13.html"_s)}, {u"pid"_s, u"13"_s}};
+        collector(u"aliexpress"_s, pictures).getProduct(item);
+        QVERIFY(!item.text(u"name1"_s).isEmpty());
+        QVERIFY(item.contains(u"ship"_s));
+        QCOMPARE(item.text(u"ship"_s), QString());
+        QCOMPARE(fx_.sandbox.requestCount(u"/freight.htm"_s), 1);
+    }
+
+    void troublePages_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name1");
+        QTest::newRow("empty page") << u"/item/9000.html"_s << QString();
+        QTest::newRow("missing page") << u"/item/5000.html"_s << QString();
+        QTest::newRow("slow page") << u"/item/9002.html?seconds=1"_s
+                                   << u"PC Phone Case for iPhone Style 9002"_s;
+    }
+
+    void troublePages() {
+        QFETCH(QString, target);
+        QFETCH(QString, name1);
+        RecordingPictureStore pictures;
+        Dict item{{u"url"_s, fx_.url(Host::Alibaba, target)}};
+        collector(u"alibaba"_s, pictures).getProduct(item);
+        QCOMPARE(item.text(u"name1"_s), name1);
+        if (name1.isEmpty()) {
+            QCOMPARE(item.keys(), std::vector<QString>{u"url"_s});
+            QVERIFY(pictures.addresses.isEmpty());
+        }
+    }
+
+    // The bundled patterns read the saved AliExpress page of 2020, whose
+    // product data is the runParams JSON.
+    void realPage() {
+        const QByteArray bytes = testData(u"pages/aliexpress.html"_s);
+        QVERIFY(!bytes.isEmpty());
+        fx_.sandbox.servePage(Host::AliExpress, u"/saved/item/32993251330.html"_s, bytes,
+                              u"text/html; charset=utf-8"_s);
+        RecordingPictureStore pictures;
+        QList<Dict> items = collector(u"aliexpress"_s, pictures)
+                                .getUrls(fx_.url(Host::AliExpress, u"/saved/item/32993251330.html"_s));
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].text(u"pid"_s), u"32993251330"_s);
+        collector(u"aliexpress"_s, pictures).getProduct(items[0]);
+        const Dict& item = items[0];
+
+        QCOMPARE(item.text(u"name1"_s),
+                 u"מקורי Apple iPhone SE סמארטפון נייד טלפון A9 Dual Core 2GB RAM 16/64GB ROM "
+                 u"4.0 ''12MP טביעות אצבע 4G LTE Smartphone"_s);
+        // One price range and no tiers: its lowest price, for one lot up to
+        // the most a buyer may order; the page names no shipping days.
+        QCOMPARE(item.text(u"price"_s), u"{\"\":[{\"min\":1,\"max\":20,\"pri\":162.32,\"days\":0}]}"_s);
+        QCOMPARE(pictures.addresses.size(), 5);
+        QCOMPARE(
+            pictures.addresses.constFirst(),
+            u"https://ae01.alicdn.com/kf/HTB1.DiLM7voK1RjSZFDq6xY3pXam/Apple-iPhone-SE-A9-Dual-Core-2GB-RAM-16.jpg"_s);
+        const Dict attributes = json::parseDict(item.text(u"attr"_s));
+        QCOMPARE(attributes.count(), 33); // 42 rows, the language repeated ten times
+        QCOMPARE(attributes.text(u"שם מותג"_s), u"Apple"_s);
+        QCOMPARE(attributes.text(u"ROM"_s), u"16G"_s);
+        QCOMPARE(attributes.text(u"RAM"_s), u"2G"_s);
+        QCOMPARE(attributes.text(u"עובי"_s), u"Ultra Slim(<9mm)"_s);
+        QCOMPARE(attributes.text(u"שפה"_s), u"אנגלית"_s); // the last of the repeated rows
+        QCOMPARE(attributes.text(u"CPU Chip"_s), u"Apple A9"_s);
+        QCOMPARE(item.text(u"cate"_s), u"טלפונים סלולריים ותקשורת >> טלפונים ניידים"_s);
+        QCOMPARE(json::parse(item.text(u"keywords"_s)).toList().count(), 4);
+        QCOMPARE(json::parse(item.text(u"keywords"_s)).toList().at(1).toText(), u"טלפונים ניידים"_s);
+        QCOMPARE(item.text(u"unit"_s), u"יחידה"_s);
+        QCOMPARE(item.text(u"lotnum"_s), QString());
+        QCOMPARE(item.text(u"salemethod"_s), u"sell_by_piece"_s);
+        // The page holds only the address of its description, no weight, no
+        // size and no link to a store search; none is made up.
+        QCOMPARE(item.text(u"des"_s), QString());
+        QCOMPARE(item.text(u"weight"_s), QString());
+        QCOMPARE(item.text(u"length"_s), QString());
+        QCOMPARE(item.text(u"group1"_s), QString());
+        QCOMPARE(fx_.sandbox.requestCount(u"/store/1234/search"_s), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlibabaCollector)
+#include "tst_alibabacollector.moc"
