@@ -123,8 +123,8 @@ private Q_SLOTS:
                  (QStringList{QString::number(titled_.at(3)), QString::number(titled_.at(0))}));
 
         RecordSet chosen = productColumns(prod(), {QStringLiteral("name1"), QStringLiteral("group1")}, ids);
-        QCOMPARE(chosen.columns(), (QStringList{QStringLiteral("name1"), QStringLiteral("group1"),
-                                                QStringLiteral("uploadstatus")}));
+        QCOMPARE(chosen.columns(), (QStringList{QStringLiteral("id"), QStringLiteral("name1"),
+                                                QStringLiteral("group1"), QStringLiteral("uploadstatus")}));
         QCOMPARE(chosen.count(), 2);
         QVERIFY(!productColumns(prod(), {QStringLiteral("name1 from prod; --")}, ids).isValid());
         QCOMPARE(productCategories(prod()), QStringList{QStringLiteral("300001001")});
