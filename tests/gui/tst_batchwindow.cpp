@@ -8,6 +8,7 @@
 #include "editor/gui/fieldcontrol.h"
 #include "productlist/gridfixture.h"
 #include "storage/queries.h"
+#include "support/screenshot.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -74,6 +75,7 @@ private Q_SLOTS:
         QCOMPARE(window->selectedField(), u"lotnum"_s);
         QCOMPARE(window->okButton()->text(), u"确定"_s);
         QCOMPARE(window->findChild<QPushButton*>(u"PushButton1"_s)->text(), u"关闭"_s);
+        test::saveScreenshot(window.get(), u"batch-number"_s);
     }
 
     void panelOfEachField_data() {
@@ -156,6 +158,7 @@ private Q_SLOTS:
         QVERIFY(panel);
         QVERIFY(panel->dd().contains(u"s2"_s));
         panel->setValue(Dict{{u"s2"_s, u"Acme"_s}}, false);
+        test::saveScreenshot(window.get(), u"batch-attributes"_s);
         fx->ui.answers.enqueue(Interaction::Answer::No);
         QTest::mouseClick(window->okButton(), Qt::LeftButton);
         for (qint64 id : ids) {

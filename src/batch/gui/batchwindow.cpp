@@ -148,9 +148,8 @@ void BatchWindow::showFieldEditor() {
         placePanel(category_);
         canvas_->resize(twipsToPixels(13000), canvas_->height());
     } else if (kind == BatchKind::Attributes && combo_ && attributes_) {
-        const Dict categoryChoice{{u"a"_s, u"cate"_s}, {u"c"_s, u"产品类目"_s}};
+        const Dict categoryChoice{{u"a"_s, u"cate"_s}, {u"c"_s, u"产品类目"_s}, {u"e"_s, 7000}};
         combo_->init(categoryChoice, session_.cateCache, 0, 1000, false, 1);
-        combo_->setFixedWidth(twipsToPixels(7000));
         placePanel(combo_);
         attributes_->init(definition, Dict(), 0, 1000, false);
         placePanel(attributes_, 240 + combo_->heightTwips() + 240);

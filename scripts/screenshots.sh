@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Renews the screenshots in docs/: runs the window suites that take them with
+# VELMORA_SCREENSHOT_DIR pointing at docs/ (each window draws itself into a
+# picture). Needs a built tree (scripts/test.sh or scripts/run.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${VELMORA_BUILD_DIR:-$root/build}
+export VELMORA_SCREENSHOT_DIR=$root/docs
+ctest --test-dir "$build" -R '^tst_batchwindow$' --output-on-failure
+ls "$VELMORA_SCREENSHOT_DIR"/*.png
