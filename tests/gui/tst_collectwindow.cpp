@@ -6,6 +6,8 @@
 #include "storage/queries.h"
 #include "support/collectfixture.h"
 
+#include "support/screenshot.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -57,6 +59,8 @@ private Q_SLOTS:
         QCOMPARE(window.website()->count(), int(fx_.session->siteDefs.count()));
         QCOMPARE(window.website()->currentText(), u"天猫商城"_s);
         QCOMPARE(window.website()->currentData().toString(), u"tmall"_s);
+        window.urls()->setPlainText(u"https://shop123.tmall.com/search.htm"_s);
+        test::saveScreenshot(&window, u"collect"_s);
     }
 
     // A Tmall shop group of three list pages through the window.

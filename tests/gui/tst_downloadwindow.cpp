@@ -4,6 +4,8 @@
 #include "backoffice/gui/downloadwindow.h"
 #include "support/officefixture.h"
 
+#include "support/screenshot.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +64,7 @@ private Q_SLOTS:
         QCOMPARE(groups.first(), u"所有产品组="_s);
         QCOMPARE(window->findChild<QPushButton*>(u"PushButton2"_s)->text(), u"关闭"_s);
         QVERIFY(window->findChild<QLineEdit*>(u"input1"_s));
+        test::saveScreenshot(window.get(), u"download"_s);
     }
 
     void auditingIsRefusedInPlace() {

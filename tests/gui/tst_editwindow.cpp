@@ -13,6 +13,8 @@
 #include "editor/gui/ship8.h"
 #include "storage/database.h"
 
+#include "support/screenshot.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -343,6 +345,8 @@ private Q_SLOTS:
         f.session.curPage = 3;
         edit.editPro(id);
         QCOMPARE(edit.id(), id);
+        edit.resize(1000, 900);
+        test::saveScreenshot(&edit, u"editor"_s);
         QCOMPARE(edit.control(u"name1"_s)->value(), Value(u"Watch 1"_s));
         const QString folder = pictureFolder(f.session.programFolder, u"test"_s);
         QCOMPARE(edit.control(u"pic"_s)->value(),
