@@ -138,7 +138,12 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath) {
     cx.progress.showProgress(QStringLiteral("正在导入产品，请稍候…"), int(table.count()), 0);
 
     const QString site = session.settingsDoc.text(QStringLiteral("id"));
+    // Rows are saved in groups, one transaction each: a commit per row would
+    // make a large file wait on the disk for every product.
+    constexpr int rowsPerCommit = 200;
+    int uncommitted = 0;
     for (; !table.atEnd(); table.next()) {
+        if (uncommitted == 0) session.prodConn.beginTransaction();
         try {
             const Dict row = readRecord(table, &keys);
             if (!fitsWidths(row, table)) {
@@ -158,8 +163,13 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath) {
         } catch (const std::exception&) {
             ++result.skipped;
         }
+        if (++uncommitted == rowsPerCommit) {
+            session.prodConn.commit();
+            uncommitted = 0;
+        }
         cx.progress.stepProgress(0.01);
     }
+    if (uncommitted > 0) session.prodConn.commit();
 
     cx.progress.hideProgress();
     result.done = true;
