@@ -158,24 +158,23 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
         context.interaction.message(u"批量修改失败："_s + db.lastError());
         return result;
     }
-    // One transaction: either every row takes the edit or none does.
-    bool ok = db.beginTransaction();
-    for (; ok && !rows.atEnd(); rows.next()) {
-        const std::optional<QString> value =
-            editedValue(rows.text(column).trimmed(), kind, edit, definition);
-        if (!value) {
+    QList<ColumnValue> changes;
+    changes.reserve(rows.count());
+    for (; !rows.atEnd(); rows.next()) {
+        std::optional<QString> value = editedValue(rows.text(column).trimmed(), kind, edit, definition);
+        if (value)
+            changes.append(ColumnValue{rows.number(u"id"_s), std::move(*value)});
+        else
             ++result.unreadable;
-            continue;
-        }
-        ok = setChangedProductColumn(db, rows.number(u"id"_s), column, *value);
-        if (ok) ++result.changed;
     }
-    if (!ok) {
+    // One transaction: either every row takes the edit or none does.
+    if (!db.beginTransaction() || !setChangedProductColumn(db, column, changes)) {
         const QString why = db.lastError();
         db.rollback();
         context.interaction.message(u"批量修改失败："_s + why);
         return result;
     }
+    result.changed = int(changes.size());
     db.commit();
     result.applied = true;
 

@@ -148,12 +148,15 @@ RecordSet productColumns(Database& db, const QStringList& columns, const QList<q
                        QStringLiteral(" order by id"), ids);
 }
 
-bool setChangedProductColumn(Database& db, qint64 id, const QString& column, const QString& value) {
+bool setChangedProductColumn(Database& db, const QString& column, const QList<ColumnValue>& values) {
     const QString name = productColumnName(db, column);
     if (name.isEmpty()) return false;
-    return db.exec(QStringLiteral("update prod set ") + quoteIdentifier(name) +
-                       QStringLiteral("=?,uploadstatus='1' where id=?"),
-                   {value, id});
+    const QString sql = QStringLiteral("update prod set ") + quoteIdentifier(name) +
+                        QStringLiteral("=?,uploadstatus='1' where id=?");
+    for (const ColumnValue& row : values) {
+        if (!db.exec(sql, {row.value, row.id})) return false;
+    }
+    return true;
 }
 
 QStringList productCategories(Database& db) {

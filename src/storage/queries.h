@@ -30,9 +30,13 @@ RecordSet uploadedProductStates(Database& db);
 // id, the named columns and uploadstatus of these products in id order;
 // columns the table lacks make the statement fail (an invalid set).
 RecordSet productColumns(Database& db, const QStringList& columns, const QList<qint64>& ids);
-// Writes one column of a product and marks it changed since its last upload;
-// false for a column the table lacks or a failed write.
-bool setChangedProductColumn(Database& db, qint64 id, const QString& column, const QString& value);
+struct ColumnValue {
+    qint64 id;
+    QString value;
+};
+// Writes one column of products and marks them changed since their last
+// upload; false for a column the table lacks or a failed write.
+bool setChangedProductColumn(Database& db, const QString& column, const QList<ColumnValue>& values);
 // Every category id the products use.
 QStringList productCategories(Database& db);
 
