@@ -1,6 +1,7 @@
 #include "collect/alibabacollector.h"
 
 #include "collect/collectmessages.h"
+#include "collect/sitepatterns.h"
 #include "common/http.h"
 #include "common/interaction.h"
 #include "common/number.h"
@@ -84,37 +85,21 @@ QString AlibabaCollector::productAddress(const QString& linkKind, const QString&
 }
 
 QList<Dict> AlibabaCollector::getUrls(const QString& urls) {
-    const QStringList lines = urls.split(QStringLiteral("\r\n"));
-    const QString accepted = pattern(QStringLiteral("a"));
-    if (!accepted.isEmpty()) {
-        for (const QString& line : lines) {
-            if (!regexTest(line, accepted)) {
-                context_.interaction.message(messages::badAddress);
-                return {};
-            }
-        }
-    }
-
-    QList<Dict> items;
     const QString productPage = pattern(QStringLiteral("b"));
     const QString productLink = pattern(QStringLiteral("c"));
-    context_.progress.showProgress(messages::collectingAddresses, int(lines.size()), 0);
-    for (const QString& untrimmed : lines) {
-        const QString line = trimBlanks(untrimmed);
-        if (!productPage.isEmpty() && regexTest(line, productPage)) {
-            items.append(Dict{{QStringLiteral("url"), line},
-                              {QStringLiteral("pid"), regexGroup(line, productPage, 1)}});
-        } else if (!productLink.isEmpty() && regexTest(line, productLink)) {
-            const QStringList link = regexMatches(line, productLink, false).constFirst();
-            items.append(Dict{{QStringLiteral("url"), productAddress(link.value(0), link.value(3))},
-                              {QStringLiteral("pid"), link.value(3)}});
-        } else if (!line.isEmpty()) {
-            readStorePages(line, items);
-        }
-        context_.progress.stepProgress(keepAlivePause);
-    }
-    context_.progress.hideProgress();
-    return items;
+    return readUrlLines(
+        context_, urls, pattern(QStringLiteral("a")), [&](const QString& line, QList<Dict>& items) {
+            if (!productPage.isEmpty() && regexTest(line, productPage)) {
+                items.append(Dict{{QStringLiteral("url"), line},
+                                  {QStringLiteral("pid"), regexGroup(line, productPage, 1)}});
+            } else if (!productLink.isEmpty() && regexTest(line, productLink)) {
+                const QStringList link = regexMatches(line, productLink, false).constFirst();
+                items.append(Dict{{QStringLiteral("url"), productAddress(link.value(0), link.value(3))},
+                                  {QStringLiteral("pid"), link.value(3)}});
+            } else if (!line.isEmpty()) {
+                readStorePages(line, items);
+            }
+        });
 }
 
 Dict AlibabaCollector::readGroups(const QString& page) const {

@@ -61,30 +61,14 @@ bool EbayCollector::isStorePage(const QString& address) const {
 }
 
 QList<Dict> EbayCollector::getUrls(const QString& urls) {
-    const QStringList lines = urls.split(QStringLiteral("\r\n"));
-    const QString accepted = pattern(QStringLiteral("a"));
-    if (!accepted.isEmpty()) {
-        for (const QString& line : lines) {
-            if (!regexTest(line, accepted)) {
-                context_.interaction.message(messages::badAddress);
-                return {};
-            }
-        }
-    }
-
-    QList<Dict> items;
     const QString productPage = pattern(QStringLiteral("b"));
-    context_.progress.showProgress(messages::collectingAddresses, int(lines.size()), 0);
-    for (const QString& untrimmed : lines) {
-        const QString line = trimBlanks(untrimmed);
-        if (!productPage.isEmpty() && regexTest(line, productPage))
-            items.append(Dict{{QStringLiteral("url"), line}});
-        else if (!line.isEmpty())
-            readResultPages(line, items);
-        context_.progress.stepProgress(keepAlivePause);
-    }
-    context_.progress.hideProgress();
-    return items;
+    return readUrlLines(context_, urls, pattern(QStringLiteral("a")),
+                        [&](const QString& line, QList<Dict>& items) {
+                            if (!productPage.isEmpty() && regexTest(line, productPage))
+                                items.append(Dict{{QStringLiteral("url"), line}});
+                            else if (!line.isEmpty())
+                                readResultPages(line, items);
+                        });
 }
 
 void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items) {

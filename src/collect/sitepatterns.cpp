@@ -1,7 +1,11 @@
 #include "collect/sitepatterns.h"
 
+#include "collect/collectmessages.h"
+#include "common/interaction.h"
+#include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
+#include "startup/command.h"
 
 namespace velmora {
 
@@ -33,6 +37,27 @@ QString categoryPath(const QString& page, const QString& pattern) {
     QString path = htmlDecode(names.join(QStringLiteral(" >> ")));
     path.remove(QStringLiteral("other"), Qt::CaseInsensitive);
     return path;
+}
+
+QList<Dict> readUrlLines(CommandContext& context, const QString& urls, const QString& accepted,
+                         const std::function<void(const QString& line, QList<Dict>& items)>& readLine) {
+    const QStringList lines = urls.split(QStringLiteral("\r\n"));
+    if (!accepted.isEmpty()) {
+        for (const QString& line : lines) {
+            if (!regexTest(line, accepted)) {
+                context.interaction.message(messages::badAddress);
+                return {};
+            }
+        }
+    }
+    QList<Dict> items;
+    context.progress.showProgress(messages::collectingAddresses, int(lines.size()), 0);
+    for (const QString& line : lines) {
+        readLine(trimBlanks(line), items);
+        context.progress.stepProgress(keepAlivePause);
+    }
+    context.progress.hideProgress();
+    return items;
 }
 
 } // namespace velmora

@@ -2,9 +2,14 @@
 
 #include "common/json.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
+
+struct CommandContext;
 
 // The pattern under key of a site record; empty (with a warning) when it does
 // not compile, so that the step reading it is skipped.
@@ -17,5 +22,12 @@ QStringList collectFields(const Dict& settingsDoc, const QString& siteKey);
 // " >> " and decoded; then "other" is cut out wherever it stands, any case,
 // since the marketplaces' catch-all categories have no counterpart.
 QString categoryPath(const QString& page, const QString& pattern);
+
+// The lines of the URL box, the first step of every site's getUrls: nothing
+// (after the bad-address message) when a line does not match the site's
+// accepted pattern; otherwise readLine takes each line, trimmed, in order,
+// under the address-collecting progress, and adds the items it finds.
+QList<Dict> readUrlLines(CommandContext& context, const QString& urls, const QString& accepted,
+                         const std::function<void(const QString& line, QList<Dict>& items)>& readLine);
 
 } // namespace velmora
