@@ -6,6 +6,7 @@
 #include "startup/session.h"
 #include "storage/files.h"
 #include "storage/queries.h"
+#include "storage/records.h"
 #include "support/clirun.h"
 #include "support/stagecopy.h"
 
@@ -40,6 +41,17 @@ private:
         return countProducts(prod, ProductFilter());
     }
 
+    // The newest products, as saved.
+    QList<Dict> newestProducts(int n) {
+        Session session(home_.path());
+        Database prod;
+        QList<Dict> rows;
+        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return rows;
+        for (RecordSet rs = productPage(prod, ProductFilter(), 1, n); !rs.atEnd(); rs.next())
+            rows.append(readRecord(rs));
+        return rows;
+    }
+
     QStringList base() const { return {u"--home"_s, home_.path(), u"--account"_s, u"test"_s}; }
 
 private Q_SLOTS:
@@ -65,6 +77,20 @@ private Q_SLOTS:
         }
         QCOMPARE(lines.constLast(), messages::collectDone);
         QCOMPARE(productCount(), before + 9);
+        // Finished products: titles translated, the category mapped to a
+        // back-office leaf, the page's attributes kept (matched, or custom
+        // where the leaf has no such attribute).
+        for (const Dict& product : newestProducts(9)) {
+            const QString title = product.text(u"name1"_s);
+            QVERIFY2(!title.isEmpty() && std::none_of(title.begin(), title.end(), [](QChar c) {
+                         return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+                     }),
+                     qPrintable(title));
+            QVERIFY2(!product.text(u"cate"_s).isEmpty(), qPrintable(title));
+            const Dict matched = json::parseDict(product.text(u"attr"_s));
+            const Dict custom = json::parseDict(product.text(u"custom"_s));
+            QVERIFY2(matched.count() + custom.count() >= 4, qPrintable(product.text(u"custom"_s)));
+        }
         // The pictures are in the account's picture folder.
         QVERIFY(QDir(home_.path() + u"/image/test"_s).entryList({u"*.jpg"_s}, QDir::Files).size() >= 3);
     }
