@@ -8,6 +8,8 @@
 #include "startup/gui/statusline.h"
 #include "startup/updatecheck.h"
 
+#include "support/screenshot.h"
+
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
@@ -238,6 +240,8 @@ void TestMainWindow::captionAndStatusLine() {
     QVERIFY(window.load());
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Velmora - test"));
+    window.resize(1280, 720);
+    test::saveScreenshot(&window, QStringLiteral("grid"));
     // A system outside the Windows table shows its own name and version.
     const QString systemName = QSysInfo::prettyProductName();
     QVERIFY(!systemName.isEmpty());
