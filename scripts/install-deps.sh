@@ -19,6 +19,8 @@ packages=(
   clang libclang-rt-14-dev llvm
   # Screenshots under a window manager.
   imagemagick openbox
+  # The end-to-end script reads the sandbox's catalog.
+  curl jq ca-certificates
 )
 
 sudo_cmd=()
