@@ -99,9 +99,12 @@ QString attrKey(const Dict& data) {
 }
 
 QString attrNamKey(const Dict& data) {
+    // Starts with the attribute key itself, so that a value matched by name
+    // lands under the key the attribute is edited and posted with (a unit
+    // attribute's "u" key too).
     const QString showType = data.text(u"showType"_s);
-    return (hasWord(showType, "other"_L1) ? u"o"_s : u"s"_s) + data.text(u"id"_s) + u'_' +
-           (isRequired(data) ? u'1' : u'2') + u'_' + (hasWord(showType, "check"_L1) ? u","_s : QString());
+    return attrKey(data) + u'_' + (isRequired(data) ? u'1' : u'2') + u'_' +
+           (hasWord(showType, "check"_L1) ? u","_s : QString());
 }
 
 void splitAttrTree(const List& nodes, Dict& nam, Dict& va, const QString& parentKey) {

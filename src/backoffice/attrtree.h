@@ -17,8 +17,8 @@ namespace velmora {
 // id for free text ("other"), else "s" + id.
 QString attrKey(const Dict& data);
 
-// The longer key of the nam and va columns: "o" or "s" + id + "_" + "1"
-// (required) or "2" + "_" + "," for a check list, e.g. "s14_2_,".
+// The longer key of the nam and va columns: the attribute key + "_" + "1"
+// (required) or "2" + "_" + "," for a check list, e.g. "s14_2_,", "u200001040_2_".
 QString attrNamKey(const Dict& data);
 
 // nam key -> attribute name, nam key -> value id -> value text (without the

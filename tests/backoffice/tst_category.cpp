@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTest::newRow("phone with a unit")
             << phone
             << QStringList{u"s2_1_"_s,         u"s200001031_1_"_s, u"o200001031_2_"_s, u"s200001033_2_,"_s,
-                           u"s200000639_2_"_s, u"s200001040_2_"_s, u"s200001041_2_"_s};
+                           u"s200000639_2_"_s, u"u200001040_2_"_s, u"s200001041_2_"_s};
         QTest::newRow("jewelry") << jewelry
                                  << QStringList{u"s2_2_"_s,          u"s200000171_1_"_s, u"s200000172_1_"_s,
                                                 u"s200000173_2_,"_s, u"s200000174_2_"_s, u"o200000175_2_"_s};

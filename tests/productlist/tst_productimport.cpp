@@ -158,6 +158,12 @@ private Q_SLOTS:
             // The price tiers come back as the numbers they were; the other
             // account has no freight templates, so the freight settings stay.
             QCOMPARE(json::parse(copy.text(u"price"_s)), json::parse(source.text(u"price"_s)));
+            // Unit attributes come back under their own keys.
+            const Dict sourceAttributes = json::parseDict(source.text(u"attr"_s));
+            const Dict copyAttributes = json::parseDict(copy.text(u"attr"_s));
+            for (const QString& key : sourceAttributes.keys()) {
+                if (key.startsWith(u'u')) QCOMPARE(copyAttributes.value(key), sourceAttributes.value(key));
+            }
             QCOMPARE(copy.text(u"shiptemp"_s), QString());
             const Value pictures = json::parse(source.text(u"pic"_s));
             for (const Value& name : pictures.toList().items())
