@@ -291,7 +291,7 @@ void addTradetang(SandboxState& state) {
     // The store: ?m=list&cat= a product group (1: products 101-109 over three
     // pages, 2: 201-204 on one), ?m=search&count=&per= search results, and a
     // list linking back to itself and an empty one.
-    server.Get("/store/index.php", [&state](const httplib::Request& request, httplib::Response& response) {
+    server.Get("/store/index.php", [](const httplib::Request& request, httplib::Response& response) {
         const std::string mode = request.get_param_value("m");
         const int pageNo = intParam(request, "page", 1);
         if (mode == "empty") return response.set_content(std::string(), html);
