@@ -20,7 +20,7 @@ namespace velmora {
 
 namespace {
 
-// Labels of the specification table.
+// Labels of the product details table.
 const QString productNameLabel = QStringLiteral("Product Name");
 const QString summaryLabel = QStringLiteral("Short Description");
 const QString dhgateWeightLabel = QStringLiteral("Gross Weight/Package");
@@ -66,8 +66,8 @@ void setSaleMethod(Dict& item) {
                                                : QStringLiteral("sell_by_lot"));
 }
 
-// Title, summary, weight and package size out of the specification rows.
-void writeSpecification(const Dict& rows, const QString& weightLabel, Dict& item) {
+// Title, summary, weight and package size out of the product details rows.
+void writeProductDetails(const Dict& rows, const QString& weightLabel, Dict& item) {
     item.set(QStringLiteral("name1"), rows.text(productNameLabel));
     item.set(QStringLiteral("summary"), rows.text(summaryLabel));
     item.set(QStringLiteral("weight"), regexGroup(rows.text(weightLabel), QStringLiteral("([\\d\\.]*)"), 1));
@@ -150,7 +150,7 @@ void DhgateCollector::getProduct(Dict& item) {
         } else if (key == QLatin1StringView("attr")) {
             item.set(key, readAttributes(page, item));
         } else if (key == QLatin1StringView("name1") && tradetang_) {
-            readTradetangSpecification(page, item);
+            readTradetangDetails(page, item);
         } else if (key == QLatin1StringView("cate")) {
             item.set(key, categoryPath(page, pattern(key)));
         } else if (key == QLatin1StringView("price")) {
@@ -204,7 +204,7 @@ Dict DhgateCollector::readLabelledRows(const QString& page, const QString& key, 
 QString DhgateCollector::readAttributes(const QString& page, Dict& item) const {
     Dict attributes = readLabelledRows(page, QStringLiteral("attr"), true);
     if (!tradetang_) {
-        writeSpecification(attributes, dhgateWeightLabel, item);
+        writeProductDetails(attributes, dhgateWeightLabel, item);
         // "10 pieces / lot" is sold by the lot of ten; "1 piece" by the piece.
         const QString quantity = attributes.text(quantityLabel);
         QString unit = regexGroup(quantity, QStringLiteral("\\d* *([^ ]*)"), 1);
@@ -220,8 +220,8 @@ QString DhgateCollector::readAttributes(const QString& page, Dict& item) const {
     return json::toJson(Value(attributes));
 }
 
-void DhgateCollector::readTradetangSpecification(const QString& page, Dict& item) const {
-    writeSpecification(readLabelledRows(page, QStringLiteral("name1"), false), tradetangWeightLabel, item);
+void DhgateCollector::readTradetangDetails(const QString& page, Dict& item) const {
+    writeProductDetails(readLabelledRows(page, QStringLiteral("name1"), false), tradetangWeightLabel, item);
     const QString lotPattern = pattern(QStringLiteral("lotnum"));
     const MatchTable lot = lotPattern.isEmpty() ? MatchTable() : regexMatches(page, lotPattern, false);
     const QString lotnum = lot.value(0).value(0);

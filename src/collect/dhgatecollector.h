@@ -5,7 +5,7 @@
 namespace velmora {
 
 // The reader of the DHgate and Tradetang wholesale marketplaces. Both show a
-// labelled specification table (title, summary, weight, package size, unit
+// labelled product details table (title, summary, weight, package size, unit
 // and lot) and prices in quantity tiers; they differ in where the table
 // stands, how list pages link their products, how the description arrives
 // and how the price tiers are grouped.
@@ -23,7 +23,7 @@ private:
     QString readDescription(const QString& page, const QString& pageUrl) const;
     Dict readLabelledRows(const QString& page, const QString& key, bool dropApostrophes) const;
     QString readAttributes(const QString& page, Dict& item) const;
-    void readTradetangSpecification(const QString& page, Dict& item) const;
+    void readTradetangDetails(const QString& page, Dict& item) const;
     QString readPrices(const QString& page) const;
 
     QString siteKey_;

@@ -1,5 +1,5 @@
 // The DHgate and Tradetang hosts: English product pages with the labelled
-// specification table in the shapes that matter (sold by the lot or by the
+// product details table in the shapes that matter (sold by the lot or by the
 // piece, with and without package size, price tiers per option or in one
 // list, open-ended tiers), search and store group list pages over several
 // pages (Tradetang's rows carry up to three products), Tradetang's
