@@ -5,6 +5,8 @@
 #include "collect/alibabacollector.h"
 #include "collect/collectmessages.h"
 #include "support/collectfixture.h"
+#include "support/recordingpictures.h"
+#include "support/testdata.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,25 +18,6 @@ using namespace velmora::sandbox;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray testData(const QString& relative) {
-    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u'/' + relative);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Records the addresses of the pictures and names them as the store would.
-struct RecordingPictureStore {
-    QStringList addresses;
-    QStringList refused; // addresses ending so are refused
-    PictureFetcher hook() {
-        return [this](const QString& address) -> QString {
-            addresses.append(address);
-            for (const QString& end : refused)
-                if (address.endsWith(end)) return QString();
-            return u"P"_s + QString::number(addresses.size()) + u".jpg"_s;
-        };
-    }
-};
 
 Host hostOf(const QString& site) {
     return site == u"alibaba"_s ? Host::Alibaba : Host::AliExpress;
@@ -63,7 +46,7 @@ private:
     test::CollectFixture fx_;
     std::optional<CommandContext> cx_;
 
-    AlibabaCollector collector(const QString& site, RecordingPictureStore& pictures) {
+    AlibabaCollector collector(const QString& site, test::RecordingPictures& pictures) {
         return AlibabaCollector(site, *cx_, pictures.hook());
     }
 
@@ -137,7 +120,7 @@ private Q_SLOTS:
         for (const QString& target : targets)
             lines.append(target == u"!bad"_s ? u"no address"_s
                                              : u" "_s + fx_.url(hostOf(site), target) + u" "_s);
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         const QList<Dict> items = collector(site, pictures).getUrls(lines.join(u"\r\n"_s));
 
         QStringList expected;
@@ -164,7 +147,7 @@ private Q_SLOTS:
     // Products of a store list carry their group and summary, so reading
     // them asks the store's search nothing.
     void storeProductsCarryGroupAndSummary() {
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         AlibabaCollector reader = collector(u"aliexpress"_s, pictures);
         QList<Dict> items = reader.getUrls(fx_.url(Host::AliExpress, u"/store/1234"_s));
         QCOMPARE(items.size(), 9);
@@ -210,7 +193,7 @@ private Q_SLOTS:
         QFETCH(QString, pageSite);
         QFETCH(int, id);
         QFETCH(QString, price);
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(hostOf(pageSite), u"/item/"_s + QString::number(id) + u".html"_s)},
                   {u"pid"_s, QString::number(id)}};
         collector(site, pictures).getProduct(item);
@@ -251,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, group1);
         const QString sid = QString::number(id);
         const QString base = fx_.sandbox.baseUrl(hostOf(site));
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         pictures.refused = {u"-2.jpg"_s};
         QList<Dict> items = collector(site, pictures).getUrls(base + u"/item/"_s + sid + u".html"_s);
         QCOMPARE(items.size(), 1);
@@ -302,7 +285,7 @@ private Q_SLOTS:
     // The product id is looked for as text in the store's search page: one
     // that looks like a pattern finds no product there.
     void productIdIsNoPattern() {
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(Host::AliExpress, u"/item/2.html"_s)}, {u"pid"_s, u".*"_s}};
         collector(u"aliexpress"_s, pictures).getProduct(item);
         QCOMPARE(item.text(u"name1"_s), u"PC Phone Case for iPhone Style 2"_s);
@@ -334,7 +317,7 @@ private Q_SLOTS:
     }
 
     void freightServiceBusy() {
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(Host::AliExpress, u"/item/13.html"_s)}, {u"pid"_s, u"13"_s}};
         collector(u"aliexpress"_s, pictures).getProduct(item);
         QVERIFY(!item.text(u"name1"_s).isEmpty());
@@ -355,7 +338,7 @@ private Q_SLOTS:
     void troublePages() {
         QFETCH(QString, target);
         QFETCH(QString, name1);
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(Host::Alibaba, target)}};
         collector(u"alibaba"_s, pictures).getProduct(item);
         QCOMPARE(item.text(u"name1"_s), name1);
@@ -368,11 +351,11 @@ private Q_SLOTS:
     // The bundled patterns read the saved AliExpress page of 2020, whose
     // product data is the runParams JSON.
     void realPage() {
-        const QByteArray bytes = testData(u"pages/aliexpress.html"_s);
+        const QByteArray bytes = test::testData(u"pages/aliexpress.html"_s);
         QVERIFY(!bytes.isEmpty());
         fx_.sandbox.servePage(Host::AliExpress, u"/saved/item/32993251330.html"_s, bytes,
                               u"text/html; charset=utf-8"_s);
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         QList<Dict> items = collector(u"aliexpress"_s, pictures)
                                 .getUrls(fx_.url(Host::AliExpress, u"/saved/item/32993251330.html"_s));
         QCOMPARE(items.size(), 1);

@@ -10,6 +10,8 @@
 #include "common/regex.h"
 #include "storage/queries.h"
 #include "support/collectfixture.h"
+#include "support/recordingpictures.h"
+#include "support/testdata.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -23,25 +25,6 @@ using namespace velmora::sandbox;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray testData(const QString& relative) {
-    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u'/' + relative);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Records the addresses of the pictures and names them as the store would.
-struct RecordingPictureStore {
-    QStringList addresses;
-    QStringList refused; // addresses ending so are refused
-    PictureFetcher hook() {
-        return [this](const QString& address) -> QString {
-            addresses.append(address);
-            for (const QString& end : refused)
-                if (address.endsWith(end)) return QString();
-            return u"P"_s + QString::number(addresses.size()) + u".jpg"_s;
-        };
-    }
-};
 
 Host hostOf(const QString& site) {
     return site == u"tmall"_s ? Host::Tmall : Host::Taobao;
@@ -74,7 +57,7 @@ private:
     test::CollectFixture fx_;
     std::optional<CommandContext> cx_;
 
-    std::unique_ptr<TaobaoCollector> collector(const QString& site, RecordingPictureStore& pictures) {
+    std::unique_ptr<TaobaoCollector> collector(const QString& site, test::RecordingPictures& pictures) {
         return std::make_unique<TaobaoCollector>(site, *cx_, pictures.hook());
     }
 
@@ -131,7 +114,7 @@ private Q_SLOTS:
             else
                 lines.append(u"  "_s + fx_.url(hostOf(site), target));
         }
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         const QList<Dict> items = collector(site, pictures)->getUrls(lines.join(u"\r\n"_s));
         QCOMPARE(productIds(items), ids);
         QCOMPARE(fx_.interaction.shown, shown);
@@ -172,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, name1);
         QFETCH(QString, price);
         QFETCH(QString, attr);
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         pictures.refused = {u"-2.jpg_310x310.jpg"_s};
         const QString base = fx_.sandbox.baseUrl(hostOf(site));
         Dict item{{u"url"_s, QString(base + u"/item.htm?id="_s + QString::number(id))}};
@@ -205,7 +188,7 @@ private Q_SLOTS:
 
     void troublePagesGiveNoProduct() {
         QFETCH(int, id);
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(Host::Taobao, u"/item.htm?id="_s + QString::number(id))}};
         collector(u"taobao"_s, pictures)->getProduct(item);
         QCOMPARE(item.keys(), std::vector<QString>{u"url"_s});
@@ -214,7 +197,7 @@ private Q_SLOTS:
     }
 
     void slowPageIsWaitedFor() {
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(Host::Tmall, u"/item.htm?id=9002&seconds=1"_s)}};
         collector(u"tmall"_s, pictures)->readProduct(item);
         QCOMPARE(item.text(u"name1"_s), u"硅胶机械键盘外壳 款9002"_s);
@@ -230,7 +213,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"taobao pattern \"price\""_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Invalid regular expression"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"taobao pattern \"price2\""_s));
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         Dict item{{u"url"_s, fx_.url(Host::Taobao, u"/item.htm?id=4"_s)}};
         collector(u"taobao"_s, pictures)->readProduct(item);
         fx_.session->siteDefs = saved;
@@ -250,7 +233,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstPicture");
         QTest::addColumn<QString>("attr");
         QTest::addColumn<QString>("description");
-        const QByteArray taobao = textToBytes(QString::fromUtf8(testData(u"pages/taobao.html"_s)), u"GBK"_s);
+        const QByteArray taobao = textToBytes(QString::fromUtf8(test::testData(u"pages/taobao.html"_s)), u"GBK"_s);
         QTest::newRow("taobao")
             << u"taobao"_s << taobao << u"乳白亚克力外壳 60%键盘外壳 poker外壳无加强筋底壳透光外壳"_s
             << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << 5
@@ -258,7 +241,7 @@ private Q_SLOTS:
             << u"{\"品牌\":\"KBDfans\",\"型号\":\"乳白外壳\",\"接口类型\":\"黑色（PS\\/2）；白色（USB）\",\"颜色分类\":\"glow in the dark,clear\",\"套餐类型\":\"官方标配\",\"连接方式\":\"无线\",\"是否有多媒体功能键\":\"有\",\"是否支持人体工程学\":\"支持\"}"_s
             << u"//dscnew.taobao.com/i1/560/280/562283240178/TB1anp2zSf2gK0jSZFP8qtsopla.desc"_s;
         QTest::newRow("tmall")
-            << u"tmall"_s << testData(u"pages/tmall.html"_s)
+            << u"tmall"_s << test::testData(u"pages/tmall.html"_s)
             << u"【官网价直降】Apple/苹果 iPhone 11 4G全网通智能手机正品苏宁易购官方旗舰店苹果11"_s
             << u"{'':[{'min':1,'max':500,'pri':5499.00,'days':3}]}"_s << 5
             << u"http://img.alicdn.com/imgextra/i1/2616970884/O1CN01cv8gWG1IOujRWR4LY_!!0-item_pic.jpg_310x310.jpg"_s
@@ -284,7 +267,7 @@ private Q_SLOTS:
         record.set(u"des"_s, QString());
         fx_.session->siteDefs.set(site, record);
 
-        RecordingPictureStore store;
+        test::RecordingPictures store;
         Dict item{{u"url"_s, fx_.url(hostOf(site), u"/saved/item.htm?id=1"_s)}};
         collector(site, store)->readProduct(item);
         fx_.session->siteDefs = saved;
@@ -400,7 +383,7 @@ private Q_SLOTS:
     void collectRun() {
         CommandContext cx = fx_.context();
         const qint64 before = countProducts(fx_.session->prodConn, ProductFilter());
-        RecordingPictureStore pictures;
+        test::RecordingPictures pictures;
         FailingFinisher finisher;
         finisher.failOn = u"id=104"_s;
         QList<bool> windowShown;

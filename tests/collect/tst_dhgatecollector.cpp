@@ -7,6 +7,7 @@
 #include "common/regex.h"
 #include "support/collectfixture.h"
 #include "support/recordingpictures.h"
+#include "support/testdata.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,11 +19,6 @@ using namespace velmora::sandbox;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray testData(const QString& relative) {
-    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u'/' + relative);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 Host hostOf(const QString& site) {
     return site == u"tradetang"_s ? Host::Tradetang : Host::Dhgate;
@@ -43,8 +39,8 @@ QList<int> range(int first, int last) {
     return ids;
 }
 
-// The specification values both sites write, in one line for a table cell.
-QString specification(const Dict& item) {
+// The product details both sites write, in one line for a table cell.
+QString productDetails(const Dict& item) {
     QStringList values;
     for (const char* key :
          {"name1", "summary", "weight", "length", "width", "height", "unit", "lotnum", "salemethod"})
@@ -171,7 +167,7 @@ private Q_SLOTS:
         Dict item{{u"url"_s, url(u"dhgate"_s, u"/product/velmora-phone-case/"_s + sid + u".html"_s)}};
         DhgateCollector(u"dhgate"_s, *cx_, store.hook()).getProduct(item);
 
-        QCOMPARE(specification(item), values);
+        QCOMPARE(productDetails(item), values);
         QCOMPARE(item.text(u"price"_s), price);
         QCOMPARE(item.text(u"attr"_s), attr);
         const QString host = fx_.sandbox.baseUrl(Host::Dhgate);
@@ -212,7 +208,7 @@ private Q_SLOTS:
         Dict item{{u"url"_s, url(u"tradetang"_s, u"/product/"_s + sid + u".html"_s)}};
         DhgateCollector(u"tradetang"_s, *cx_, store.hook()).getProduct(item);
 
-        QCOMPARE(specification(item), values);
+        QCOMPARE(productDetails(item), values);
         QCOMPARE(item.text(u"attr"_s), attr);
         // The header row of the tier table is left out; an open-ended tier ends where it starts.
         QCOMPARE(item.text(u"price"_s),
@@ -243,7 +239,7 @@ private Q_SLOTS:
     void troublePagesGiveNoProduct() {
         QFETCH(QString, site);
         QFETCH(QString, path);
-        const QByteArray blockPage = testData(u"dhgate/dhgate-store-access-denied.html"_s);
+        const QByteArray blockPage = test::testData(u"dhgate/dhgate-store-access-denied.html"_s);
         QVERIFY(!blockPage.isEmpty());
         fx_.sandbox.servePage(Host::Dhgate, u"/saved/blocked.html"_s, blockPage, u"text/html"_s);
         test::RecordingPictures store;

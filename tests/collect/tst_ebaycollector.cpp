@@ -6,6 +6,7 @@
 #include "common/regex.h"
 #include "support/collectfixture.h"
 #include "support/recordingpictures.h"
+#include "support/testdata.h"
 
 #include <QFile>
 #include <QTest>
@@ -17,11 +18,6 @@ using namespace velmora::sandbox;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray testData(const QString& relative) {
-    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u'/' + relative);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The listing ids of the items found, in order.
 QList<int> listingIds(const QList<Dict>& items) {
@@ -185,7 +181,7 @@ private Q_SLOTS:
     // maxImageUrl and displayImgUrl but no src; the description sits in a
     // frame of its own, so the page holds none.
     void realListingPage() {
-        const QByteArray bytes = testData(u"pages/ebay.html"_s);
+        const QByteArray bytes = test::testData(u"pages/ebay.html"_s);
         QVERIFY(!bytes.isEmpty());
         fx_.sandbox.servePage(Host::Ebay, u"/saved/itm/381228738769"_s, bytes, u"text/html"_s);
         test::RecordingPictures store;
