@@ -1,5 +1,6 @@
 #include "backoffice/caterefresh.h"
 
+#include "backoffice/attrtree.h"
 #include "backoffice/browser.h"
 #include "backoffice/freight.h"
 #include "backoffice/login.h"
@@ -131,9 +132,16 @@ bool updateCateAndAttr(CommandContext& cx, const CateRefreshWaits& waits) {
                 officeAddress(session, QStringLiteral("/wsproduct/postProductAjax.htm?iframe_delete=true&product_type=wholesale&catId=") + id),
                 QString(), false);
             const QString attributes = regexGroup(page, attrPattern, 1);
-            // A leaf whose page gives nothing keeps what it had.
-            if (!attributes.isEmpty())
-                ok = db.exec(QStringLiteral("update cate set attrjson=? where val=?"), {attributes, id}) && ok;
+            bool whole = false;
+            const Value nodes = json::parse(attributes, &whole);
+            // A leaf whose page gives nothing readable keeps what it had.
+            if (whole && nodes.isList()) {
+                Dict nam;
+                Dict va;
+                splitAttrTree(nodes.toList(), nam, va);
+                ok = db.exec(QStringLiteral("update cate set attrjson=?, nam=?, va=? where val=?"),
+                             {attributes, json::toJson(nam), json::toJson(va), id}) && ok;
+            }
         } else {
             ok = db.exec(QStringLiteral("update cate set attrjson='[]' where val=?"), {id}) && ok;
         }

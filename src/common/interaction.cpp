@@ -5,7 +5,9 @@
 namespace velmora {
 
 QString captchaReloadAddress(const QString& pictureAddress) {
-    return pictureAddress + QStringLiteral("?t=") + QString::number(QRandomGenerator::global()->generateDouble());
+    // A second "?" inside the query is refused by strict servers.
+    const QLatin1Char separator(pictureAddress.contains(QLatin1Char('?')) ? '&' : '?');
+    return pictureAddress + separator + QStringLiteral("t=") + QString::number(QRandomGenerator::global()->generateDouble());
 }
 
 } // namespace velmora

@@ -12,7 +12,7 @@ struct CaptchaReply {
 };
 
 // The address the captcha window loads for a fresh picture: the picture's
-// address with "?t=" and a new random number.
+// address with "t=" and a new random number as one more query parameter.
 QString captchaReloadAddress(const QString& pictureAddress);
 
 // How the core talks to the person. The desktop program answers with dialogs;

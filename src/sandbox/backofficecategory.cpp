@@ -49,20 +49,22 @@ void addCategoryRoutes(SandboxState& state) {
                [&state](const std::string&, const httplib::Request& request, httplib::Response& response) {
                    const std::string id = request.get_param_value("catId");
                    bool leaf = false;
+                   std::string attributes;
                    {
                        std::lock_guard lock(state.mutex);
                        const auto& tree = state.backOffice.categories;
                        for (size_t i = 0; i < tree.size(); ++i) {
                            if (tree[i].id.toStdString() != id) continue;
                            leaf = i + 1 == tree.size() || tree[i + 1].level <= tree[i].level;
+                           attributes = tree[i].attributes.isEmpty() ? attributeTree(id) : tree[i].attributes.toStdString();
                        }
                    }
                    if (!leaf) {
                        response.set_content("<html><body>No such category</body></html>", "text/html; charset=utf-8");
                        return;
                    }
-                   response.set_content("<script>function build(){ var o = {}; o.systemAttr =" + attributeTree(id) +
-                                            "; o.rules = [1]; return o; }</script>",
+                   response.set_content("<script>function build(){ var o = {}; o.rules = [1]; o.systemAttr =" + attributes +
+                                            ";\n    return o; }</script>",
                                         "text/html; charset=utf-8");
                });
 

@@ -513,10 +513,8 @@ void addProductRoutes(SandboxState& state) {
             response.set_content(found->second, "image/jpeg");
         });
     state.host(Host::BackOffice)
-        .Get("/checkcode.htm", [&state](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard lock(state.mutex);
-            response.set_content(state.pictures.empty() ? std::string() : state.pictures.front(),
-                                 "image/jpeg");
+        .Get("/checkcode.htm", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(captchaPicture(), "image/png");
         });
 }
 

@@ -20,13 +20,30 @@ std::string newToken() {
     return std::to_string(generator());
 }
 
-const std::string signInForm = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Sign in</title></head><body>
+// The seller sign-in page; a refused sign-in shows it again under its reason.
+std::string signInForm(const std::string& error = {}) {
+    std::string page = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Sign in</title>
+<style>
+body { font-family: sans-serif; background: #f5f5f5; margin: 0; }
+header { background: #e62e04; color: #fff; padding: 14px 32px; font-size: 22px; font-weight: bold; }
+form { background: #fff; width: 340px; margin: 60px auto; padding: 24px 32px; border: 1px solid #ddd; }
+label { display: block; color: #555; font-size: 14px; }
+input { display: block; width: 100%; box-sizing: border-box; margin: 6px 0 16px; padding: 8px; border: 1px solid #ccc; }
+button { width: 100%; padding: 10px; background: #e62e04; color: #fff; border: 0; font-size: 16px; }
+#error { color: #c00; font-size: 14px; }
+</style></head><body>
+<header>Seller Center</header>
 <form id="login-form" method="post" action="/login.do">
-<p><label>Account <input id="xloginPassportId" name="loginId" type="text"></label></p>
-<p><label>Password <input id="xloginPasswordId" name="password" type="password"></label></p>
-<p><button id="signInButton" type="submit">Sign In</button></p>
+<h2>Sign in</h2>
+)";
+    if (!error.empty()) page += "<p id=\"error\">" + error + "</p>\n";
+    page += R"(<label>Account <input id="xloginPassportId" name="loginId" type="text"></label>
+<label>Password <input id="xloginPasswordId" name="password" type="password"></label>
+<button id="signInButton" type="submit">Sign In</button>
 </form></body></html>)";
+    return page;
+}
 
 } // namespace
 
@@ -63,7 +80,7 @@ void addLoginRoutes(SandboxState& state) {
     });
 
     login.Get("/js/blank.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(signInForm, "text/html; charset=utf-8");
+        response.set_content(signInForm(), "text/html; charset=utf-8");
     });
 
     login.Post("/login.do", [&state](const httplib::Request& request, httplib::Response& response) {
@@ -72,9 +89,7 @@ void addLoginRoutes(SandboxState& state) {
         std::lock_guard lock(state.mutex);
         const auto known = state.backOffice.passwords.find(QString::fromStdString(account).toLower().toStdString());
         if (account.empty() || known == state.backOffice.passwords.end() || known->second != password) {
-            response.set_content("<html><body><p id=\"error\">Your account name or password is incorrect.</p>"
-                                 "</body></html>",
-                                 "text/html; charset=utf-8");
+            response.set_content(signInForm("Your account name or password is incorrect."), "text/html; charset=utf-8");
             return;
         }
         const std::string token = newToken();

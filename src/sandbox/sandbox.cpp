@@ -72,8 +72,12 @@ namespace {
 
 std::array<std::unique_ptr<httplib::Server>, hostCount> makeHosts() {
     std::array<std::unique_ptr<httplib::Server>, hostCount> hosts;
-    for (auto& host : hosts)
+    for (auto& host : hosts) {
         host = std::make_unique<httplib::Server>();
+        // Headers and body go out in separate writes; without this each
+        // answer waits for the client's delayed acknowledgement (~40 ms).
+        host->set_tcp_nodelay(true);
+    }
     return hosts;
 }
 
@@ -417,19 +421,24 @@ bool Sandbox::adoptCategoryTree(const QString& programFolder) {
     loadSupportSettings(session);
     if (!openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")), session.dbPassword()))
         return false;
-    RecordSet rows = session.dataConn.query(QStringLiteral("select txt, val, fatherval from cate order by id"));
+    RecordSet rows = session.dataConn.query(QStringLiteral("select txt, val, fatherval, attrjson from cate order by id"));
     if (!rows.isValid() || rows.count() == 0) return false;
     // The page lists every category after its parent, a level deeper.
-    std::map<QString, QList<QPair<QString, QString>>> children; // father -> (id, name)
-    for (; !rows.atEnd(); rows.next())
-        children[rows.text(QStringLiteral("fatherval"))].append({rows.text(QStringLiteral("val")), rows.text(QStringLiteral("txt"))});
+    std::map<QString, QList<SandboxCategory>> children; // father -> its categories, level unset
+    for (; !rows.atEnd(); rows.next()) {
+        QString attributes = rows.text(QStringLiteral("attrjson")).trimmed();
+        if (attributes == QLatin1StringView("[]")) attributes.clear();
+        children[rows.text(QStringLiteral("fatherval"))].append(
+            {0, rows.text(QStringLiteral("val")), rows.text(QStringLiteral("txt")), attributes});
+    }
     std::vector<SandboxCategory> tree;
     std::function<void(const QString&, int)> walk = [&](const QString& father, int level) {
         const auto found = children.find(father);
         if (found == children.end() || level > 6) return;
-        for (const auto& [id, name] : found->second) {
-            tree.push_back({level, id, name});
-            walk(id, level + 1);
+        for (SandboxCategory category : found->second) {
+            category.level = level;
+            tree.push_back(category);
+            walk(category.id, level + 1);
         }
     };
     walk(QString(), 1);

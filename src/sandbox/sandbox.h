@@ -27,9 +27,16 @@ struct SandboxState;
 QString sandboxTranslation(const QString& text);
 // One category of the back office's category page (name as the page writes it).
 struct SandboxCategory {
+    SandboxCategory() = default;
+    SandboxCategory(int level_, QString id_, QString name_, QString attributes_ = QString())
+        : level(level_), id(std::move(id_)), name(std::move(name_)), attributes(std::move(attributes_)) {}
+
     int level = 1;
     QString id;
     QString name;
+    // A leaf's attribute tree as its attribute page gives it; empty for a
+    // small generated one.
+    QString attributes;
 };
 
 // How the back office answers the next product posts (see scriptProductPosts).
@@ -199,8 +206,9 @@ public:
     void setListPageSize(int size);
     // The bytes of a picture the back office serves at the path; empty when none.
     QByteArray backOfficePicture(const QString& path) const;
-    // The category page takes the tree of a program folder's shared data
-    // (table cate of data/data.jpg). False when it cannot be read.
+    // The category and attribute pages take the tree of a program folder's
+    // shared data (table cate of data/data.jpg, with each leaf's attribute
+    // tree). False when it cannot be read.
     bool adoptCategoryTree(const QString& programFolder);
 
 private:

@@ -144,6 +144,9 @@ struct MultipartPart {
 std::vector<MultipartPart> multipartParts(const std::string& body, const std::string& contentType);
 // Text for an HTML page: <, >, & and " escaped.
 std::string htmlEscape(const std::string& text);
+// A verification-code picture: four random digits drawn as segments over
+// noise, PNG bytes; a new one each call.
+std::string captchaPicture();
 // New form tokens for the seller, and the hidden inputs that carry them
 // with the picture bank's space line. Called with the mutex held.
 void issueTokens(SandboxState& state, SellerData& data);

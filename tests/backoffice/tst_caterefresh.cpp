@@ -1,6 +1,7 @@
 // Reading the back office's category tree and rewriting table cate from it,
 // against the sandbox's category and attribute pages.
 
+#include "backoffice/attrtree.h"
 #include "backoffice/caterefresh.h"
 #include "backoffice/freight.h"
 #include "backoffice/login.h"
@@ -10,6 +11,9 @@
 #include "support/scriptedinteraction.h"
 #include "startup/command.h"
 #include "startup/session.h"
+#include "startup/supportsettings.h"
+#include "storage/files.h"
+#include "support/stagecopy.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +39,12 @@ QStringList cateRows(Database& db) {
                        .join(QLatin1Char('|')));
     }
     return out;
+}
+
+// One column of a row of cate, by its val.
+QString cateColumn(Database& db, const QString& val, const QString& column) {
+    RecordSet rs = db.query(QStringLiteral("select ") + column + QStringLiteral(" from cate where val=?"), {val});
+    return rs.atEnd() ? QString() : rs.text(column);
 }
 
 QString attrjson(Database& db, const QString& val) {
@@ -117,6 +127,12 @@ private Q_SLOTS:
         QCOMPARE(attrjson(session->dataConn, QStringLiteral("100")), QStringLiteral("[]"));
         QVERIFY(attrjson(session->dataConn, QStringLiteral("101")).startsWith(QStringLiteral(" [{\"data\":{\"nodeType\":\"name\",\"id\":\"284\"")));
         QVERIFY(attrjson(session->dataConn, QStringLiteral("200")).contains(QStringLiteral("Brand 200")));
+        // A leaf's name dictionaries come from its attribute tree.
+        QCOMPARE(json::parseDict(cateColumn(session->dataConn, QStringLiteral("101"), QStringLiteral("nam"))),
+                 json::parseDict(uR"({"s284_1_":"Gender","s2_2_":"Brand 101"})"));
+        QCOMPARE(json::parseDict(cateColumn(session->dataConn, QStringLiteral("101"), QStringLiteral("va"))),
+                 json::parseDict(uR"({"s284_1_":{"611":"Women","612":"Men"},"s2_2_":{}})"));
+        QVERIFY(cateColumn(session->dataConn, QStringLiteral("100"), QStringLiteral("nam")).isEmpty());
         // The language was switched through the browser, before the attribute pages.
         QCOMPARE(box.backOfficeLanguage(session->curAccount), QStringLiteral("en_US"));
         QCOMPARE(box.requestCount(QStringLiteral("/wsproduct/postProductAjax.htm")), 3);
@@ -153,6 +169,43 @@ private Q_SLOTS:
         box.scriptEmptyAnswers(QStringLiteral("/wsproduct/postProductAjax.htm"), 0);
         QCOMPARE(attrjson(session->dataConn, QStringLiteral("102")), QStringLiteral("[1]"));
         QCOMPARE(cateRows(session->dataConn).size(), 4);
+    }
+
+    void shippedTreeComesWhole() {
+        // The back office offers the shipped tree with every leaf's attributes;
+        // after a refresh the local table holds exactly that tree.
+        QTemporaryDir shipped;
+        QVERIFY(test::copyStagedFolders(shipped.path(), {QStringLiteral("data"), QStringLiteral("config")}));
+        QVERIFY(box.adoptCategoryTree(shipped.path()));
+        auto cx = context();
+        QVERIFY(ensureLogin(cx, fast));
+        QVERIFY(updateCateAndAttr(cx, CateRefreshWaits{0, 0, 0.05}));
+
+        Session source(shipped.path());
+        loadSupportSettings(source);
+        QVERIFY(openDatabase(source.dataConn, source.path(QStringLiteral("data/data.jpg")), source.dbPassword()));
+        const QString columns = QStringLiteral("select val, fatherval, txt, pathtxt, isyz, attrjson, nam, va from cate");
+        RecordSet expected = source.dataConn.query(columns + QStringLiteral(" order by val"));
+        RecordSet actual = session->dataConn.query(columns + QStringLiteral(" order by val"));
+        int rows = 0;
+        int leavesWithAttributes = 0;
+        for (; !expected.atEnd() && !actual.atEnd(); expected.next(), actual.next(), ++rows) {
+            const QString val = expected.text(QStringLiteral("val"));
+            QCOMPARE(actual.text(QStringLiteral("val")), val);
+            // The category page comes whitespace-collapsed, as every page is read.
+            for (const char* column : {"fatherval", "txt", "pathtxt", "isyz"})
+                QCOMPARE(actual.text(QLatin1StringView(column)), expected.text(QLatin1StringView(column)).simplified());
+            const QString tree = expected.text(QStringLiteral("attrjson")).trimmed();
+            if (tree.isEmpty() || tree == QLatin1StringView("[]")) continue;
+            ++leavesWithAttributes;
+            QCOMPARE(json::parse(actual.text(QStringLiteral("attrjson"))), json::parse(tree));
+            for (const char* column : {"nam", "va"})
+                QCOMPARE(json::parseDict(actual.text(QLatin1StringView(column))), json::parseDict(expected.text(QLatin1StringView(column))));
+        }
+        QVERIFY(expected.atEnd());
+        QVERIFY(actual.atEnd());
+        QVERIFY2(rows > 500, qPrintable(QString::number(rows)));
+        QVERIFY(leavesWithAttributes > 0);
     }
 
     void refusalsAndNo() {

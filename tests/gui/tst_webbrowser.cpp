@@ -11,6 +11,7 @@
 #include "startup/session.h"
 #include "support/sandboxsession.h"
 #include "support/scriptedinteraction.h"
+#include "support/screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace velmora;
@@ -71,6 +73,32 @@ private Q_SLOTS:
         QCOMPARE(posts, 1);
     }
 
+    void wrongPasswordFails() {
+        auto session = newSession();
+        session->curPassword = QStringLiteral("not-the-password");
+        WebBrowser browser(session->network.cookieJar());
+        session->browser = &browser;
+        test::ScriptedInteraction interaction;
+        test::RecordingProgress progress;
+        NoGrid grid;
+        CommandContext cx{*session, interaction, progress, grid};
+        // While the login waits, the window shows the back office's answer.
+        bool refusalShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (refusalShown || !browser.url().endsWith(QStringLiteral("/login.do"))) return;
+            refusalShown = browser.window()->isVisible();
+            QTest::qWait(500);
+            test::saveScreenGrab(browser.window(), QStringLiteral("login"));
+        });
+        watch.start(100);
+        QVERIFY(!ensureLogin(cx, LoginWaits{6, 0.05}));
+        QVERIFY(refusalShown);
+        QCOMPARE(interaction.shown, QStringList{QString::fromUtf16(loginFailedText)});
+        QVERIFY(!browser.window()->isVisible());
+        QVERIFY(!checkPageNamesAccount(*session));
+    }
+
     void cookiesOfHttpAnswersReachTheBrowser() {
         // A sign-in over HTTP while the browser is open: the browser is signed
         // in too, so the login page goes on to /home2.html.
@@ -92,9 +120,14 @@ private Q_SLOTS:
         CaptchaWindow window;
         QStringList told;
         window.showMessage = [&](const QString& text) { told.append(text); };
-        const QString picture = box.baseUrl(Host::BackOffice) + QStringLiteral("/checkcode.jpg");
+        const QString picture = box.baseUrl(Host::BackOffice) + QStringLiteral("/checkcode.htm?sessionID=7");
         CaptchaReply reply;
+        // The reloaded picture must arrive too: the address already has a query.
+        int picturesLoaded = 0;
+        QObject::connect(window.findChild<QWebEngineView*>(), &QWebEngineView::loadFinished, &window,
+                         [&](bool ok) { picturesLoaded += ok ? 1 : 0; });
         QTimer::singleShot(200, &window, [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(picturesLoaded, 1, 10000);
             // An empty code is refused and the window stays.
             QTest::keyClick(window.input(), Qt::Key_Return);
             QCOMPARE(told, QStringList{QString::fromUtf16(enterCodeText)});
@@ -102,9 +135,11 @@ private Q_SLOTS:
             // Esc loads a fresh picture and keeps the window open.
             QTest::keyClick(&window, Qt::Key_Escape);
             QVERIFY(window.isVisible());
-            QVERIFY(window.shownAddress().startsWith(picture + QStringLiteral("?t=")));
+            QVERIFY(window.shownAddress().startsWith(picture + QStringLiteral("&t=")));
+            QTRY_COMPARE_WITH_TIMEOUT(picturesLoaded, 2, 10000);
             window.intervalBox()->setCurrentText(QStringLiteral("60"));
             QTest::keyClicks(window.input(), QStringLiteral("  ab12 "));
+            test::saveScreenGrab(&window, QStringLiteral("captcha"));
             QTest::keyClick(window.input(), Qt::Key_Return);
         });
         reply = window.showPic(picture);
