@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${VELMORA_BUILD_DIR:-$root/build}
 export VELMORA_SCREENSHOT_DIR=$root/docs
-ctest --test-dir "$build" -R '^tst_(batchwindow|collectwindow|downloadwindow|editwindow|mainwindow)$' --output-on-failure
+ctest --test-dir "$build" -R '^tst_(batchwindow|collectwindow|downloadwindow|editwindow|mainwindow|updatewindow)$' --output-on-failure
 ls "$VELMORA_SCREENSHOT_DIR"/*.png
