@@ -75,7 +75,8 @@ bool verifySignature(const QString& path, const QByteArray& signature, const QBy
     QByteArray bytes;
     if (!readWhole(path, bytes)) return false;
     return crypto_sign_verify_detached(bytesOf(signature), bytesOf(bytes),
-                                       static_cast<unsigned long long>(bytes.size()), bytesOf(publicKey)) == 0;
+                                       static_cast<unsigned long long>(bytes.size()),
+                                       bytesOf(publicKey)) == 0;
 }
 
 QString signaturePath(const QString& buildPath) {

@@ -85,7 +85,8 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments().mid(1);
     const QString command = args.value(0);
     if (command == QLatin1StringView("keygen") && args.size() == 2) return keygen(args.at(1), out, err);
-    if (command == QLatin1StringView("sign") && args.size() == 3) return sign(args.at(1), args.at(2), out, err);
+    if (command == QLatin1StringView("sign") && args.size() == 3)
+        return sign(args.at(1), args.at(2), out, err);
     if (command == QLatin1StringView("verify") && args.size() == 3)
         return verify(args.at(1), args.at(2), out, err);
     return usage(err);

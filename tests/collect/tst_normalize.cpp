@@ -122,7 +122,8 @@ private Q_SLOTS:
             << u"{\"attr\":\"{\\\"s284\\\":\\\"611\\\"}\",\"custom\":\"{}\"}"_s << QStringList();
         QTest::newRow("a value without id is chosen by its text")
             << u"{\"name1\":\"T\",\"cate\":\"Earrings\",\"attr\":\"{\\\"Style\\\":\\\"Vintage,Bohemian(波西米亚)\\\"}\"}"_s
-            << u"{\"attr\":\"{\\\"s200000173\\\":\\\"200000722|||Bohemian(\\\\u6CE2\\\\u897F\\\\u7C73\\\\u4E9A)\\\"}\","
+            << u"{\"attr\":\"{\\\"s200000173\\\":\\\"200000722|||Bohemian("
+               u"\\\\u6CE2\\\\u897F\\\\u7C73\\\\u4E9A)\\\"}\","
                u"\"custom\":\"{}\"}"_s
             << QStringList();
         QTest::newRow("a value without id alone")

@@ -20,9 +20,10 @@ struct Lookups {
     Dict attrnamecache =
         json::parseDict(u"{\"300\": {\"s284\": \"Gender\", \"s14\": \"Color\", \"s2\": \"Brand Name\","
                         u"          \"s173\": \"Style\", \"o175\": \"Gift Message\"}}"_s);
-    Dict attrvaluecache = json::parseDict(
-        u"{\"300\": {\"s284\": {\"611\": \"Women\"}, \"s14\": {\"151\": \"Red\", \"153\": \"Blue\"}, \"s2\": {},"
-        u"          \"s173\": {\"722\": \"Vintage\", \"\": \"Bohemian\"}, \"o175\": {}}}"_s);
+    Dict attrvaluecache =
+        json::parseDict(u"{\"300\": {\"s284\": {\"611\": \"Women\"}, \"s14\": {\"151\": \"Red\", \"153\": "
+                        u"\"Blue\"}, \"s2\": {},"
+                        u"          \"s173\": {\"722\": \"Vintage\", \"\": \"Bohemian\"}, \"o175\": {}}}"_s);
     GridCaches caches() const { return {basecache, cateCache, attrnamecache, attrvaluecache}; }
 };
 
@@ -148,8 +149,8 @@ private Q_SLOTS:
         QTest::newRow("typed check value beside a chosen id")
             << u"{\"s173\":\"722|||Bohemian(波西米亚)\"}"_s << u"{}"_s
             << u"{\"Style\":\"Vintage,Bohemian(波西米亚)\"}"_s;
-        QTest::newRow("unknown id beside a known one") << u"{\"s14\":\"151|||9\"}"_s << u"{}"_s
-                                                       << u"{\"Color\":\"Red,\"}"_s;
+        QTest::newRow("unknown id beside a known one")
+            << u"{\"s14\":\"151|||9\"}"_s << u"{}"_s << u"{\"Color\":\"Red,\"}"_s;
         QTest::newRow("numbers as values") << u"{\"s284\":611}"_s << u"{}"_s << u"{\"Gender\":\"Women\"}"_s;
     }
     void describedAttributes() {

@@ -196,7 +196,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("attr");
         QTest::newRow("free-text attribute")
             << u"{\"s200000171\":\"200000702\",\"o200000175\":\"Happy birthday\"}"_s;
-        QTest::newRow("typed value beside a chosen id") << u"{\"s200000173\":\"200000722|||Bohemian(波西米亚)\"}"_s;
+        QTest::newRow("typed value beside a chosen id")
+            << u"{\"s200000173\":\"200000722|||Bohemian(波西米亚)\"}"_s;
         QTest::newRow("typed value alone") << u"{\"s200000173\":\"Bohemian(波西米亚)\"}"_s;
         QTest::newRow("earrings sample")
             << u"{\"s200000171\":\"200000702\",\"s200000172\":\"200000711\","

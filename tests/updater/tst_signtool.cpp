@@ -158,8 +158,9 @@ private Q_SLOTS:
 
         QCOMPARE(runTool({QStringLiteral("sign"), build}).exitCode, 2);
         QCOMPARE(runTool({QStringLiteral("verify"), build, QStringLiteral("abc")}).exitCode, 2);
-        QCOMPARE(runTool({QStringLiteral("sign"), build, dir.filePath(QStringLiteral("missing.key"))}).exitCode,
-                 1);
+        QCOMPARE(
+            runTool({QStringLiteral("sign"), build, dir.filePath(QStringLiteral("missing.key"))}).exitCode,
+            1);
     }
 };
 

@@ -17,7 +17,8 @@ namespace {
 
 // A program folder whose address file points the updater at the server, with
 // an old main program in place.
-bool prepareFolder(const QTemporaryDir& folder, const sandbox::Sandbox& server, const QByteArray& oldProgram) {
+bool prepareFolder(const QTemporaryDir& folder, const sandbox::Sandbox& server,
+                   const QByteArray& oldProgram) {
     QFile source(folder.filePath(QString(UpdateInstaller::addressFileName)));
     QFile program(folder.filePath(QString(UpdateInstaller::programName)));
     return source.open(QIODevice::WriteOnly) &&
