@@ -48,6 +48,11 @@ bool writeSecretKeyFile(const QString& path, const QByteArray& secretKey) {
     return written;
 }
 
+QByteArray publicKeyOf(const QByteArray& secretKey) {
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES) return {};
+    return secretKey.right(crypto_sign_PUBLICKEYBYTES);
+}
+
 QByteArray readSecretKeyFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};

@@ -24,6 +24,10 @@ KeyPair generateKeyPair();
 // the release key); false then, or when the file cannot be written.
 bool writeSecretKeyFile(const QString& path, const QByteArray& secretKey);
 
+// The public half of a secret key (its last 32 bytes); empty for a text that
+// is no secret key.
+QByteArray publicKeyOf(const QByteArray& secretKey);
+
 // The secret key of a key file; empty when it is unreadable or not a key.
 QByteArray readSecretKeyFile(const QString& path);
 

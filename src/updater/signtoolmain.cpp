@@ -46,7 +46,7 @@ int sign(const QString& build, const QString& keyPath, QTextStream& out, QTextSt
     // The signature is checked against the key's own public half before it
     // is written, so a damaged key file cannot produce a signature the
     // updater would refuse.
-    const QByteArray publicKey = secretKey.right(32);
+    const QByteArray publicKey = publicKeyOf(secretKey);
     if (signature.isEmpty() || !verifySignature(build, signature, publicKey)) {
         err << "cannot sign " << build << '\n';
         return 1;

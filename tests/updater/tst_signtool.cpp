@@ -72,6 +72,7 @@ private Q_SLOTS:
         const KeyPair pair = generateKeyPair();
         QCOMPARE(pair.secretKey.size(), 64);
         QCOMPARE(pair.publicKey.size(), 32);
+        QCOMPARE(publicKeyOf(pair.secretKey), pair.publicKey);
         QVERIFY(writeSecretKeyFile(keyFile, pair.secretKey));
         QByteArray bytes(70000, '\0');
         for (int i = 0; i < bytes.size(); ++i)
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(keygen.exitCode, 0);
         const QString publicHex = keygen.out.trimmed();
         QCOMPARE(publicHex.size(), 64);
-        QCOMPARE(publicHex.toLatin1(), readSecretKeyFile(keyFile).right(32).toHex());
+        QCOMPARE(publicHex.toLatin1(), publicKeyOf(readSecretKeyFile(keyFile)).toHex());
         QCOMPARE(modeOf(keyFile), 0600);
         QCOMPARE(runTool({QStringLiteral("keygen"), keyFile}).exitCode, 1);
 
