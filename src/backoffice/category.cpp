@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace velmora {
@@ -109,10 +111,22 @@ void buildCateCaches(Database& prodConn, Database& dataConn, Dict& cateCache, Di
     }
 }
 
+namespace {
+
+// Ids are decimal digits; a value without id is stored as its text.
+bool isValueId(const QString& part) {
+    return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
 Dict describeAttrs(Dict attr, const Dict& custom, const Dict& names, const Dict& values) {
     const std::vector<QString> keys = attr.keys();
     for (const QString& key : keys) {
         if (!key.startsWith(u'o')) continue;
+        // A free-text attribute of its own (no chosen value under the same
+        // id) is named under its "o" key and keeps it.
+        if (names.contains(key) && !names.contains(u's' + key.mid(1))) continue;
         Value value = attr.value(key);
         attr.remove(key);
         QString chosenKey = key;
@@ -131,7 +145,8 @@ Dict describeAttrs(Dict attr, const Dict& custom, const Dict& names, const Dict&
         for (const QString& part : raw.split(u"|||"_s)) {
             const QString text = valueTexts.text(part);
             anyKnown = anyKnown || !text.isEmpty();
-            texts.append(text);
+            // A chosen value without id is its own text; an unknown id shows nothing.
+            texts.append(text.isEmpty() && !isValueId(part) ? part : text);
         }
         described.set(names.text(key), anyKnown ? texts.join(u',') : raw);
     }

@@ -51,7 +51,9 @@ void buildCateCaches(Database& prodConn, Database& dataConn, Dict& cateCache, Di
 // Attribute name -> display text for a product's attr and custom values.
 // names and values are the category's entries of attrnamecache and
 // attrvaluecache. A typed "other" value (key "o...") takes the place of the
-// chosen value of the same attribute; custom attributes come last, unchanged.
+// chosen value of the same attribute; a free-text attribute with no chosen
+// value beside it is shown under its own name. A chosen value without id
+// (stored as its text) shows that text. Custom attributes come last, unchanged.
 Dict describeAttrs(Dict attr, const Dict& custom, const Dict& names, const Dict& values);
 
 } // namespace velmora

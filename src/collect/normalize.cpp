@@ -2,6 +2,8 @@
 
 #include "backoffice/picturestore.h"
 #include "backoffice/pricetable.h"
+#include "common/fuzzy.h"
+#include "common/keymatcher.h"
 #include "common/network.h"
 #include "common/regex.h"
 #include "common/text.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +45,40 @@ void copyFromSource(const QString& sourceFolder, const QString& name, const QStr
     const QString target = pictureFolder + name;
     if (QFileInfo::exists(target) || !QDir().mkpath(pictureFolder)) return;
     QFile::copy(normaliseFolder(sourceFolder) + name, target);
+}
+
+// A value whose text, without the parenthesised translations the value
+// texts were stripped of, is the part's: taken as the same text.
+KeyMatcher::Best sameValueText(const Dict& options, const QString& part) {
+    const QString bare = trimBlanks(regexReplace(part, u"\\(.*?\\)"_s, QString()));
+    if (bare.isEmpty()) return {};
+    for (qsizetype i = 0; i < options.count(); ++i)
+        if (trimBlanks(options.valueAt(i).toText()).compare(bare, Qt::CaseInsensitive) == 0)
+            return {i, fuzzy::sameTextScore};
+    return {};
+}
+
+// matchKeys of a collected value text over an attribute's values, part by
+// part. A part taken by a value without id (its key is empty) keeps its own
+// text: that is how such a choice is stored.
+QString matchAttrValue(const Dict& options, const QString& text, int forceBest, const QString& splitter) {
+    const KeyMatcher matcher(options);
+    if (matcher.count() == 0) return text;
+    QStringList parts;
+    if (!text.isEmpty()) parts = splitter.isEmpty() ? QStringList{text} : text.split(splitter);
+    QStringList taken;
+    int best = 0;
+    for (const QString& part : std::as_const(parts)) {
+        KeyMatcher::Best found = sameValueText(options, part);
+        if (found.index < 0) found = matcher.bestFor(part, false);
+        if (found.index >= 0) {
+            const QString& key = options.keyAt(found.index);
+            taken.append(key.isEmpty() ? trimBlanks(part) : key);
+        }
+        best = std::max(best, found.score);
+    }
+    if (forceBest != 1 && best < matchThreshold) return {};
+    return taken.join(multiSeparator);
 }
 
 class Normalizer {
@@ -125,8 +163,7 @@ private:
             const QString splitter = parts.value(2);
             const Value& options = values.value(key);
             if (!options.isDict()) continue;
-            const QString value = matchKeys(options.toDict(), collected.text(name), required, matchThreshold,
-                                            multiSeparator, splitter, false);
+            const QString value = matchAttrValue(options.toDict(), collected.text(name), required, splitter);
             if (value.isEmpty()) continue;
             matched.set(attrKey, value);
             collected.remove(name);

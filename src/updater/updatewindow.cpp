@@ -64,7 +64,21 @@ void UpdateWindow::showStatus(int status) {
 
 void UpdateWindow::runUpdate() {
     timer1_.stop();
-    installer_.run();
+    if (installer_.run() == UpdateInstaller::Outcome::Refused) {
+        // The download itself ended as "下载完成", yet nothing was installed:
+        // the window says so and stays long enough to be read.
+        label5_->setText(refusedText());
+        QTimer::singleShot(refusalShownMs, this, &UpdateWindow::finish);
+        return;
+    }
+    finish();
+}
+
+QString UpdateWindow::refusedText() {
+    return QStringLiteral("状态： 新版本未通过校验，继续使用当前版本");
+}
+
+void UpdateWindow::finish() {
     if (!std::exchange(finished_, true)) Q_EMIT updateFinished();
 }
 
@@ -72,7 +86,7 @@ void UpdateWindow::closeEvent(QCloseEvent* event) {
     timer1_.stop();
     installer_.cancel();
     QWidget::closeEvent(event);
-    if (!std::exchange(finished_, true)) Q_EMIT updateFinished();
+    finish();
 }
 
 } // namespace velmora::updater

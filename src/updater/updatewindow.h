@@ -17,6 +17,10 @@ class UpdateWindow : public QWidget {
 
 public:
     static constexpr int startDelayMs = 3000;
+    // How long the window stays up after a build was refused.
+    static constexpr int refusalShownMs = 3000;
+    // The status line after a downloaded build failed its signature check.
+    static QString refusedText();
 
     explicit UpdateWindow(UpdateInstaller& installer, QWidget* parent = nullptr);
 
@@ -39,6 +43,7 @@ protected:
 
 private:
     void runUpdate();
+    void finish();
 
     UpdateInstaller& installer_;
     QProgressBar* pb_ = nullptr;

@@ -24,6 +24,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString dressLeaf = u"300001001"_s;
+const QString earringLeaf = u"300004002"_s;
 
 Dict dict(const QString& jsonText) {
     return json::parseDict(jsonText);
@@ -70,8 +71,9 @@ private Q_SLOTS:
         shippedFieldDefs_ = config.documents.fieldDefs;
         session_->settingsDoc = config.documents.settingsDoc;
 
-        cates_.cateMap = dict(u"{\"Dresses\":\"300001001\",\"Nowhere\":\"\"}"_s);
-        loadCateAttrDicts(session_->dataConn, {dressLeaf, QString()}, cates_.namPerCate, cates_.vaPerCate);
+        cates_.cateMap = dict(u"{\"Dresses\":\"300001001\",\"Earrings\":\"300004002\",\"Nowhere\":\"\"}"_s);
+        loadCateAttrDicts(session_->dataConn, {dressLeaf, earringLeaf, QString()}, cates_.namPerCate,
+                          cates_.vaPerCate);
     }
 
     void init() {
@@ -114,6 +116,24 @@ private Q_SLOTS:
             << u"{\"attr\":\"{\\\"s284\\\":\\\"611\\\",\\\"s14\\\":\\\"29|||193\\\",\\\"s2\\\":\\\"Acme\\\"}"
                u"\","
                u"\"custom\":\"{\\\"Sleeve Length\\\":\\\"Raglan\\\",\\\"Season\\\":\\\"Summer\\\"}\"}"_s
+            << QStringList();
+        QTest::newRow("a value text with its translation is that value")
+            << u"{\"name1\":\"T\",\"cate\":\"Dresses\",\"attr\":\"{\\\"Gender\\\":\\\"Women(女)\\\"}\"}"_s
+            << u"{\"attr\":\"{\\\"s284\\\":\\\"611\\\"}\",\"custom\":\"{}\"}"_s << QStringList();
+        QTest::newRow("a value without id is chosen by its text")
+            << u"{\"name1\":\"T\",\"cate\":\"Earrings\",\"attr\":\"{\\\"Style\\\":\\\"Vintage,Bohemian(波西米亚)\\\"}\"}"_s
+            << u"{\"attr\":\"{\\\"s200000173\\\":\\\"200000722|||Bohemian("
+               u"\\\\u6CE2\\\\u897F\\\\u7C73\\\\u4E9A)\\\"}\","
+               u"\"custom\":\"{}\"}"_s
+            << QStringList();
+        QTest::newRow("a value without id alone")
+            << u"{\"name1\":\"T\",\"cate\":\"Earrings\",\"attr\":\"{\\\"Style\\\":\\\"Bohemian(波西米亚)\\\"}\"}"_s
+            << u"{\"attr\":\"{\\\"s200000173\\\":\\\"Bohemian(\\\\u6CE2\\\\u897F\\\\u7C73\\\\u4E9A)\\\"}\","
+               u"\"custom\":\"{}\"}"_s
+            << QStringList();
+        QTest::newRow("a free-text attribute takes the typed text")
+            << u"{\"name1\":\"T\",\"cate\":\"Earrings\",\"attr\":\"{\\\"Gift Message\\\":\\\"Happy birthday\\\"}\"}"_s
+            << u"{\"attr\":\"{\\\"o200000175\\\":\\\"Happy birthday\\\"}\",\"custom\":\"{}\"}"_s
             << QStringList();
         QTest::newRow("a category without a leaf keeps every attribute as custom")
             << u"{\"name1\":\"T\",\"cate\":\"Nowhere\",\"attr\":\"{\\\"Gender\\\":\\\"Women\\\"}\"}"_s

@@ -18,9 +18,12 @@ struct Lookups {
         u"        \"uploadstatus\": {\"1\": \"未上传\", \"2\": \"已上传\"}, \"checkstatus\": {\"0\": \"未知\"}, \"avail\": {\"30\": \"30天\"}}"_s);
     Dict cateCache = json::parseDict(u"{\"300\": \"Watches >> Mechanical Watches\"}"_s);
     Dict attrnamecache =
-        json::parseDict(u"{\"300\": {\"s284\": \"Gender\", \"s14\": \"Color\", \"s2\": \"Brand Name\"}}"_s);
-    Dict attrvaluecache = json::parseDict(
-        u"{\"300\": {\"s284\": {\"611\": \"Women\"}, \"s14\": {\"151\": \"Red\", \"153\": \"Blue\"}, \"s2\": {}}}"_s);
+        json::parseDict(u"{\"300\": {\"s284\": \"Gender\", \"s14\": \"Color\", \"s2\": \"Brand Name\","
+                        u"          \"s173\": \"Style\", \"o175\": \"Gift Message\"}}"_s);
+    Dict attrvaluecache =
+        json::parseDict(u"{\"300\": {\"s284\": {\"611\": \"Women\"}, \"s14\": {\"151\": \"Red\", \"153\": "
+                        u"\"Blue\"}, \"s2\": {},"
+                        u"          \"s173\": {\"722\": \"Vintage\", \"\": \"Bohemian\"}, \"o175\": {}}}"_s);
     GridCaches caches() const { return {basecache, cateCache, attrnamecache, attrvaluecache}; }
 };
 
@@ -140,6 +143,14 @@ private Q_SLOTS:
             << u"{\"s14\":\" \",\"s77\":\"5\",\"s284\":\"611\"}"_s << u"{}"_s << u"{\"Gender\":\"Women\"}"_s;
         QTest::newRow("custom after") << u"{\"s284\":\"611\"}"_s << u"{\"Size\":\"L\",\"Fit\":\"Slim\"}"_s
                                       << u"{\"Gender\":\"Women\",\"Size\":\"L\",\"Fit\":\"Slim\"}"_s;
+        QTest::newRow("free-text attribute of its own")
+            << u"{\"s284\":\"611\",\"o175\":\"Happy birthday\"}"_s << u"{}"_s
+            << u"{\"Gender\":\"Women\",\"Gift Message\":\"Happy birthday\"}"_s;
+        QTest::newRow("typed check value beside a chosen id")
+            << u"{\"s173\":\"722|||Bohemian(波西米亚)\"}"_s << u"{}"_s
+            << u"{\"Style\":\"Vintage,Bohemian(波西米亚)\"}"_s;
+        QTest::newRow("unknown id beside a known one")
+            << u"{\"s14\":\"151|||9\"}"_s << u"{}"_s << u"{\"Color\":\"Red,\"}"_s;
         QTest::newRow("numbers as values") << u"{\"s284\":611}"_s << u"{}"_s << u"{\"Gender\":\"Women\"}"_s;
     }
     void describedAttributes() {

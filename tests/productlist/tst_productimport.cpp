@@ -1,4 +1,5 @@
 #include "accounts/accounts.h"
+#include "productlist/celltext.h"
 #include "productlist/gridfixture.h"
 #include "productlist/productexport.h"
 #include "productlist/productimport.h"
@@ -46,6 +47,10 @@ private:
     ExportKeys keys = Settings().exportKeys();
 
     CommandContext context() { return CommandContext{fx->session, fx->ui, progress, grid}; }
+    GridCaches gridCaches() const {
+        return {fx->session.basecache, fx->session.cateCache, fx->session.attrnamecache,
+                fx->session.attrvaluecache};
+    }
     QString exportFolder() const { return fx->dir.path() + u"/out/Products"_s; }
     QString exportedFile() const { return exportFolder() + u"/product.csv"_s; }
 
@@ -182,6 +187,45 @@ private Q_SLOTS:
         QCOMPARE(fx->ui.shown.last(), u"成功导入6个产品"_s);
         QCOMPARE(result.imported, 6);
         QCOMPARE(productIds(fx->session.prodConn, ProductFilter()), sourceIds);
+    }
+
+    // Attribute values the seller typed come back into another account as
+    // they were: a free-text attribute of its own ("o" key) and the typed
+    // value of a check list (a value without id) beside chosen ids.
+    void typedAttributesComeBack_data() {
+        QTest::addColumn<QString>("attr");
+        QTest::newRow("free-text attribute")
+            << u"{\"s200000171\":\"200000702\",\"o200000175\":\"Happy birthday\"}"_s;
+        QTest::newRow("typed value beside a chosen id")
+            << u"{\"s200000173\":\"200000722|||Bohemian(波西米亚)\"}"_s;
+        QTest::newRow("typed value alone") << u"{\"s200000173\":\"Bohemian(波西米亚)\"}"_s;
+        QTest::newRow("earrings sample")
+            << u"{\"s200000171\":\"200000702\",\"s200000172\":\"200000711\","
+               u"\"s200000173\":\"200000722|||Bohemian(波西米亚)\",\"s200000174\":\"200000732\","
+               u"\"o200000175\":\"Happy birthday\"}"_s;
+    }
+    void typedAttributesComeBack() {
+        QFETCH(QString, attr);
+        Dict source = products().first();
+        source.remove(u"id"_s);
+        source.set(u"name1"_s, u"Pearl drops with a gift message"_s);
+        source.set(u"cate"_s, u"300004002"_s); // Drop Earrings
+        source.set(u"attr"_s, json::toJson(json::parseDict(attr)));
+        source.set(u"custom"_s, json::toJson(json::parseDict(u"{\"Earring Length\":\"4.5 cm\"}"_s)));
+        const qint64 id = saveProduct(fx->session.prodConn, QString(), source, false);
+        QVERIFY(id > 0);
+        ProductList(fx->session).refreshBasedic();
+        const QString sourceCell = cellText(u"attr"_s, source, gridCaches());
+        CommandContext cx = context();
+        QVERIFY(exportProductsTo(cx, exportFolder(), {id}).done);
+
+        switchToNewAccount(u"other"_s);
+        QCOMPARE(importFile(exportedFile()).imported, 1);
+        ProductList(fx->session).refreshBasedic();
+        const Dict copy = productTitled(products(), source.text(u"name1"_s));
+        QCOMPARE(copy.text(u"attr"_s), source.text(u"attr"_s));
+        QCOMPARE(copy.text(u"custom"_s), source.text(u"custom"_s));
+        QCOMPARE(cellText(u"attr"_s, copy, gridCaches()), sourceCell);
     }
 
     // Exported by this program but from another account: added beside the originals.

@@ -1,5 +1,6 @@
 #include "../signing.h"
 #include "sandbox/sandbox.h"
+#include "support/screenshot.h"
 #include "updater/updateinstaller.h"
 #include "updater/updatewindow.h"
 
@@ -11,6 +12,26 @@
 
 using namespace velmora;
 using namespace velmora::updater;
+
+namespace {
+
+// A program folder whose address file points the updater at the server, with
+// an old main program in place.
+bool prepareFolder(const QTemporaryDir& folder, const sandbox::Sandbox& server,
+                   const QByteArray& oldProgram) {
+    QFile source(folder.filePath(QString(UpdateInstaller::addressFileName)));
+    QFile program(folder.filePath(QString(UpdateInstaller::programName)));
+    return source.open(QIODevice::WriteOnly) &&
+           source.write((server.baseUrl() + QStringLiteral("/soft/vlm.jpg")).toUtf8()) > 0 &&
+           program.open(QIODevice::WriteOnly) && program.write(oldProgram) == oldProgram.size();
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestUpdateWindow : public QObject {
     Q_OBJECT
@@ -128,6 +149,71 @@ private Q_SLOTS:
         QFile installed(folder.filePath(QStringLiteral("velmora")));
         QVERIFY(installed.open(QIODevice::ReadOnly));
         QCOMPARE(installed.readAll(), build);
+    }
+
+    // Halfway through a real download the bar and the status line show it
+    // (and the picture of the window is taken there).
+    void showsTheDownloadUnderWay() {
+        sandbox::Sandbox server;
+        QVERIFY(server.start());
+        const QByteArray build(200 * 1024, 'n');
+        server.setBuild(build);
+        server.setBuildSignature(test::sign(build, test::testSecretKey()));
+        QTemporaryDir folder;
+        QVERIFY(prepareFolder(folder, server, QByteArray("old build")));
+        UpdateInstaller installer(folder.path(), test::publicKeyOf(test::testSecretKey()),
+                                  [](const QString&) { return true; });
+        UpdateWindow window(installer);
+        int shownPercent = -1;
+        QString shownText;
+        QString shownStatus;
+        connect(&installer.downloader(), &Downloader::entDLFileDowning, &window,
+                [&](const QString&, qint64 downloaded, qint64 fileSize, qint64) {
+                    if (shownPercent >= 0 || downloaded * 100 < fileSize * 40) return;
+                    shownPercent = UpdateWindow::percentFor(downloaded, fileSize);
+                    shownText = window.progressBar()->text();
+                    shownStatus = window.statusLabel()->text();
+                    QCOMPARE(window.progressBar()->value(), shownPercent);
+                    test::saveScreenshot(&window, QStringLiteral("updater-downloading"));
+                });
+        QSignalSpy finished(&window, &UpdateWindow::updateFinished);
+        window.show();
+        QVERIFY(finished.wait(UpdateWindow::startDelayMs + 10000));
+        QCOMPARE(shownPercent, 40);
+        QCOMPARE(shownText, QStringLiteral("40.0 %"));
+        QCOMPARE(shownStatus, QStringLiteral("状态： 正在下载数据..."));
+        QCOMPARE(readBytes(folder.filePath(QStringLiteral("velmora"))), build);
+    }
+
+    // A build whose signature does not check out: the status line says it was
+    // not installed, the old program is started, and the window ends later.
+    void tamperedBuildIsRefusedWithAMessage() {
+        sandbox::Sandbox server;
+        QVERIFY(server.start());
+        const QByteArray build(3000, 't');
+        server.setBuild(build);
+        server.setBuildSignature(test::sign(build, test::testSecretKey()));
+        server.setBuildKind(sandbox::Sandbox::BuildKind::Tampered);
+        QTemporaryDir folder;
+        QVERIFY(prepareFolder(folder, server, QByteArray("old build")));
+        QStringList started;
+        UpdateInstaller installer(folder.path(), test::publicKeyOf(test::testSecretKey()),
+                                  [&](const QString& path) {
+                                      started.append(path);
+                                      return true;
+                                  });
+        UpdateWindow window(installer);
+        QSignalSpy finished(&window, &UpdateWindow::updateFinished);
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, UpdateWindow::startDelayMs + 10000);
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("状态： 新版本未通过校验，继续使用当前版本"));
+        QCOMPARE(window.progressBar()->text(), QStringLiteral("100.0 %"));
+        QCOMPARE(started, QStringList{folder.filePath(QStringLiteral("velmora"))});
+        QCOMPARE(readBytes(folder.filePath(QStringLiteral("velmora"))), QByteArray("old build"));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("ls"))));
+        test::saveScreenshot(&window, QStringLiteral("updater-refused"));
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(finished.wait(UpdateWindow::refusalShownMs + 2000));
     }
 };
 
