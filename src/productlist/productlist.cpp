@@ -4,6 +4,7 @@
 #include "common/interaction.h"
 #include "startup/optionlists.h"
 #include "startup/session.h"
+#include "storage/productsearch.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 
@@ -45,13 +46,14 @@ QString ProductList::picturePath(const Dict& record) const {
 
 GridPage ProductList::loadPage() const {
     GridPage page;
-    const int products = int(countProducts(session_.prodConn, session_.whereSql));
+    ProductPage found = readProductPage(session_.prodConn, session_.whereSql, session_.curPage, productsPerPage);
+    const int products = int(found.products);
+    RecordSet& rs = found.rows;
     page.pages = PageState{session_.curPage, pageCount(products), products};
     if (products == 0) return page;
 
     const QStringList columns = columnIds();
     const GridCaches lookups = caches();
-    RecordSet rs = productPage(session_.prodConn, session_.whereSql, session_.curPage, productsPerPage);
     for (; !rs.atEnd() && page.rows.size() < productsPerPage; rs.next()) {
         GridRow row;
         row.record = readRecord(rs);
