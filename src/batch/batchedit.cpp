@@ -194,15 +194,8 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
     return result;
 }
 
-QList<qint64> tickedProducts(const Dict& selIdDic) {
-    QList<qint64> ids;
-    ids.reserve(selIdDic.count());
-    for (const QString& key : selIdDic.keys()) {
-        bool ok = false;
-        const qint64 id = key.toLongLong(&ok);
-        if (ok) ids.append(id);
-    }
-    return ids;
+QList<qint64> tickedProducts(const TickedProducts& selIdDic) {
+    return selIdDic.ids();
 }
 
 } // namespace velmora

@@ -105,11 +105,8 @@ ExportResult exportProducts(CommandContext& cx) {
     const QString folder =
         interaction.saveFile(QStringLiteral("请选择存放文件的文件夹"), QStringLiteral("Products"), QString());
     if (folder.isEmpty()) return result;
-    QList<qint64> ids;
-    for (const QString& id : session.selIdDic.keys()) {
-        const qint64 n = id.toLongLong();
-        if (n > 0) ids.append(n);
-    }
+    QList<qint64> ids = session.selIdDic.ids();
+    ids.removeIf([](qint64 id) { return id <= 0; });
     return exportProductsTo(cx, folder, ids);
 }
 

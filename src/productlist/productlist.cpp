@@ -67,14 +67,14 @@ GridPage ProductList::loadPage() const {
 }
 
 bool ProductList::isTicked(qint64 id) const {
-    return session_.selIdDic.contains(QString::number(id));
+    return session_.selIdDic.contains(id);
 }
 
 void ProductList::setTicked(qint64 id, bool ticked) {
     if (ticked)
-        session_.selIdDic.set(QString::number(id), u"1"_s);
+        session_.selIdDic.tick(id);
     else
-        session_.selIdDic.remove(QString::number(id));
+        session_.selIdDic.untick(id);
 }
 
 int ProductList::tickedCount() const {
@@ -82,9 +82,7 @@ int ProductList::tickedCount() const {
 }
 
 void ProductList::selectAll() {
-    session_.selIdDic.clear();
-    for (qint64 id : productIds(session_.prodConn, session_.whereSql))
-        session_.selIdDic.set(QString::number(id), u"1"_s);
+    session_.selIdDic.tickAll(productIds(session_.prodConn, session_.whereSql));
 }
 
 void ProductList::clearSelection() {
@@ -102,9 +100,7 @@ bool ProductList::deleteTicked() {
     if (ui.question(u"确定要删除所选的"_s + countText + u"个产品吗？"_s, Interaction::Buttons::OkCancel) !=
         Interaction::Answer::Ok)
         return false;
-    QList<qint64> ids;
-    for (const QString& key : session_.selIdDic.keys())
-        ids.append(key.toLongLong());
+    const QList<qint64> ids = session_.selIdDic.ids();
     // A failed statement deleted nothing; it is not reported as a success.
     if (!deleteProducts(session_.prodConn, ids)) return false;
     ui.message(u"成功删除"_s + countText + u"个产品"_s);

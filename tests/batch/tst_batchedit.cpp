@@ -300,7 +300,9 @@ private Q_SLOTS:
     }
 
     void tickedIds() {
-        const Dict ticked{{u"7"_s, u"1"_s}, {u"3"_s, u"1"_s}, {u"x"_s, u"1"_s}};
+        TickedProducts ticked;
+        for (const QString& key : {u"7"_s, u"3"_s, u"x"_s})
+            ticked.set(key, u"1"_s);
         QCOMPARE(tickedProducts(ticked), (QList<qint64>{7, 3}));
     }
 };
