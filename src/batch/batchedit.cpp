@@ -5,6 +5,7 @@
 #include "startup/command.h"
 #include "startup/fieldrules.h"
 #include "startup/session.h"
+#include "storage/productslices.h"
 #include "storage/queries.h"
 
 #include <charconv>
@@ -153,28 +154,31 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
 
     const QString column = kind == BatchKind::PriceTiers ? u"price"_s : edit.fieldId;
     Database& db = session.prodConn;
-    RecordSet rows = productColumns(db, {column}, ids);
-    if (!rows.isValid()) {
-        context.interaction.message(u"批量修改失败："_s + db.lastError());
-        return result;
-    }
-    QList<ColumnValue> changes;
-    changes.reserve(rows.count());
-    for (; !rows.atEnd(); rows.next()) {
-        std::optional<QString> value = editedValue(rows.text(column).trimmed(), kind, edit, definition);
-        if (value)
-            changes.append(ColumnValue{rows.number(u"id"_s), std::move(*value)});
-        else
-            ++result.unreadable;
-    }
-    // One transaction: either every row takes the edit or none does.
-    if (!db.beginTransaction() || !setChangedProductColumn(db, column, changes)) {
+    // One transaction: either every row takes the edit or none does. The
+    // products are read and written a slice at a time, so that memory does
+    // not grow with the number of ticked products.
+    const auto fail = [&] {
         const QString why = db.lastError();
         db.rollback();
         context.interaction.message(u"批量修改失败："_s + why);
-        return result;
+        return BatchResult();
+    };
+    if (!db.beginTransaction()) return fail();
+    for (qsizetype from = 0; from < ids.size(); from += productsPerSlice) {
+        RecordSet rows = productColumns(db, {column}, ids.mid(from, productsPerSlice));
+        if (!rows.isValid()) return fail();
+        QList<ColumnValue> changes;
+        changes.reserve(rows.count());
+        for (; !rows.atEnd(); rows.next()) {
+            std::optional<QString> value = editedValue(rows.text(column).trimmed(), kind, edit, definition);
+            if (value)
+                changes.append(ColumnValue{rows.number(u"id"_s), std::move(*value)});
+            else
+                ++result.unreadable;
+        }
+        if (!setChangedProductColumn(db, column, changes)) return fail();
+        result.changed += int(changes.size());
     }
-    result.changed = int(changes.size());
     db.commit();
     result.applied = true;
 
@@ -190,15 +194,8 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
     return result;
 }
 
-QList<qint64> tickedProducts(const Dict& selIdDic) {
-    QList<qint64> ids;
-    ids.reserve(selIdDic.count());
-    for (const QString& key : selIdDic.keys()) {
-        bool ok = false;
-        const qint64 id = key.toLongLong(&ok);
-        if (ok) ids.append(id);
-    }
-    return ids;
+QList<qint64> tickedProducts(const TickedProducts& selIdDic) {
+    return selIdDic.ids();
 }
 
 } // namespace velmora

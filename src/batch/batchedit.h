@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "startup/tickedproducts.h"
 
 #include <QList>
 #include <QString>
@@ -83,6 +84,6 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
                        const UploadProducts& upload);
 
 // The products ticked in the grid, in the order they were ticked.
-QList<qint64> tickedProducts(const Dict& selIdDic);
+QList<qint64> tickedProducts(const TickedProducts& selIdDic);
 
 } // namespace velmora

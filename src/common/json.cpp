@@ -29,6 +29,29 @@ size_t keyHash(QStringView key) {
     return qHash(key, 0);
 }
 
+// Keeps a dictionary's built index (open addressing, linear probing) in step
+// before the key at position i is removed, so that removing keys one by one
+// from a large dictionary does not rehash all of them each time.
+void removeFromIndex(std::vector<qsizetype>& index, const std::vector<QString>& keys, qsizetype i) {
+    const size_t mask = index.size() - 1;
+    size_t hole = keyHash(keys[size_t(i)]) & mask;
+    while (index[hole] != i)
+        hole = (hole + 1) & mask;
+    // Later keys of the same probe run move back into the hole when their
+    // own slot lies at or before it, so every key stays reachable.
+    for (size_t next = (hole + 1) & mask; index[next] >= 0; next = (next + 1) & mask) {
+        const size_t home = keyHash(keys[size_t(index[next])]) & mask;
+        const bool homeAfterHole = hole < next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (homeAfterHole) continue;
+        index[hole] = index[next];
+        hole = next;
+    }
+    index[hole] = -1;
+    for (qsizetype& position : index) {
+        if (position > i) --position;
+    }
+}
+
 // Writes d into buffer in the given format; returns the length.
 qsizetype formatInto(double d, char* buffer, qsizetype size, std::chars_format format, int precision) {
     const auto result = precision < 0 ? std::to_chars(buffer, buffer + size, d, format)
@@ -193,10 +216,11 @@ Value& Dict::slot(const QString& key) {
 void Dict::remove(const QString& key) {
     const qsizetype i = indexOf(key);
     if (i < 0) return;
+    if (!hashIndex_.empty()) removeFromIndex(hashIndex_, keys_, i);
     keys_.erase(keys_.begin() + i);
     values_.erase(values_.begin() + i);
-    hashIndex_.clear();
 }
+
 
 void Dict::clear() {
     keys_.clear();

@@ -9,6 +9,7 @@
 #include "startup/command.h"
 #include "startup/session.h"
 #include "storage/csvtable.h"
+#include "storage/productslices.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 
@@ -104,11 +105,8 @@ ExportResult exportProducts(CommandContext& cx) {
     const QString folder =
         interaction.saveFile(QStringLiteral("请选择存放文件的文件夹"), QStringLiteral("Products"), QString());
     if (folder.isEmpty()) return result;
-    QList<qint64> ids;
-    for (const QString& id : session.selIdDic.keys()) {
-        const qint64 n = id.toLongLong();
-        if (n > 0) ids.append(n);
-    }
+    QList<qint64> ids = session.selIdDic.ids();
+    ids.removeIf([](qint64 id) { return id <= 0; });
     return exportProductsTo(cx, folder, ids);
 }
 
@@ -136,20 +134,24 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     }
 
     const ExportKeys keys = session.settings.exportKeys();
-    RecordSet products = productsByIds(session.prodConn, ids);
-    for (; !products.atEnd(); products.next()) {
-        Dict row;
-        exportRow(session, readRecord(products), row, imageFolder);
-        CsvRecordRow csvRow(table.columns());
-        if (writeRecord(csvRow, row, &keys)) {
-            table.append(csvRow.fields());
-            ++result.exported;
-        } else {
-            ++result.failed;
+    // Written a slice at a time, as they are read.
+    result.done = true;
+    readProductSlices(session.prodConn, ids, [&](RecordSet& products) {
+        for (; !products.atEnd(); products.next()) {
+            Dict row;
+            exportRow(session, readRecord(products), row, imageFolder);
+            CsvRecordRow csvRow(table.columns());
+            if (writeRecord(csvRow, row, &keys)) {
+                table.append(csvRow.fields());
+                ++result.exported;
+            } else {
+                ++result.failed;
+            }
+            progress.stepProgress(0.01);
         }
-        progress.stepProgress(0.01);
-    }
-    result.done = table.save();
+        result.done = table.save();
+        return result.done;
+    });
     progress.hideProgress();
     if (!result.done) {
         result.exported = 0;

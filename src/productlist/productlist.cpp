@@ -4,6 +4,7 @@
 #include "common/interaction.h"
 #include "startup/optionlists.h"
 #include "startup/session.h"
+#include "storage/productsearch.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 
@@ -45,13 +46,14 @@ QString ProductList::picturePath(const Dict& record) const {
 
 GridPage ProductList::loadPage() const {
     GridPage page;
-    const int products = int(countProducts(session_.prodConn, session_.whereSql));
+    ProductPage found = readProductPage(session_.prodConn, session_.whereSql, session_.curPage, productsPerPage);
+    const int products = int(found.products);
+    RecordSet& rs = found.rows;
     page.pages = PageState{session_.curPage, pageCount(products), products};
     if (products == 0) return page;
 
     const QStringList columns = columnIds();
     const GridCaches lookups = caches();
-    RecordSet rs = productPage(session_.prodConn, session_.whereSql, session_.curPage, productsPerPage);
     for (; !rs.atEnd() && page.rows.size() < productsPerPage; rs.next()) {
         GridRow row;
         row.record = readRecord(rs);
@@ -65,14 +67,14 @@ GridPage ProductList::loadPage() const {
 }
 
 bool ProductList::isTicked(qint64 id) const {
-    return session_.selIdDic.contains(QString::number(id));
+    return session_.selIdDic.contains(id);
 }
 
 void ProductList::setTicked(qint64 id, bool ticked) {
     if (ticked)
-        session_.selIdDic.set(QString::number(id), u"1"_s);
+        session_.selIdDic.tick(id);
     else
-        session_.selIdDic.remove(QString::number(id));
+        session_.selIdDic.untick(id);
 }
 
 int ProductList::tickedCount() const {
@@ -80,9 +82,7 @@ int ProductList::tickedCount() const {
 }
 
 void ProductList::selectAll() {
-    session_.selIdDic.clear();
-    for (qint64 id : productIds(session_.prodConn, session_.whereSql))
-        session_.selIdDic.set(QString::number(id), u"1"_s);
+    session_.selIdDic.tickAll(productIds(session_.prodConn, session_.whereSql));
 }
 
 void ProductList::clearSelection() {
@@ -100,9 +100,7 @@ bool ProductList::deleteTicked() {
     if (ui.question(u"确定要删除所选的"_s + countText + u"个产品吗？"_s, Interaction::Buttons::OkCancel) !=
         Interaction::Answer::Ok)
         return false;
-    QList<qint64> ids;
-    for (const QString& key : session_.selIdDic.keys())
-        ids.append(key.toLongLong());
+    const QList<qint64> ids = session_.selIdDic.ids();
     // A failed statement deleted nothing; it is not reported as a success.
     if (!deleteProducts(session_.prodConn, ids)) return false;
     ui.message(u"成功删除"_s + countText + u"个产品"_s);

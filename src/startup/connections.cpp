@@ -3,6 +3,7 @@
 #include "startup/accountselection.h"
 #include "startup/session.h"
 #include "storage/files.h"
+#include "storage/productindexes.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ bool openAccountConnections(Session& session) {
     const bool prod = openDatabase(session.prodConn,
                                    accountFile(session, session.curAccount, QStringLiteral("product.jpg")),
                                    session.dbPassword());
+    if (prod) prepareProductFile(session.prodConn);
     const bool pic =
         openDatabase(session.picConn, accountFile(session, session.curAccount, QStringLiteral("pic.jpg")),
                      session.dbPassword());

@@ -5,6 +5,7 @@
 #include "startup/command.h"
 #include "startup/configuration.h"
 #include "startup/settings.h"
+#include "startup/tickedproducts.h"
 #include "storage/database.h"
 #include "storage/productfilter.h"
 
@@ -70,7 +71,7 @@ public:
     // Product grid state.
     ProductFilter whereSql;
     int curPage = 1;
-    Dict selIdDic;
+    TickedProducts selIdDic;
 
     // The one busy guard of every command.
     CommandRunner commands;

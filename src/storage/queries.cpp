@@ -1,5 +1,7 @@
 #include "storage/queries.h"
 
+#include "storage/productsearch.h"
+
 #include <QtNumeric>
 
 #include <algorithm>
@@ -48,12 +50,34 @@ RecordSet selectByIds(Database& db, const QString& head, const QString& tail, co
     return rs;
 }
 
+// The index a search is read from; empty: the engine's choice. A title
+// fragment may match anywhere in the title, so no index can seek it; the
+// title index holds the title and every drop-down's column, so scanning it
+// reads a small part of what scanning the rows (descriptions included)
+// would, and it answers any combination of drop-downs. A single drop-down is
+// sought in its own index.
+QString searchIndex(const ProductFilter& filter) {
+    return scansTitleIndex(filter) ? QStringLiteral(" indexed by prod_title") : QString();
+}
+
+// Runs "<head><index><tail>"; a file without the index (one that could not
+// be given it) runs the statement without it.
+RecordSet queryWithIndex(Database& db, const QString& head, const QString& index, const QString& tail,
+                         const QVariantList& params) {
+    if (!index.isEmpty()) {
+        RecordSet rs = db.query(head + index + tail, params);
+        if (rs.isValid()) return rs;
+    }
+    return db.query(head + tail, params);
+}
+
 } // namespace
 
 qint64 countProducts(Database& db, const ProductFilter& filter) {
     QVariantList params;
     const QString where = filter.whereClause(params);
-    RecordSet rs = db.query(QStringLiteral("select count(*) as n from prod") + where, params);
+    RecordSet rs =
+        queryWithIndex(db, QStringLiteral("select count(*) as n from prod"), searchIndex(filter), where, params);
     return rs.number(QStringLiteral("n"));
 }
 
@@ -73,8 +97,9 @@ RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, in
                             QStringLiteral(" order by id desc limit ? offset ?) order by id desc"),
                         params);
     };
-    if (where.isEmpty()) {
-        RecordSet rs = pageQuery(QStringLiteral(" indexed by prod_id"));
+    const QString index = where.isEmpty() ? QStringLiteral(" indexed by prod_id") : searchIndex(filter);
+    if (!index.isEmpty()) {
+        RecordSet rs = pageQuery(index + where);
         if (rs.isValid()) return rs;
         // A file made before the index existed still lists its products.
     }
@@ -84,8 +109,8 @@ RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, in
 QList<qint64> productIds(Database& db, const ProductFilter& filter) {
     QVariantList params;
     const QString where = filter.whereClause(params);
-    RecordSet rs =
-        db.query(QStringLiteral("select id from prod") + where + QStringLiteral(" order by id desc"), params);
+    RecordSet rs = queryWithIndex(db, QStringLiteral("select id from prod"), searchIndex(filter),
+                                  where + QStringLiteral(" order by id desc"), params);
     QList<qint64> ids;
     ids.reserve(rs.count());
     for (; !rs.atEnd(); rs.next())

@@ -1,6 +1,7 @@
 #include "batch/batchedit.h"
 #include "productlist/gridfixture.h"
 #include "startup/command.h"
+#include "storage/productslices.h"
 #include "storage/queries.h"
 #include "support/scriptedinteraction.h"
 
@@ -235,6 +236,37 @@ private Q_SLOTS:
         QCOMPARE(product(ids[0]).text(u"name1"_s), u"New shoe 1"_s);
     }
 
+    // More ticked products than are read at a time: each is edited once, and
+    // an unreadable one in a later slice is still left alone and counted.
+    void manyProductsAcrossSlices() {
+        fx->session.prodConn.beginTransaction();
+        QList<qint64> ids = fx->addProducts(u"many"_s, int(productsPerSlice) * 2 + 45,
+                                            Dict{{u"price"_s, twoOptions}, {u"uploadstatus"_s, u"2"_s}});
+        const qint64 broken = fx->addProducts(u"broken"_s, 1, Dict{{u"price"_s, u"{\"red\":["_s}})[0];
+        fx->session.prodConn.commit();
+        ids.append(broken);
+        std::reverse(ids.begin(), ids.end());
+        BatchEdit edit;
+        edit.fieldId = u"pri"_s;
+        edit.number = NumberEdit{u"+"_s, 1.f, 0.f};
+        const BatchResult result = apply(edit, ids);
+        QVERIFY(result.applied);
+        QCOMPARE(result.changed, int(ids.size()) - 1);
+        QCOMPARE(result.unreadable, 1);
+        QCOMPARE(uploaded, ids);
+        const QString edited = product(ids.last()).text(u"price"_s);
+        QVERIFY(edited != twoOptions);
+        for (qint64 id : ids) {
+            const Dict row = product(id);
+            if (id == broken) {
+                QCOMPARE(row.text(u"price"_s), u"{\"red\":["_s);
+            } else {
+                QCOMPARE(row.text(u"price"_s), edited);
+                QCOMPARE(row.text(u"uploadstatus"_s), u"1"_s);
+            }
+        }
+    }
+
     void picturesDoNothing() {
         const qint64 id = fx->addProducts(u"pic"_s, 1, Dict{{u"uploadstatus"_s, u"0"_s}})[0];
         BatchEdit edit;
@@ -268,7 +300,9 @@ private Q_SLOTS:
     }
 
     void tickedIds() {
-        const Dict ticked{{u"7"_s, u"1"_s}, {u"3"_s, u"1"_s}, {u"x"_s, u"1"_s}};
+        TickedProducts ticked;
+        for (const QString& key : {u"7"_s, u"3"_s, u"x"_s})
+            ticked.set(key, u"1"_s);
         QCOMPARE(tickedProducts(ticked), (QList<qint64>{7, 3}));
     }
 };

@@ -410,6 +410,52 @@ private Q_SLOTS:
         QCOMPARE(read.value(u"k50"_s), Value(50));
     }
 
+    // Removing keys one at a time from an indexed dictionary (unticking
+    // products after select all) keeps every other key found, in its order.
+    void largeDictRemoval_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("step"); // every step-th key is removed
+        QTest::addColumn<bool>("fromTheEnd");
+        QTest::newRow("every key, first to last") << 3000 << 1 << false;
+        QTest::newRow("every key, last to first") << 3000 << 1 << true;
+        QTest::newRow("every seventh key") << 5000 << 7 << false;
+        QTest::newRow("every second key from the end") << 5000 << 2 << true;
+        QTest::newRow("down to a small dictionary") << 20 << 1 << false;
+    }
+    void largeDictRemoval() {
+        QFETCH(int, size);
+        QFETCH(int, step);
+        QFETCH(bool, fromTheEnd);
+        Dict dict;
+        for (int i = 0; i < size; ++i)
+            dict.set(u"id"_s + QString::number(i), i);
+        QVERIFY(dict.contains(u"id0"_s)); // builds the index
+        std::vector<QString> kept;
+        for (int n = 0; n < size; ++n) {
+            const int i = fromTheEnd ? size - 1 - n : n;
+            const QString key = u"id"_s + QString::number(i);
+            if (i % step != 0) continue;
+            dict.remove(key);
+            QVERIFY(!dict.contains(key));
+            // A neighbour still left is still found at its value.
+            const int neighbour = fromTheEnd ? i - 1 : i + 1;
+            if (neighbour >= 0 && neighbour < size && neighbour % step != 0)
+                QCOMPARE(dict.value(u"id"_s + QString::number(neighbour)), Value(neighbour));
+        }
+        for (int i = 0; i < size; ++i) {
+            if (i % step != 0) kept.push_back(u"id"_s + QString::number(i));
+        }
+        QCOMPARE(dict.keys(), kept);
+        for (qsizetype p = 0; p < qsizetype(kept.size()); ++p)
+            QCOMPARE(dict.value(kept[size_t(p)]), dict.valueAt(p));
+        // Keys added after the removals are found too, and removed ones come back at the end.
+        dict.set(u"id0"_s, -1);
+        dict.set(u"new"_s, -2);
+        QCOMPARE(dict.value(u"id0"_s), Value(-1));
+        QCOMPARE(dict.value(u"new"_s), Value(-2));
+        QCOMPARE(dict.keyAt(dict.count() - 1), u"new"_s);
+    }
+
     void list() {
         List list{1, u"a"_s};
         QCOMPARE(list.at(1), Value(1));

@@ -5,6 +5,7 @@
 #include "storage/csvtable.h"
 #include "productlist/productexport.h"
 #include "startup/command.h"
+#include "storage/productslices.h"
 #include "storage/queries.h"
 
 #include <QDir>
@@ -165,6 +166,32 @@ private Q_SLOTS:
         QVERIFY(table.open(exportFolder(), u"product.csv"_s));
         const ExportKeys keys = fx->session.settings.exportKeys();
         QCOMPARE(readRecord(table, &keys).text(u"id"_s), QString::number(sampleIds.at(4)));
+    }
+
+    // More ticked products than are read at a time: every one is written
+    // once, newest first, whatever order they were ticked in.
+    void manyProductsAcrossSlices() {
+        fx->session.prodConn.beginTransaction();
+        QList<qint64> ids = fx->addProducts(u"many"_s, int(productsPerSlice) * 2 + 45);
+        fx->session.prodConn.commit();
+        ids += sampleIds;
+        std::reverse(ids.begin(), ids.end());
+        tick(ids);
+        fx->ui.fileAnswers.enqueue(exportFolder());
+        const ExportResult result = runExport();
+        QVERIFY(result.done);
+        QCOMPARE(result.exported, int(ids.size()));
+        QCOMPARE(fx->ui.shown, QStringList{u"成功导出"_s + QString::number(ids.size()) + u"个产品"_s});
+        QCOMPARE(progress.current, int(ids.size()));
+
+        CsvTable table;
+        QVERIFY(table.open(exportFolder(), u"product.csv"_s));
+        const ExportKeys keys = fx->session.settings.exportKeys();
+        QList<qint64> written;
+        for (; !table.atEnd(); table.next())
+            written.append(readRecord(table, &keys).text(u"id"_s).toLongLong());
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        QCOMPARE(written, ids);
     }
 
     // Values leave in a form that does not depend on the account's ids.
