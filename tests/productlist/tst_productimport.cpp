@@ -6,6 +6,7 @@
 #include "startup/command.h"
 #include "storage/csv.h"
 #include "storage/csvtable.h"
+#include "storage/files.h"
 #include "storage/queries.h"
 
 #include <QDir>
@@ -174,6 +175,41 @@ private Q_SLOTS:
         QVERIFY(collected.text(u"des"_s).contains(u"DESC0001.jpg"_s));
         QCOMPARE(readBytes(fx->session.path(u"image/other/DESC0001.jpg"_s)),
                  readBytes(fx->session.path(u"image/test/DESC0001.jpg"_s)));
+    }
+
+    // Each committed group of rows is told with the rows handled so far, and
+    // at that moment another connection to the file sees them all saved.
+    void committedGroupsAreTold_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("told");
+        QTest::newRow("one row") << 1 << QList<int>{1};
+        QTest::newRow("one full group") << 200 << QList<int>{200};
+        QTest::newRow("two groups and a rest") << 450 << QList<int>{200, 400, 450};
+    }
+    void committedGroupsAreTold() {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, told);
+        switchToNewAccount(u"other"_s);
+        QList<Dict> fileRows;
+        for (int i = 1; i <= rows; ++i)
+            fileRows.append(Dict{{u"name1"_s, QString(u"Committed row "_s + QString::number(i))}});
+        const QString path = writeFile(fx->dir.path() + u"/in"_s, fileRows, keys);
+
+        Database reader;
+        QVERIFY(openDatabase(reader, fx->session.prodConn.path(), fx->session.dbPassword()));
+        QList<int> done;
+        QList<qint64> seen;
+        QList<int> totals;
+        CommandContext cx = context();
+        const ImportResult result = importProductsFrom(cx, path, [&](int rowsDone, int rowsTotal) {
+            done.append(rowsDone);
+            totals.append(rowsTotal);
+            seen.append(countProducts(reader, ProductFilter()));
+        });
+        QCOMPARE(result.imported, rows);
+        QCOMPARE(done, told);
+        QCOMPARE(totals, QList<int>(told.size(), rows));
+        QCOMPARE(seen, QList<qint64>(told.cbegin(), told.cend()));
     }
 
     void intoTheSameAccountUpdatesInPlace() {
