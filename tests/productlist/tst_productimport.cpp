@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace velmora;
 using namespace velmora::test;
 using namespace Qt::StringLiterals;
@@ -218,6 +220,29 @@ private Q_SLOTS:
         QCOMPARE(fx->ui.shown.last(), u"成功导入6个产品"_s);
         QCOMPARE(result.imported, 6);
         QCOMPARE(productIds(fx->session.prodConn, ProductFilter()), sourceIds);
+    }
+
+    // Rows of this account whose products are gone (a copy of the program
+    // folder without them, an import interrupted and run again) come back
+    // under their own ids, newest first as exported: none is taken for
+    // another row's product and written over.
+    void missingOwnProductsComeBackUnderTheirIds() {
+        const QString site = fx->session.settingsDoc.text(u"id"_s);
+        QVERIFY(!site.isEmpty());
+        const qint64 newest = *std::max_element(sourceIds.cbegin(), sourceIds.cend());
+        QList<Dict> rows;
+        for (qint64 id : {newest + 2, newest + 1})
+            rows.append(Dict{{u"name1"_s, QString(u"Returning product "_s + QString::number(id))},
+                             {u"id"_s, QString::number(id)},
+                             {u"site"_s, site},
+                             {u"accname"_s, fx->session.curAccount}});
+        const ImportResult result = importFile(writeFile(fx->dir.path() + u"/in"_s, rows, keys));
+        QCOMPARE(result.imported, 2);
+        for (qint64 id : {newest + 1, newest + 2}) {
+            RecordSet rs = productById(fx->session.prodConn, id);
+            QCOMPARE(readRecord(rs).text(u"name1"_s), u"Returning product "_s + QString::number(id));
+        }
+        QCOMPARE(productIds(fx->session.prodConn, ProductFilter()).size(), sourceIds.size() + 2);
     }
 
     // Exported by this program but from another account: added beside the originals.
