@@ -56,7 +56,13 @@ protected:
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QStringList args = parser.positionalArguments();
         if (args.size() != 1) return usageError(cx, QStringLiteral("give the product.csv to import"));
-        const ImportResult result = importProductsFrom(command, args.first());
+        // Each committed group is told at once, so that what an interrupted
+        // import saved is known.
+        const ImportResult result =
+            importProductsFrom(command, args.first(), [&cx](int rowsDone, int rowsTotal) {
+                cx.out << "committed " << rowsDone << " of " << rowsTotal << " rows\n";
+                cx.out.flush();
+            });
         return result.done && result.imported > 0 ? Done : Failed;
     }
 };

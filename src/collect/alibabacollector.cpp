@@ -66,7 +66,7 @@ QString AlibabaCollector::pattern(const QString& key) const {
 
 QString AlibabaCollector::fetch(const QString& url) const {
     if (url.isEmpty()) return QString();
-    return httpGet(context_.session.network, url, QString(), false);
+    return readPage(url, [&] { return httpGet(context_.session.network, url, QString(), false); });
 }
 
 QString AlibabaCollector::absolute(const QString& address, const QString& pageUrl) const {

@@ -91,6 +91,10 @@ QString DhgateCollector::pattern(const QString& key) const {
     return sitePattern(siteRecord_, siteKey_, key);
 }
 
+QString DhgateCollector::fetch(const QString& address) const {
+    return readPage(address, [&] { return fetchPage(context_.session.network, address); });
+}
+
 QList<Dict> DhgateCollector::getUrls(const QString& urls) {
     const QString productPage = pattern(QStringLiteral("b"));
     return readUrlLines(context_, urls, pattern(QStringLiteral("a")),
@@ -110,7 +114,7 @@ void DhgateCollector::readListPages(const QString& firstPage, QList<Dict>& items
     QString address = firstPage;
     while (!address.isEmpty() && !visited.contains(address)) {
         visited.insert(address);
-        const QString html = fetchPage(context_.session.network, address);
+        const QString html = fetch(address);
         if (!productLinks.isEmpty() && regexTest(html, productLinks)) {
             // A Tradetang list row holds up to three products, one per group.
             const int groups = tradetang_ ? 3 : 1;
@@ -135,7 +139,7 @@ void DhgateCollector::readListPages(const QString& firstPage, QList<Dict>& items
 
 void DhgateCollector::getProduct(Dict& item) {
     const QString url = item.text(QStringLiteral("url"));
-    const QString page = fetchPage(context_.session.network, url);
+    const QString page = fetch(url);
     // A page that could not be read, or the site's block page in its place,
     // gives no product rather than one made of that page's text.
     if (trimBlanks(page).isEmpty()) return;
@@ -180,7 +184,7 @@ QString DhgateCollector::readDescription(const QString& page, const QString& pag
     const QString found = trimBlanks(regexGroup(page, p, 1));
     if (!tradetang_ || found.isEmpty()) return found;
     // Tradetang writes the description as a script: var content="…";
-    QString script = fetchPage(context_.session.network, resolved(pageUrl, htmlDecode(found)));
+    QString script = fetch(resolved(pageUrl, htmlDecode(found)));
     script.remove(QStringLiteral("var content=\""));
     script.remove(QStringLiteral("\";"));
     script.replace(QStringLiteral("\\\""), QStringLiteral("\""));

@@ -18,6 +18,7 @@ public:
 
 private:
     QString pattern(const QString& key) const;
+    QString fetch(const QString& address) const;
     void readListPages(const QString& firstPage, QList<Dict>& items);
     QString readPictures(const QString& page, const QString& pageUrl) const;
     QString readDescription(const QString& page, const QString& pageUrl) const;

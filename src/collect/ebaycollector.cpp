@@ -53,6 +53,10 @@ QString EbayCollector::pattern(const QString& key) const {
     return sitePattern(siteRecord_, siteKey, key);
 }
 
+QString EbayCollector::fetch(const QString& address) const {
+    return readPage(address, [&] { return fetchPage(context_.session.network, address); });
+}
+
 bool EbayCollector::isStorePage(const QString& address) const {
     // The stores site is a host of its own ("stores.ebay.com"); an installation
     // may point the setting elsewhere, so its address counts as well.
@@ -82,7 +86,7 @@ void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items
         const bool store = isStorePage(address);
         const QString productLink = pattern(store ? QStringLiteral("d2") : QStringLiteral("d"));
         const QString nextLink = pattern(store ? QStringLiteral("e2") : QStringLiteral("e"));
-        const QString html = fetchPage(context_.session.network, address);
+        const QString html = fetch(address);
         if (!productLink.isEmpty()) {
             for (const QStringList& match : regexMatches(html, productLink, true)) {
                 if (!match.value(0).isEmpty())
@@ -96,7 +100,7 @@ void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items
 }
 
 void EbayCollector::getProduct(Dict& item) {
-    const QString page = fetchPage(context_.session.network, item.text(QStringLiteral("url")));
+    const QString page = fetch(item.text(QStringLiteral("url")));
     // A page that could not be read gives no product rather than an empty one.
     if (trimBlanks(page).isEmpty()) return;
 

@@ -19,6 +19,7 @@ public:
 
 private:
     QString pattern(const QString& key) const;
+    QString fetch(const QString& address) const;
     bool isStorePage(const QString& address) const;
     void readResultPages(const QString& firstPage, QList<Dict>& items);
     QString readPictures(const QString& page) const;

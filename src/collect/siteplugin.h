@@ -16,6 +16,9 @@ struct CommandContext;
 // the stored file name, or empty when the picture was refused.
 using PictureFetcher = std::function<QString(const QString& address)>;
 
+// Gives the text of a marketplace page, decoded; empty when it cannot be had.
+using PageSource = std::function<QString(const QString& address)>;
+
 // A marketplace reader. The run creates one from the site key and calls the
 // two operations by name; everything site-specific comes from the site's
 // record in the sites document.
@@ -28,6 +31,20 @@ public:
     virtual QList<Dict> getUrls(const QString& urls) = 0;
     // Fills the item in place with the keys of the site's collect field list.
     virtual void getProduct(Dict& item) = 0;
+
+    // Pages come from the source instead of the network: pages the caller
+    // already holds, read without any connection.
+    void setPageSource(PageSource source) { pageSource_ = std::move(source); }
+
+protected:
+    // The page from the source when one is set, else from fromNetwork.
+    template <typename NetworkRead>
+    QString readPage(const QString& address, NetworkRead fromNetwork) const {
+        return pageSource_ ? pageSource_(address) : fromNetwork();
+    }
+
+private:
+    PageSource pageSource_;
 };
 
 // Null for a site key without a plug-in.

@@ -53,6 +53,10 @@ QString TaobaoCollector::pattern(const QString& key) const {
     return text;
 }
 
+QString TaobaoCollector::fetch(const QString& address, const QString& charset) const {
+    return readPage(address, [&] { return fetchPage(context_.session.network, address, charset); });
+}
+
 QList<Dict> TaobaoCollector::getUrls(const QString& urls) {
     const QString productPage = pattern(QStringLiteral("b"));
     return readUrlLines(context_, urls, pattern(QStringLiteral("a")),
@@ -76,7 +80,7 @@ void TaobaoCollector::readListPages(const QString& firstPage, QList<Dict>& items
                          QStringLiteral("#.*?$"), QString());
         if (visited.contains(address)) break;
         visited.insert(address);
-        const QString html = fetchPage(context_.session.network, address, pageCharset);
+        const QString html = fetch(address, pageCharset);
         if (!productLink.isEmpty()) {
             for (const QStringList& match : regexMatches(html, productLink, true)) {
                 if (!match.value(0).isEmpty())
@@ -96,7 +100,7 @@ void TaobaoCollector::getProduct(Dict& item) {
 
 void TaobaoCollector::readProduct(Dict& item) {
     const QString url = item.text(QStringLiteral("url"));
-    const QString page = fetchPage(context_.session.network, url, pageCharset);
+    const QString page = fetch(url, pageCharset);
     // A page that could not be read, or a block or captcha page in its place,
     // gives no product rather than one made of that page's text.
     if (trimBlanks(page).isEmpty()) return;
@@ -152,7 +156,7 @@ QString TaobaoCollector::readDescription(const QString& page, const QString& pag
     const QString address = trimBlanks(regexGroup(page, p, 1));
     if (address.isEmpty()) return QString();
     QString script =
-        fetchPage(context_.session.network, absolute(htmlDecode(address), pageUrl), QStringLiteral("gbk"));
+        fetch(absolute(htmlDecode(address), pageUrl), QStringLiteral("gbk"));
     script.remove(QStringLiteral("var desc='"));
     script.remove(QStringLiteral("';"));
     script.remove(u'\\');

@@ -26,6 +26,7 @@ public:
     static constexpr auto pictureSuffix = QLatin1StringView("_310x310.jpg");
 
 private:
+    QString fetch(const QString& address, const QString& charset) const;
     void readListPages(const QString& firstPage, QList<Dict>& items);
     QString absolute(const QString& address, const QString& pageUrl) const;
     QString readPictures(const QString& page, const QString& pageUrl) const;

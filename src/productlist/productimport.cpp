@@ -110,7 +110,7 @@ ImportResult importProducts(CommandContext& cx) {
     return importProductsFrom(cx, path);
 }
 
-ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath) {
+ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, const ImportCommitted& committed) {
     Session& session = cx.session;
     ImportResult result;
     cx.progress.showProgress(QStringLiteral("正在导入产品数据，请稍候…"), 1, 0);
@@ -142,6 +142,13 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath) {
     // make a large file wait on the disk for every product.
     constexpr int rowsPerCommit = 200;
     int uncommitted = 0;
+    int rowsDone = 0;
+    const auto commit = [&] {
+        const bool ok = session.prodConn.commit();
+        rowsDone += uncommitted;
+        uncommitted = 0;
+        if (ok && committed) committed(rowsDone, int(table.count()));
+    };
     for (; !table.atEnd(); table.next()) {
         if (uncommitted == 0) session.prodConn.beginTransaction();
         try {
@@ -163,13 +170,10 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath) {
         } catch (const std::exception&) {
             ++result.skipped;
         }
-        if (++uncommitted == rowsPerCommit) {
-            session.prodConn.commit();
-            uncommitted = 0;
-        }
+        if (++uncommitted == rowsPerCommit) commit();
         cx.progress.stepProgress(0.01);
     }
-    if (uncommitted > 0) session.prodConn.commit();
+    if (uncommitted > 0) commit();
 
     cx.progress.hideProgress();
     result.done = true;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 struct CommandContext;
@@ -20,8 +22,13 @@ struct ImportResult {
 // and this account replaces the product it came from; others are added.
 ImportResult importProducts(CommandContext& cx);
 
+// Told after each group of rows is committed: the rows of the file handled
+// so far (saved or skipped for good) and the rows there are.
+using ImportCommitted = std::function<void(int rowsDone, int rowsTotal)>;
+
 // The same for a given file (the command line). Its folder is the import
 // folder; the pictures are read from its "image" subfolder.
-ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath);
+ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath,
+                                const ImportCommitted& committed = {});
 
 } // namespace velmora

@@ -111,6 +111,9 @@ QString field(const QString& value) {
 }
 
 QString line(const QStringList& fields) {
+    // A row of one empty field written bare would be a blank line, which is
+    // no row when read back.
+    if (fields.size() == 1 && fields.constFirst().isEmpty()) return QStringLiteral("\"\"\r\n");
     QString text;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0) text += u',';

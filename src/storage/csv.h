@@ -54,7 +54,8 @@ QList<Row> parse(QStringView text, Limits limits = {});
 // A field as written: in quotes (inner quotes doubled) when it holds a
 // comma, a quote or a line break, or starts or ends with a blank.
 QString field(const QString& value);
-// One row: the fields joined by commas, ending in CR LF.
+// One row: the fields joined by commas, ending in CR LF. A row of one empty
+// field is written as a quoted empty field, so that it reads back as a row.
 QString line(const QStringList& fields);
 
 // The text of a file in the files' charset; empty when the file is missing,

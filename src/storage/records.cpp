@@ -44,6 +44,10 @@ qint64 saveProduct(Database& db, const QString& id, const Dict& record, bool upd
     RecordRow row = (found && update) ? RecordRow(db, QStringLiteral("prod"), rowId)
                                       : RecordRow(db, QStringLiteral("prod"));
     if (row.isNew()) {
+        // A new row under the id it names: a row with an id is a product
+        // this account had, and another row of the same file (or the same
+        // file imported again after an interruption) may name that id.
+        if (update && rowId > 0) row.set(QStringLiteral("id"), QString::number(rowId));
         row.set(QStringLiteral("checkstatus"), QStringLiteral("0"));
         row.set(QStringLiteral("pid"), QString());
     }

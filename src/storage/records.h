@@ -34,6 +34,8 @@ bool writeRecord(RecordTarget& row, const Dict& record, const ExportKeys* scramb
 
 // Stores a collected or imported product in an account's product table.
 // With the update flag and an id of an existing row that row is changed;
+// with the flag and an id no row has, the product is added back under that
+// id, so that no later row naming that id takes another product for it;
 // otherwise a new row is added ("not known to the back office"). Every saved
 // product is marked "not uploaded". A record without a title is not saved.
 // Returns the id of the saved row, or 0 when nothing was saved.

@@ -122,7 +122,7 @@ private Q_SLOTS:
         const Run imported =
             runWith({u"--home"_s, home_.path(), u"import"_s, target.filePath(u"product.csv"_s)});
         QCOMPARE(imported.code, 0);
-        QVERIFY2(imported.out.startsWith(u"成功导入5个产品"_s), qPrintable(imported.out));
+        QVERIFY2(imported.out.startsWith(u"committed 5 of 5 rows\n成功导入5个产品"_s), qPrintable(imported.out));
         // Exported from this account: updated in place, no duplicates.
         const Run listed = runWith({u"--home"_s, home_.path(), u"products"_s, u"test"_s});
         QVERIFY(listed.out.startsWith(u"account test: 5 products"_s));

@@ -7,10 +7,13 @@
 #include "startup/command.h"
 #include "storage/csv.h"
 #include "storage/csvtable.h"
+#include "storage/files.h"
 #include "storage/queries.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -181,6 +184,41 @@ private Q_SLOTS:
                  readBytes(fx->session.path(u"image/test/DESC0001.jpg"_s)));
     }
 
+    // Each committed group of rows is told with the rows handled so far, and
+    // at that moment another connection to the file sees them all saved.
+    void committedGroupsAreTold_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("told");
+        QTest::newRow("one row") << 1 << QList<int>{1};
+        QTest::newRow("one full group") << 200 << QList<int>{200};
+        QTest::newRow("two groups and a rest") << 450 << QList<int>{200, 400, 450};
+    }
+    void committedGroupsAreTold() {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, told);
+        switchToNewAccount(u"other"_s);
+        QList<Dict> fileRows;
+        for (int i = 1; i <= rows; ++i)
+            fileRows.append(Dict{{u"name1"_s, QString(u"Committed row "_s + QString::number(i))}});
+        const QString path = writeFile(fx->dir.path() + u"/in"_s, fileRows, keys);
+
+        Database reader;
+        QVERIFY(openDatabase(reader, fx->session.prodConn.path(), fx->session.dbPassword()));
+        QList<int> done;
+        QList<qint64> seen;
+        QList<int> totals;
+        CommandContext cx = context();
+        const ImportResult result = importProductsFrom(cx, path, [&](int rowsDone, int rowsTotal) {
+            done.append(rowsDone);
+            totals.append(rowsTotal);
+            seen.append(countProducts(reader, ProductFilter()));
+        });
+        QCOMPARE(result.imported, rows);
+        QCOMPARE(done, told);
+        QCOMPARE(totals, QList<int>(told.size(), rows));
+        QCOMPARE(seen, QList<qint64>(told.cbegin(), told.cend()));
+    }
+
     void intoTheSameAccountUpdatesInPlace() {
         exportAll();
         const ImportResult result = importFile(exportedFile());
@@ -226,6 +264,29 @@ private Q_SLOTS:
         QCOMPARE(copy.text(u"attr"_s), source.text(u"attr"_s));
         QCOMPARE(copy.text(u"custom"_s), source.text(u"custom"_s));
         QCOMPARE(cellText(u"attr"_s, copy, gridCaches()), sourceCell);
+    }
+
+    // Rows of this account whose products are gone (a copy of the program
+    // folder without them, an import interrupted and run again) come back
+    // under their own ids, newest first as exported: none is taken for
+    // another row's product and written over.
+    void missingOwnProductsComeBackUnderTheirIds() {
+        const QString site = fx->session.settingsDoc.text(u"id"_s);
+        QVERIFY(!site.isEmpty());
+        const qint64 newest = *std::max_element(sourceIds.cbegin(), sourceIds.cend());
+        QList<Dict> rows;
+        for (qint64 id : {newest + 2, newest + 1})
+            rows.append(Dict{{u"name1"_s, QString(u"Returning product "_s + QString::number(id))},
+                             {u"id"_s, QString::number(id)},
+                             {u"site"_s, site},
+                             {u"accname"_s, fx->session.curAccount}});
+        const ImportResult result = importFile(writeFile(fx->dir.path() + u"/in"_s, rows, keys));
+        QCOMPARE(result.imported, 2);
+        for (qint64 id : {newest + 1, newest + 2}) {
+            RecordSet rs = productById(fx->session.prodConn, id);
+            QCOMPARE(readRecord(rs).text(u"name1"_s), u"Returning product "_s + QString::number(id));
+        }
+        QCOMPARE(productIds(fx->session.prodConn, ProductFilter()).size(), sourceIds.size() + 2);
     }
 
     // Exported by this program but from another account: added beside the originals.

@@ -71,9 +71,7 @@ private Q_SLOTS:
     void roundTrip() {
         QFETCH(QStringList, fields);
         const QString text = csv::line(fields) + csv::line({u"next"_s});
-        const QList<csv::Row> rows = csv::parse(text);
-        QCOMPARE(rows.size(), fields == QStringList{u""_s} ? 1 : 2); // an empty line is no row
-        if (fields != QStringList{u""_s}) QCOMPARE(rows.first().fields, fields);
+        QCOMPARE(fieldsOf(csv::parse(text)), (QList<QStringList>{fields, {u"next"_s}}));
     }
 
     // Random rows of the characters that matter survive writing and reading.

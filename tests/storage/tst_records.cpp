@@ -83,18 +83,23 @@ private Q_SLOTS:
                  update ? QStringLiteral("New title") : QStringLiteral("Old title"));
     }
 
+    // A missing row named by its id is added back under that id; without a
+    // usable id the row gets a new one.
     void saveProductWithoutRow_data() {
         QTest::addColumn<QString>("id");
-        QTest::newRow("empty id") << QString();
-        QTest::newRow("not a number") << QStringLiteral("abc");
-        QTest::newRow("missing row") << QStringLiteral("99999");
+        QTest::addColumn<qint64>("savedId"); // 0: any new id
+        QTest::newRow("empty id") << QString() << qint64(0);
+        QTest::newRow("not a number") << QStringLiteral("abc") << qint64(0);
+        QTest::newRow("missing row") << QStringLiteral("99999") << qint64(99999);
     }
     void saveProductWithoutRow() {
         QFETCH(QString, id);
+        QFETCH(qint64, savedId);
         const qint64 before = productCount();
         const qint64 saved =
             saveProduct(session_->prodConn, id, Dict{{QStringLiteral("name1"), QStringLiteral("A")}}, true);
         QVERIFY(saved > 0);
+        if (savedId > 0) QCOMPARE(saved, savedId);
         QCOMPARE(productCount(), before + 1);
         QCOMPARE(product(saved).text(QStringLiteral("checkstatus")), QStringLiteral("0"));
     }

@@ -1,0 +1,250 @@
+// velmora-cli collect and import killed (SIGKILL) at random moments, again
+// and again: after every kill each database file of the account opens,
+// passes the engine's full integrity check and holds every product the
+// program said it had saved; the command run again then completes.
+//
+// The moments come from a seeded generator; the seed is printed, and
+// VELMORA_CRASH_SEED replays a run.
+
+#include "collect/collectmessages.h"
+#include "sandbox/sandbox.h"
+#include "startup/settings.h"
+#include "storage/database.h"
+#include "storage/files.h"
+#include "storage/queries.h"
+#include "storage/records.h"
+#include "storage/csvtable.h"
+#include "support/clirun.h"
+#include "support/stagecopy.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int killsPerCommand = 12;
+constexpr int earliestKillMs = 50;
+constexpr int importedProducts = 400;
+
+const QStringList databaseFiles{u"data/sys.jpg"_s, u"data/data.jpg"_s, u"data/test/product.jpg"_s,
+                                u"data/test/pic.jpg"_s};
+
+struct ProgramRun {
+    bool killed = false;
+    int exitCode = -1;
+    QString out;
+};
+
+// Runs the staged velmora-cli; with killAfterMs >= 0 it is killed (SIGKILL)
+// then, unless it finished before.
+ProgramRun runProgram(const QStringList& arguments, int killAfterMs = -1) {
+    QProcess process;
+    process.start(qEnvironmentVariable("VELMORA_STAGE") + u"/velmora-cli"_s, arguments);
+    ProgramRun run;
+    if (!process.waitForStarted(10000)) return run;
+    if (killAfterMs >= 0 && !process.waitForFinished(killAfterMs)) {
+        process.kill();
+        run.killed = true;
+    }
+    process.waitForFinished(120000);
+    if (!run.killed && process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    return run;
+}
+
+// The ids of the "saved <id> ..." lines of a collection.
+QList<qint64> savedIds(const QString& out) {
+    QList<qint64> ids;
+    static const QRegularExpression line(u"^saved (\\d+)\\t"_s, QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(out); it.hasNext();)
+        ids.append(it.next().captured(1).toLongLong());
+    return ids;
+}
+
+// The rows an import said it had committed: the last "committed <n> of <m>
+// rows" line; 0 when there is none.
+int committedRows(const QString& out) {
+    static const QRegularExpression line(u"^committed (\\d+) of \\d+ rows$"_s, QRegularExpression::MultilineOption);
+    int rows = 0;
+    for (auto it = line.globalMatch(out); it.hasNext();)
+        rows = it.next().captured(1).toInt();
+    return rows;
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject {
+    Q_OBJECT
+
+private:
+    const QString password_ = Settings().value(Settings::databasePassword);
+    QRandomGenerator random_;
+    QTemporaryDir collectHome_; // the folder whose configuration the sandbox serves
+    std::unique_ptr<sandbox::Sandbox> sandbox_;
+
+    QStringList base(const QString& home) const { return {u"--home"_s, home, u"--account"_s, u"test"_s}; }
+
+    // Every database file opens and is sound; the products are all there.
+    void checkHome(const QString& home, const QSet<qint64>& ids, const QStringList& titles) {
+        for (const QString& file : databaseFiles) {
+            Database db;
+            QVERIFY2(openDatabase(db, home + u'/' + file, password_), qPrintable(file));
+            RecordSet check = db.query(u"pragma integrity_check"_s);
+            QVERIFY2(check.isValid() && check.count() == 1, qPrintable(file + u": "_s + db.lastError()));
+            QCOMPARE(check.text(0), u"ok"_s);
+        }
+        Database prod;
+        QVERIFY(openDatabase(prod, home + u"/data/test/product.jpg"_s, password_));
+        for (qint64 id : ids)
+            QVERIFY2(productById(prod, id).count() == 1, qPrintable(u"product "_s + QString::number(id)));
+        for (const QString& title : titles) {
+            RecordSet found = prod.query(u"select count(*) from prod where name1 = ?"_s, {title});
+            QVERIFY2(found.isValid() && found.value(0).toLongLong() >= 1, qPrintable(title));
+        }
+    }
+
+    int killMoment(qint64 fullMs) {
+        return earliestKillMs + int(random_.bounded(quint32(qMax<qint64>(fullMs - earliestKillMs, 1))));
+    }
+
+    // A product file of importedProducts products exported from a copy of
+    // the program folder; the titles of its rows in file order.
+    void makeImportFile(const QString& folder, QStringList& titles) {
+        QTemporaryDir source;
+        QVERIFY(test::copyProgramFolder(source.path()));
+        {
+            Database prod;
+            QVERIFY(openDatabase(prod, source.path() + u"/data/test/product.jpg"_s, password_));
+            const QList<qint64> samples = productIds(prod, ProductFilter());
+            QVERIFY(!samples.isEmpty());
+            RecordSet first = productById(prod, samples.first());
+            Dict product = readRecord(first);
+            product.remove(u"id"_s);
+            QVERIFY(prod.beginTransaction());
+            for (int i = 1; i <= importedProducts; ++i) {
+                product.set(u"name1"_s, u"Crash-safe import %1"_s.arg(i, 4, 10, QChar(u'0')));
+                QVERIFY(saveProduct(prod, QString(), product, false) > 0);
+            }
+            QVERIFY(prod.commit());
+        }
+        const test::CliRun exported =
+            test::runCliWith(base(source.path()) + QStringList{u"export"_s, folder, u"--all"_s});
+        QCOMPARE(exported.code, 0);
+
+        CsvTable table;
+        QVERIFY(table.open(folder, u"product.csv"_s));
+        const ExportKeys keys = Settings().exportKeys(); // the fields are written scrambled
+        for (; !table.atEnd(); table.next())
+            titles.append(readRecord(table, &keys).text(u"name1"_s));
+        QVERIFY(titles.contains(u"Crash-safe import 0001"_s));
+        QVERIFY(titles.size() > importedProducts);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        bool given = false;
+        const quint32 seed = quint32(qEnvironmentVariableIntValue("VELMORA_CRASH_SEED", &given));
+        const quint32 used = given ? seed : QRandomGenerator::global()->generate();
+        qInfo("kill moments seeded with %u (VELMORA_CRASH_SEED=%u replays them)", used, used);
+        random_.seed(used);
+        QVERIFY(test::copyProgramFolder(collectHome_.path()));
+        sandbox_ = std::make_unique<sandbox::Sandbox>(collectHome_.path());
+        QVERIFY(sandbox_->start());
+        QVERIFY(sandbox_->configureProgramFolder(collectHome_.path()));
+    }
+
+    // A Tmall shop group of three list pages; each product is printed once
+    // saved.
+    void collectKilled() {
+        const QString home = collectHome_.path();
+        const QStringList arguments =
+            base(home) + QStringList{u"collect"_s, u"--site"_s, u"tmall"_s,
+                                            sandbox_->baseUrl(sandbox::Host::Tmall) + u"/category.htm?catId=1"_s};
+        QSet<qint64> saved;
+
+        QElapsedTimer timer;
+        timer.start();
+        const ProgramRun full = runProgram(arguments);
+        const qint64 fullMs = timer.elapsed();
+        QCOMPARE(full.exitCode, 0);
+        QCOMPARE(savedIds(full.out).size(), 9);
+        for (qint64 id : savedIds(full.out)) saved.insert(id);
+
+        int kills = 0;
+        for (int round = 0; round < killsPerCommand; ++round) {
+            const int moment = killMoment(fullMs);
+            const ProgramRun run = runProgram(arguments, moment);
+            kills += run.killed ? 1 : 0;
+            for (qint64 id : savedIds(run.out)) saved.insert(id);
+            checkHome(home, saved, {});
+            if (QTest::currentTestFailed()) {
+                qWarning("failed after a kill at %d ms", moment);
+                return;
+            }
+        }
+        const ProgramRun again = runProgram(arguments);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.endsWith(messages::collectDone + u'\n'));
+        for (qint64 id : savedIds(again.out)) saved.insert(id);
+        checkHome(home, saved, {});
+        qInfo("collect: %d kills (full run %lld ms), %lld products checked, none lost", kills, fullMs,
+              qint64(saved.size()));
+        QVERIFY(kills >= killsPerCommand / 2);
+    }
+
+    // An exported folder of several hundred products; the import commits
+    // them in groups and prints each committed group.
+    void importKilled() {
+        QTemporaryDir exportDir;
+        QStringList titles;
+        makeImportFile(exportDir.path(), titles);
+        if (QTest::currentTestFailed()) return;
+        const QString file = exportDir.path() + u"/product.csv"_s;
+
+        QTemporaryDir home;
+        QVERIFY(test::copyProgramFolder(home.path()));
+        const QStringList arguments = base(home.path()) + QStringList{u"import"_s, file};
+
+        // The time of a whole import, measured on a copy of its own.
+        QTemporaryDir scratch;
+        QVERIFY(test::copyProgramFolder(scratch.path()));
+        QElapsedTimer timer;
+        timer.start();
+        const ProgramRun full = runProgram(base(scratch.path()) + QStringList{u"import"_s, file});
+        const qint64 fullMs = timer.elapsed();
+        QCOMPARE(full.exitCode, 0);
+        QCOMPARE(committedRows(full.out), int(titles.size()));
+
+        int kills = 0;
+        int committed = 0;
+        for (int round = 0; round < killsPerCommand; ++round) {
+            const int moment = killMoment(fullMs);
+            const ProgramRun run = runProgram(arguments, moment);
+            kills += run.killed ? 1 : 0;
+            committed = qMax(committed, committedRows(run.out));
+            checkHome(home.path(), {}, titles.mid(0, committed));
+            if (QTest::currentTestFailed()) {
+                qWarning("failed after a kill at %d ms", moment);
+                return;
+            }
+        }
+        const ProgramRun again = runProgram(arguments);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(committedRows(again.out), int(titles.size()));
+        checkHome(home.path(), {}, titles);
+        qInfo("import: %d kills (full run %lld ms), %lld rows, the most committed before a kill %d, none lost",
+              kills, fullMs, qint64(titles.size()), committed);
+        QVERIFY(kills >= killsPerCommand / 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
