@@ -42,19 +42,30 @@ private:
         return session;
     }
 
+    // A session logging in through its own browser, the user scripted.
+    struct LoginRun {
+        explicit LoginRun(std::unique_ptr<Session> s)
+            : session(std::move(s)), browser(session->network.cookieJar()) {
+            session->browser = &browser;
+        }
+        std::unique_ptr<Session> session;
+        WebBrowser browser;
+        test::ScriptedInteraction interaction;
+        test::RecordingProgress progress;
+        NoGrid grid;
+        CommandContext cx{*session, interaction, progress, grid};
+    };
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(box.start()); }
     void init() { box.signOutEverybody(); }
 
     void logsInThroughTheRealPage() {
-        auto session = newSession();
-        WebBrowser browser(session->network.cookieJar());
-        session->browser = &browser;
-        test::ScriptedInteraction interaction;
-        test::RecordingProgress progress;
-        NoGrid grid;
-        CommandContext cx{*session, interaction, progress, grid};
-        QVERIFY(ensureLogin(cx, LoginWaits{60, 0.05}));
+        LoginRun run(newSession());
+        Session* session = run.session.get();
+        WebBrowser& browser = run.browser;
+        test::ScriptedInteraction& interaction = run.interaction;
+        QVERIFY(ensureLogin(run.cx, LoginWaits{60, 0.05}));
         QVERIFY(interaction.shown.isEmpty());
         QVERIFY(!browser.window()->isVisible());
         QVERIFY(browser.url().contains(QStringLiteral("xman_mt1")));
@@ -74,14 +85,10 @@ private Q_SLOTS:
     }
 
     void wrongPasswordFails() {
-        auto session = newSession();
-        session->curPassword = QStringLiteral("not-the-password");
-        WebBrowser browser(session->network.cookieJar());
-        session->browser = &browser;
-        test::ScriptedInteraction interaction;
-        test::RecordingProgress progress;
-        NoGrid grid;
-        CommandContext cx{*session, interaction, progress, grid};
+        LoginRun run(newSession());
+        run.session->curPassword = QStringLiteral("not-the-password");
+        Session* session = run.session.get();
+        WebBrowser& browser = run.browser;
         // While the login waits, the window shows the back office's answer.
         bool refusalShown = false;
         QTimer watch;
@@ -92,9 +99,9 @@ private Q_SLOTS:
             test::saveScreenGrab(browser.window(), QStringLiteral("login"));
         });
         watch.start(100);
-        QVERIFY(!ensureLogin(cx, LoginWaits{6, 0.05}));
+        QVERIFY(!ensureLogin(run.cx, LoginWaits{6, 0.05}));
         QVERIFY(refusalShown);
-        QCOMPARE(interaction.shown, QStringList{QString::fromUtf16(loginFailedText)});
+        QCOMPARE(run.interaction.shown, QStringList{QString::fromUtf16(loginFailedText)});
         QVERIFY(!browser.window()->isVisible());
         QVERIFY(!checkPageNamesAccount(*session));
     }
