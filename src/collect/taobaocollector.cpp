@@ -37,20 +37,11 @@ QString leadingNumber(const QString& text) {
 
 TaobaoCollector::TaobaoCollector(const QString& siteKey, CommandContext& context, PictureFetcher storePicture)
     : siteKey_(siteKey), context_(context), storePicture_(std::move(storePicture)),
-      siteRecord_(context.session.siteDefs.value(siteKey).toDict()) {
-    for (const Value& field : context.session.settingsDoc.value(siteKey).toList().items())
-        fields_.append(field.toText());
-}
+      siteRecord_(context.session.siteDefs.value(siteKey).toDict()),
+      fields_(collectFields(context.session.settingsDoc, siteKey)) {}
 
 QString TaobaoCollector::pattern(const QString& key) const {
-    const QString text = siteRecord_.text(key);
-    if (text.isEmpty()) return text;
-    if (!regexValid(text)) {
-        qWarning("The %s pattern \"%s\" of the sites document does not compile; its step is skipped",
-                 qPrintable(siteKey_), qPrintable(key));
-        return QString();
-    }
-    return text;
+    return sitePattern(siteRecord_, siteKey_, key);
 }
 
 QString TaobaoCollector::fetch(const QString& address, const QString& charset) const {

@@ -7,19 +7,18 @@
 // Both hosts serve the same pages except for the price blocks: AliExpress
 // shows each option's tier table twice, Alibaba once.
 
-#include "sandbox/sandboxstate.h"
-
-#include <chrono>
+#include "sandbox/sitepagekit.h"
 
 namespace velmora::sandbox {
 
 namespace {
 
-// Product ids with a behaviour of their own.
-constexpr int emptyProduct = 9000;
-constexpr int slowProduct = 9002;
-// Ordinary products are 1 to maxProduct.
-constexpr int maxProduct = 1000;
+using kit::emptyProduct;
+using kit::intParam;
+using kit::maxProduct;
+using kit::sleepUnlessStopping;
+using kit::slowProduct;
+
 // The sample store: products 101 to 109, three a page, in two groups.
 constexpr int storeId = 1234;
 constexpr int storeFirst = 101;
@@ -39,22 +38,6 @@ const Tier blackTiers[] = {{1, 9, "12.50", 3}, {10, 49, "11.00", 5}, {50, 999, "
 const Tier blueTiers[] = {{1, 9, "13.50", 3}, {10, 99, "12.00", 5}};
 
 const char* html = "text/html;charset=UTF-8";
-
-int intParam(const httplib::Request& request, const char* name, int fallback) {
-    const std::string text = request.get_param_value(name);
-    if (text.empty()) return fallback;
-    try {
-        return std::stoi(text);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-void sleepUnlessStopping(const SandboxState& state, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(seconds * 1000));
-    while (!state.stopping && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
 
 QString number(int n) {
     return QString::number(n);
@@ -311,16 +294,7 @@ void addSite(SandboxState& state, Host host, const std::string& site) {
         response.set_content(std::string(), html);
     });
     // Pages a test hands over (saved real pages), as bytes.
-    server.Get(R"(/saved/(.*))",
-               [&state, host](const httplib::Request& request, httplib::Response& response) {
-                   std::lock_guard lock(state.mutex);
-                   auto found = state.savedPages.find({int(host), request.path});
-                   if (found == state.savedPages.end()) {
-                       response.status = 404;
-                       return;
-                   }
-                   response.set_content(found->second.first, found->second.second);
-               });
+    kit::serveSavedPages(state, host);
 
     for (int id : {1, 2, 3, 4})
         state.catalog.push_back({site, "products", host, "/item/" + std::to_string(id) + ".html"});

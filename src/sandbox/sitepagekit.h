@@ -1,6 +1,6 @@
 #pragma once
 
-// What the eBay, DHgate and Tradetang hosts share: query numbers, the slow
+// What the marketplace hosts share: query numbers, the slow
 // answer, pictures as JPEG bytes and the pages a test hands over.
 
 #include "sandbox/sandboxstate.h"
