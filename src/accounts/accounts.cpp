@@ -5,13 +5,15 @@
 #include "startup/session.h"
 #include "startup/connections.h"
 #include "storage/database.h"
+#include "storage/files.h"
 #include "storage/queries.h"
 
 namespace velmora {
 
-QList<AccountRow> loadAccounts(Database& sysConn) {
+QList<AccountRow> loadAccounts(Database& sysConn, QString* failure) {
     QList<AccountRow> rows;
     RecordSet rs = activeAccounts(sysConn);
+    if (failure) *failure = rs.isValid() ? QString() : databaseReadFailure(sysConn);
     for (; !rs.atEnd(); rs.next()) {
         AccountRow row;
         row.name = trimBlanks(rs.text(QStringLiteral("acc")));

@@ -18,7 +18,8 @@ struct AccountRow {
 };
 
 // The accounts not marked deleted, in table order, names and passwords trimmed.
-QList<AccountRow> loadAccounts(Database& sysConn);
+// A failed read gives no rows and, when failure is given, says why there.
+QList<AccountRow> loadAccounts(Database& sysConn, QString* failure = nullptr);
 
 // The name without any blank, tab, line feed, carriage return, form feed or vertical tab.
 QString cleanAccountName(const QString& name);

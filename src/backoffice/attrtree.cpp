@@ -226,7 +226,7 @@ void attrValueToPost(Dict attr, const List& nodes, Dict& postFields) {
             if (prefix == u'u') {
                 addNumberedPostField(postFields, u"sysAttrIdAndUnit"_s + id, j, parts[j]);
             } else if (prefix == u's') {
-                const bool typed = int(definition.value(u"d"_s).toNumber()) == TypedText;
+                const bool typed = definition.value(u"d"_s).toNumber() == double(TypedText);
                 addNumberedPostField(postFields, u"sysAttrValueIdAndValue"_s + id, j,
                                      typed ? parts[j] : parts[j] + u"-0"_s);
             } else if (prefix == u'o') {

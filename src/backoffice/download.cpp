@@ -11,6 +11,7 @@
 #include "startup/command.h"
 #include "startup/session.h"
 #include "startup/settings.h"
+#include "storage/files.h"
 #include "storage/queries.h"
 #include "storage/recordrow.h"
 #include "storage/records.h"
@@ -44,31 +45,7 @@ QString officeHost(const Session& session) {
 
 // A whole number stays whole, so that a table reads back as it was written.
 Value numberValue(const QString& text) {
-    const double d = text.trimmed().toDouble();
-    if (d == double(int(d))) return Value(int(d));
-    return Value(d);
-}
-
-// The back office's price text as a price table with the tiers' ids.
-QString priceTable(const QString& text) {
-    const Value parsed = json::parse(text);
-    if (!parsed.isDict()) return QStringLiteral("{}");
-    Dict table;
-    const Dict& price = parsed.toDict();
-    for (qsizetype i = 0; i < price.count(); ++i) {
-        if (!price.valueAt(i).isList()) continue; // firstKey and the like
-        List tiers;
-        for (const Value& item : price.valueAt(i).toList().items()) {
-            const Dict& tier = item.toDict();
-            tiers.append(Dict{{QStringLiteral("min"), numberValue(tier.text(QStringLiteral("amountMin")))},
-                              {QStringLiteral("max"), numberValue(tier.text(QStringLiteral("amountMax")))},
-                              {QStringLiteral("pri"), numberValue(tier.text(QStringLiteral("price")))},
-                              {QStringLiteral("days"), numberValue(tier.text(QStringLiteral("sendDay")))},
-                              {QStringLiteral("id"), tier.text(QStringLiteral("id"))}});
-        }
-        table.set(price.keyAt(i), tiers);
-    }
-    return json::toJson(Value(table));
+    return jsonNumber(text.trimmed().toDouble());
 }
 
 QString customAttrs(const Session& session, const QString& page) {
@@ -89,6 +66,27 @@ QString customAttrs(const Session& session, const QString& page) {
 QString productListType(int code) {
     static const char* const names[] = {"auditing", "editingRequired", "offline", "onSelling"};
     return code >= 1 && code <= 4 ? QLatin1StringView(names[code - 1]) : QString();
+}
+
+QString officePriceTable(const QString& text) {
+    const Value parsed = json::parse(text);
+    if (!parsed.isDict()) return QStringLiteral("{}");
+    Dict table;
+    const Dict& price = parsed.toDict();
+    for (qsizetype i = 0; i < price.count(); ++i) {
+        if (!price.valueAt(i).isList()) continue; // firstKey and the like
+        List tiers;
+        for (const Value& item : price.valueAt(i).toList().items()) {
+            const Dict& tier = item.toDict();
+            tiers.append(Dict{{QStringLiteral("min"), numberValue(tier.text(QStringLiteral("amountMin")))},
+                              {QStringLiteral("max"), numberValue(tier.text(QStringLiteral("amountMax")))},
+                              {QStringLiteral("pri"), numberValue(tier.text(QStringLiteral("price")))},
+                              {QStringLiteral("days"), numberValue(tier.text(QStringLiteral("sendDay")))},
+                              {QStringLiteral("id"), tier.text(QStringLiteral("id"))}});
+        }
+        table.set(price.keyAt(i), tiers);
+    }
+    return json::toJson(Value(table));
 }
 
 ListedProducts findListedProducts(CommandContext& cx, const QString& listCode, const QString& name,
@@ -174,7 +172,7 @@ Dict readBackOfficeProduct(Session& session, const QString& productId) {
                         QString(), false);
             record.set(field, freightFromXml(xml));
         } else if (field == QLatin1StringView("price")) {
-            record.set(field, priceTable(formFieldValue(postName(session, field), page)));
+            record.set(field, officePriceTable(formFieldValue(postName(session, field), page)));
         } else if (field == QLatin1StringView("attr")) {
             const QString tree = regexGroup(
                 page, QStringLiteral(R"~(SLITERAL\(\[\$\]!sysAttrjson\)"\] = eval\((.*?)\);)~"), 1);
@@ -217,6 +215,14 @@ DownloadResult downloadProducts(CommandContext& cx, const DownloadRequest& reque
     for (qsizetype i = listings.count() - 1; i >= 0; --i) {
         const QString pid = listings.keyAt(i);
         RecordSet existing = productByPid(session.prodConn, pid);
+        // A failed look-up is no "not yet downloaded": it would add the listing twice.
+        if (!existing.isValid()) {
+            cx.progress.hideProgress();
+            result.started = false;
+            cx.interaction.message(databaseReadFailure(session.prodConn));
+            cx.grid.loadData();
+            return result;
+        }
         Dict record = readBackOfficeProduct(session, pid);
         if (!trimBlanks(record.text(QStringLiteral("name1"))).isEmpty()) {
             RecordRow row = existing.count() > 0 ? RecordRow(session.prodConn, QStringLiteral("prod"),
@@ -252,6 +258,10 @@ bool refreshCheckStatus(CommandContext& cx, const LoginWaits& waits) {
     }
     RecordSet rows =
         session.prodConn.query(QStringLiteral("select id, pid from prod where pid is not null and pid<>''"));
+    if (!rows.isValid()) {
+        cx.interaction.message(databaseReadFailure(session.prodConn));
+        return false;
+    }
     bool ok = session.prodConn.beginTransaction();
     for (; !rows.atEnd(); rows.next()) {
         const QString pid = rows.text(QStringLiteral("pid")).trimmed();

@@ -38,6 +38,10 @@ QString productListType(int code);
 ListedProducts findListedProducts(CommandContext& cx, const QString& listCode, const QString& name,
                                   const QString& groupId, const LoginWaits& waits = {});
 
+// The price text of a listing's edit page (tiers per option, with their
+// ids) as a price table.
+QString officePriceTable(const QString& text);
+
 // A listing's edit page read back into a product record, its pictures
 // stored in the account's picture folder. A page that cannot be read gives
 // a record without a name.

@@ -7,6 +7,7 @@
 #include "common/regex.h"
 #include "common/text.h"
 #include "startup/session.h"
+#include "storage/files.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -55,7 +56,8 @@ QStringList filterPictures(const Session& session, const QStringList& names, qin
     return kept;
 }
 
-QString uploadPicture(Session& session, Progress* progress, const QString& name, QString& crc, int number) {
+QString uploadPicture(Session& session, Progress* progress, const QString& name, QString& crc, int number,
+                      QString* failure) {
     // Names come from product records: a name that leaves the folder is no picture.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
         return {};
@@ -66,6 +68,10 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
 
     const QString pictureDomain = QUrl(host(session, Settings::pictureHost)).authority();
     RecordSet rows = session.picConn.query(QStringLiteral("select id, serverpath from pic where crc32=?"), {crc});
+    if (!rows.isValid()) {
+        if (failure) *failure = databaseReadFailure(session.picConn);
+        return {};
+    }
     for (; !rows.atEnd(); rows.next()) {
         const QString address = rows.text(QStringLiteral("serverpath"));
         if (pictureDomain.isEmpty() || !address.contains(pictureDomain)) continue;
@@ -102,12 +108,16 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
     const QString address =
         json::parse(registered).toDict().value(QStringLiteral("0")).toDict().text(QStringLiteral("photobankUrl"));
     if (address.isEmpty()) return {};
-    session.picConn.exec(QStringLiteral("insert into pic (crc32, serverpath, filename) values (?, ?, ?)"),
-                         {crc, address, name});
+    if (!session.picConn.exec(QStringLiteral("insert into pic (crc32, serverpath, filename) values (?, ?, ?)"),
+                              {crc, address, name})) {
+        if (failure) *failure = databaseWriteFailure(session.picConn);
+        return {};
+    }
     return address;
 }
 
-bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace) {
+bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace,
+                    QString* failure) {
     QStringList names;
     const Value pictures = json::parse(picText);
     for (const Value& v : pictures.toList().items())
@@ -132,6 +142,10 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
         RecordSet rows = session.picConn.query(QStringLiteral("select serverpath, crc32 from pic where crc32 in (") + marks +
                                                    QStringLiteral(") and instr(serverpath, ?) > 0 order by id"),
                                                params);
+        if (!rows.isValid()) {
+            if (failure) *failure = databaseReadFailure(session.picConn);
+            return false;
+        }
         if (rows.count() == names.size()) {
             const QString office = host(session, Settings::backOfficeHost);
             for (; !rows.atEnd(); rows.next()) {
@@ -147,14 +161,16 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
         } else {
             for (qsizetype i = 0; i < names.size(); ++i) {
                 QString crc = crcs.at(i);
-                const QString address = uploadPicture(session, nullptr, names.at(i), crc, 0);
+                const QString address = uploadPicture(session, nullptr, names.at(i), crc, 0, failure);
+                if (failure && !failure->isEmpty()) return false;
                 if (!address.isEmpty()) text += newPictureLine(address, ++lines);
             }
         }
     } else {
         for (const QString& name : names) {
             QString crc;
-            const QString address = uploadPicture(session, nullptr, name, crc, 0);
+            const QString address = uploadPicture(session, nullptr, name, crc, 0, failure);
+            if (failure && !failure->isEmpty()) return false;
             if (address.isEmpty()) continue;
             text += newPictureLine(address, ++lines);
             if (freeSpace == 0) break;
@@ -166,7 +182,7 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
     return true;
 }
 
-QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html) {
+QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html, QString* failure) {
     QString out = html;
     const QString pattern = QStringLiteral(R"~((<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>))~");
     if (!regexTest(html, pattern)) return out;
@@ -176,7 +192,8 @@ QString uploadHtmlPictures(Session& session, Progress* progress, const QString& 
         const QString source = m.at(1);
         if (tag.isEmpty() || source.contains(QStringLiteral("http"), Qt::CaseSensitive)) continue;
         QString crc;
-        const QString address = uploadPicture(session, progress, source, crc, ++number);
+        const QString address = uploadPicture(session, progress, source, crc, ++number, failure);
+        if (failure && !failure->isEmpty()) return html;
         if (!address.isEmpty())
             out.replace(source, address, Qt::CaseInsensitive);
         else

@@ -18,15 +18,21 @@ QStringList filterPictures(const Session& session, const QStringList& names, qin
 // file's checksum while it is alive, otherwise uploaded and registered. crc
 // is computed when empty and handed back. Empty text when the file is
 // missing, empty, too large, or the upload or registration fails. A number
-// above 0 shows "正在上传当前产品的第N张图片" on the progress bar.
-QString uploadPicture(Session& session, Progress* progress, const QString& name, QString& crc, int number);
+// above 0 shows "正在上传当前产品的第N张图片" on the progress bar. When the
+// picture table cannot be read or written, *failure (when given) says so,
+// naming the file.
+QString uploadPicture(Session& session, Progress* progress, const QString& name, QString& crc, int number,
+                      QString* failure = nullptr);
 
 // Fills the picture fields of a product's post from its pic text (a JSON list
-// of file names). False when no picture is left to post.
-bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace);
+// of file names). False when no picture is left to post. A picture table
+// that cannot be read or written is told in *failure.
+bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace,
+                    QString* failure = nullptr);
 
 // A description with its local pictures replaced by bank addresses; a local
-// picture that cannot be uploaded loses its tag.
-QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html);
+// picture that cannot be uploaded loses its tag. A picture table that
+// cannot be read or written is told in *failure.
+QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html, QString* failure = nullptr);
 
 } // namespace velmora

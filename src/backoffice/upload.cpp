@@ -4,6 +4,7 @@
 #include "backoffice/category.h"
 #include "backoffice/caterefresh.h"
 #include "backoffice/freight.h"
+#include "backoffice/interruptedpost.h"
 #include "backoffice/picturebank.h"
 #include "backoffice/pricetable.h"
 #include "common/http.h"
@@ -14,10 +15,15 @@
 #include "startup/command.h"
 #include "startup/fieldrules.h"
 #include "startup/session.h"
+#include "storage/files.h"
+#include "storage/productslices.h"
+#include "storage/queries.h"
 #include "storage/recordrow.h"
 #include "storage/records.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -69,9 +75,10 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
         const QString field = item.toText();
         QString value = trimBlanks(row.text(field));
         if (field == QLatin1StringView("pic")) {
+            QString failure;
             if (!picturesToPost(session, fields, pid, value.isEmpty() ? QStringLiteral("[]") : value,
-                                freeSpace))
-                return QString::fromUtf16(noPictureErr);
+                                freeSpace, &failure))
+                return failure.isEmpty() ? QString::fromUtf16(noPictureErr) : failure;
         } else if (field == QLatin1StringView("cate")) {
             if (value.isEmpty() || !session.newCate.contains(value))
                 return QString::fromUtf16(invalidCateErr);
@@ -100,7 +107,9 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
             fields.set(postName(session, QStringLiteral("shiptemp")), value);
         } else if (field == QLatin1StringView("des")) {
             QString html = normalizeDescriptionHtml(session.browser, value, waits.document);
-            html = uploadHtmlPictures(session, &cx.progress, html);
+            QString failure;
+            html = uploadHtmlPictures(session, &cx.progress, html, &failure);
+            if (!failure.isEmpty()) return failure;
             normalizeValue(html, session.fieldDefs.value(QStringLiteral("des")).toDict());
             fields.set(postName(session, QStringLiteral("des")), html);
         } else {
@@ -200,6 +209,13 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
         else
             waitSeconds(session.uploadInterval);
     }
+    // A new listing's post is marked first: a post cut short is then found
+    // again by the next upload instead of being posted a second time.
+    if (isNew) {
+        QString title = fields.text(postName(session, QStringLiteral("name1")));
+        if (title.isEmpty()) title = trimBlanks(row.text(QStringLiteral("name1")));
+        writePostingMark(session, PostingMark{id, title});
+    }
     http client(session.network);
     QString answer =
         client.uploadFile(address, fields, QString(), QString(), QString(), QString(), QString(), address);
@@ -211,6 +227,7 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
             fields.set(name, formFieldValue(name, answer));
         const CaptchaReply reply = cx.interaction.captcha(picture);
         if (reply.closed || reply.code.isEmpty()) {
+            if (isNew) removePostingMark(session); // the code page made no listing
             outcome.err = QString::fromUtf16(noCodeErr);
             saveOutcome(session, id, outcome, counts);
             return false;
@@ -229,6 +246,9 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
         outcome.err = QString::fromUtf16(refusedErr);
     }
     saveOutcome(session, id, outcome, counts);
+    // Without an answer the listing may have been made all the same: the
+    // mark stays for the next upload to settle.
+    if (isNew && !answer.isEmpty()) removePostingMark(session);
     return true;
 }
 
@@ -251,33 +271,49 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
     if (session.newCate.isEmpty()) {
         if (std::optional<Dict> tree = fetchCateTree(cx)) session.newCate = std::move(*tree);
     }
-
-    QVariantList ids;
-    QString marks;
-    for (const QString& key : session.selIdDic.keys()) {
-        bool ok = false;
-        const qint64 id = key.toLongLong(&ok);
-        if (!ok) continue;
-        ids.append(id);
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+    const InterruptedPost interrupted = settleInterruptedPost(cx, waits.login);
+    if (interrupted.outcome == InterruptedPost::Outcome::Unsettled) {
+        cx.interaction.message(QString::fromUtf16(interruptedPostUnsettledText));
+        return result;
     }
-    RecordSet rows;
-    if (!ids.isEmpty())
-        rows = session.prodConn.query(QStringLiteral("select * from prod where id in (") + marks +
-                                          QStringLiteral(") order by id"),
-                                      ids);
-    cx.progress.showProgress(QString::fromUtf16(uploadingText), int(rows.count()), 0);
+
+    // The ticked products are read a slice at a time: one bound marker per
+    // product in a single statement would pass the engine's limit.
+    QList<qint64> ids = session.selIdDic.ids();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    cx.progress.showProgress(QString::fromUtf16(uploadingText), int(ids.size()), 0);
     QString templateId = findWorkTemplate(session);
     if (templateId.isEmpty()) templateId = writeWorkTemplate(session, QString(), QString());
 
     result.stopped = false;
-    for (; !rows.atEnd(); rows.next()) {
-        const bool goOn =
-            uploadProduct(cx, rows.number(QStringLiteral("id")), readRecord(rows), templateId, result, waits);
-        cx.progress.stepProgress(keepAlivePause);
-        if (!goOn) {
+    for (qsizetype from = 0; !result.stopped && from < ids.size(); from += productsPerSlice) {
+        RecordSet rows = productsByIds(session.prodConn, ids.mid(from, productsPerSlice));
+        if (!rows.isValid()) {
+            cx.progress.hideProgress();
             result.stopped = true;
-            break;
+            result.message = databaseReadFailure(session.prodConn);
+            cx.interaction.message(result.message);
+            cx.grid.loadData();
+            return result;
+        }
+        // The slice comes newest first; products go up in ascending id.
+        for (qsizetype r = rows.count() - 1; r >= 0; --r) {
+            rows.moveTo(r);
+            // The listing an interrupted post made is this product's already.
+            if (interrupted.outcome == InterruptedPost::Outcome::Adopted &&
+                rows.number(QStringLiteral("id")) == interrupted.id) {
+                ++result.uploaded;
+                cx.progress.stepProgress(keepAlivePause);
+                continue;
+            }
+            const bool goOn = uploadProduct(cx, rows.number(QStringLiteral("id")), readRecord(rows), templateId,
+                                            result, waits);
+            cx.progress.stepProgress(keepAlivePause);
+            if (!goOn) {
+                result.stopped = true;
+                break;
+            }
         }
     }
     cx.progress.hideProgress();

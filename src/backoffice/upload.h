@@ -17,6 +17,8 @@ inline constexpr auto uploadTestAccountRefusal =
 inline constexpr auto nothingTickedText = u"请选择要上传的产品";
 inline constexpr auto uploadingText = u"正在上传产品，请稍候…";
 inline constexpr auto failureHintText = u"请在最后一列查看上传失败的原因。";
+inline constexpr auto interruptedPostUnsettledText =
+    u"上次上传在提交产品时中断，未能在后台产品列表中确认其结果，请稍后再上传。";
 
 // The err texts of a product's failed upload.
 inline constexpr auto lockedErr = u"您不能修改审核中的产品。请在24小时后再进行此操作。";

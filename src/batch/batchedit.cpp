@@ -25,9 +25,7 @@ QString shortestText(Number number) {
 
 // A tier's number goes back as a JSON number, whole when it is whole.
 Value tierNumber(const QString& text) {
-    const double number = readNumber(text);
-    if (number == double(int(number))) return Value(int(number));
-    return Value(number);
+    return jsonNumber(readNumber(text));
 }
 
 const QString uploadQuestion = u"请重新上传这些产品才能同步更新到后台。"_s;

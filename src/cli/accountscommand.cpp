@@ -29,6 +29,10 @@ protected:
             return Failed;
         }
         RecordSet rs = activeAccounts(session.sysConn);
+        if (!rs.isValid()) {
+            cx.err << "velmora-cli: " << databaseReadFailure(session.sysConn) << '\n';
+            return Failed;
+        }
         cx.out << "acc\tdefault\n";
         for (; !rs.atEnd(); rs.next())
             cx.out << trimBlanks(rs.text(QStringLiteral("acc"))) << '\t'

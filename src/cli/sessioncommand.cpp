@@ -14,15 +14,19 @@ namespace velmora::cli {
 namespace {
 
 // The named account as the accounts file spells it, with its password; the
-// default account when no name is given.
+// default account when no name is given. An accounts table that cannot be
+// read gives a choice that says why.
 std::optional<AccountChoice> chooseAccount(Session& session, const QString& name) {
     if (name.isEmpty()) return selectAccount(session.sysConn);
-    for (const AccountRow& row : loadAccounts(session.sysConn)) {
-        if (row.name.compare(name, Qt::CaseInsensitive) == 0) return AccountChoice{row.name, row.password, false};
+    AccountChoice unreadable;
+    const QList<AccountRow> rows = loadAccounts(session.sysConn, &unreadable.failure);
+    if (!unreadable.failure.isEmpty()) return unreadable;
+    for (const AccountRow& row : rows) {
+        if (row.name.compare(name, Qt::CaseInsensitive) == 0) return AccountChoice{row.name, row.password, false, QString()};
     }
     // The placeholder account has files but no row of its own.
     if (name.compare(QLatin1StringView("test"), Qt::CaseInsensitive) == 0)
-        return AccountChoice{QStringLiteral("test"), QString(), false};
+        return AccountChoice{QStringLiteral("test"), QString(), false, QString()};
     return std::nullopt;
 }
 
@@ -40,6 +44,10 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
     const std::optional<AccountChoice> account = chooseAccount(session, named);
     if (!account) {
         cx.err << "velmora-cli: no account named " << named << '\n';
+        return Failed;
+    }
+    if (!account->failure.isEmpty()) {
+        cx.err << "velmora-cli: " << account->failure << '\n';
         return Failed;
     }
     session.curAccount = account->account;

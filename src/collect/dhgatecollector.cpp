@@ -42,22 +42,17 @@ QString resolved(const QString& base, const QString& address) {
     return QUrl(base).resolved(QUrl(address)).toString();
 }
 
-// A tier number: the number at the start of the text, 0 when there is none;
-// whole numbers stay integers in the price table.
-Value tierNumber(double number) {
-    if (number == double(int(number))) return Value(int(number));
-    return Value(number);
-}
-
+// A price tier: each number is the one at the start of its text, 0 when
+// there is none; whole numbers stay integers in the price table.
 Dict tier(const QString& min, const QString& max, const QString& price, const QString& days) {
     const double lowest = readNumber(min);
     double highest = readNumber(max);
     // A tier without a highest quantity ("100+") ends where it starts.
     if (highest == 0) highest = lowest;
-    return Dict{{QStringLiteral("min"), tierNumber(lowest)},
-                {QStringLiteral("max"), tierNumber(highest)},
-                {QStringLiteral("pri"), tierNumber(readNumber(price))},
-                {QStringLiteral("days"), tierNumber(readNumber(days))}};
+    return Dict{{QStringLiteral("min"), jsonNumber(lowest)},
+                {QStringLiteral("max"), jsonNumber(highest)},
+                {QStringLiteral("pri"), jsonNumber(readNumber(price))},
+                {QStringLiteral("days"), jsonNumber(readNumber(days))}};
 }
 
 void setSaleMethod(Dict& item) {

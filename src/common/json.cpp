@@ -321,6 +321,15 @@ int Value::toInt() const {
     return int(rounded);
 }
 
+Value jsonNumber(double number) {
+    // The range is checked before the cast: casting a double out of an int's
+    // range is undefined.
+    if (number >= double(std::numeric_limits<int>::min()) && number <= double(std::numeric_limits<int>::max()) &&
+        number == std::floor(number))
+        return Value(int(number));
+    return Value(number);
+}
+
 QString Value::toText() const {
     switch (type()) {
     case Type::Text:

@@ -162,6 +162,11 @@ private:
     std::variant<std::monostate, NullTag, bool, int, double, QString, velmora::Dict, velmora::List> data_;
 };
 
+// A number read from a page or a form as a value: a whole number an int
+// holds becomes an integer (written without a fraction), any other number,
+// however large, stays a double.
+Value jsonNumber(double number);
+
 inline qsizetype List::count() const {
     return qsizetype(items_.size());
 }

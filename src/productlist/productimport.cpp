@@ -11,6 +11,7 @@
 #include "startup/session.h"
 #include "storage/csv.h"
 #include "storage/csvtable.h"
+#include "storage/files.h"
 #include "storage/records.h"
 
 #include <QDir>
@@ -143,13 +144,24 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
     constexpr int rowsPerCommit = 200;
     int uncommitted = 0;
     int rowsDone = 0;
+    // Products count as imported once their group is committed. A file that
+    // cannot be written (read-only, full, damaged) stops the import: the
+    // fault is the file's, not the rows'.
+    int savedInGroup = 0;
+    QString fileFailure;
     const auto commit = [&] {
-        const bool ok = session.prodConn.commit();
+        if (!session.prodConn.commit()) {
+            fileFailure = databaseWriteFailure(session.prodConn);
+            session.prodConn.rollback();
+            return;
+        }
         rowsDone += uncommitted;
         uncommitted = 0;
-        if (ok && committed) committed(rowsDone, int(table.count()));
+        result.imported += savedInGroup;
+        savedInGroup = 0;
+        if (committed) committed(rowsDone, int(table.count()));
     };
-    for (; !table.atEnd(); table.next()) {
+    for (; fileFailure.isEmpty() && !table.atEnd(); table.next()) {
         if (uncommitted == 0) session.prodConn.beginTransaction();
         try {
             const Dict row = readRecord(table, &keys);
@@ -163,21 +175,28 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
                 const bool update = !site.isEmpty() && row.text(QStringLiteral("site")) == site &&
                                     row.text(QStringLiteral("accname")) == session.curAccount;
                 if (saveProduct(session.prodConn, row.text(QStringLiteral("id")), product, update) > 0)
-                    ++result.imported;
+                    ++savedInGroup;
+                else if (session.prodConn.lastErrorIsFileFault())
+                    fileFailure = databaseWriteFailure(session.prodConn);
                 else
                     ++result.skipped;
             }
         } catch (const std::exception&) {
             ++result.skipped;
         }
+        if (!fileFailure.isEmpty()) {
+            session.prodConn.rollback();
+            break;
+        }
         if (++uncommitted == rowsPerCommit) commit();
         cx.progress.stepProgress(0.01);
     }
-    if (uncommitted > 0) commit();
+    if (fileFailure.isEmpty() && uncommitted > 0) commit();
 
     cx.progress.hideProgress();
-    result.done = true;
+    result.done = fileFailure.isEmpty();
     result.message = importMessage(result);
+    if (!fileFailure.isEmpty()) result.message = fileFailure + u'\n' + result.message;
     cx.interaction.message(result.message);
     cx.grid.clearFilter();
     cx.grid.refreshBasedic();

@@ -101,8 +101,12 @@ bool ProductList::deleteTicked() {
         Interaction::Answer::Ok)
         return false;
     const QList<qint64> ids = session_.selIdDic.ids();
-    // A failed statement deleted nothing; it is not reported as a success.
-    if (!deleteProducts(session_.prodConn, ids)) return false;
+    // A failed statement deleted nothing; it is told, never reported as a success.
+    QString failure;
+    if (!deleteProducts(session_.prodConn, ids, &failure)) {
+        ui.message(failure);
+        return false;
+    }
     ui.message(u"成功删除"_s + countText + u"个产品"_s);
     session_.selIdDic.clear();
     return true;

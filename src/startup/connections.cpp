@@ -31,10 +31,14 @@ bool openAccountConnections(Session& session) {
 
 } // namespace
 
-bool openConnections(Session& session) {
+bool openConnections(Session& session, QString* failure) {
     bool ok =
         openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")), session.dbPassword());
     const AccountChoice choice = selectAccount(session.sysConn);
+    if (ok && !choice.failure.isEmpty()) {
+        if (failure) *failure = choice.failure;
+        return false;
+    }
     session.curAccount = choice.account;
     session.curPassword = choice.password;
     session.firstRun = choice.firstRun;

@@ -10,7 +10,9 @@ class Session;
 // Opens the four connections at start-up: the accounts file, then (after
 // choosing the current account from it) the account's products and pictures,
 // then the shared data. False when any of them failed; those stay closed.
-bool openConnections(Session& session);
+// An accounts table that cannot be read opens no account's files, and
+// *failure, when given, names the damaged file.
+bool openConnections(Session& session, QString* failure = nullptr);
 
 // Makes another account current: only the two per-account connections are
 // closed and opened again; the accounts and shared data files stay open.

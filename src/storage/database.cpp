@@ -105,7 +105,8 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
-      lastError_(std::move(other.lastError_)), damageError_(other.damageError_), statements_(std::move(other.statements_)),
+      lastError_(std::move(other.lastError_)), damageError_(other.damageError_),
+      fileError_(other.fileError_), statements_(std::move(other.statements_)),
       columns_(std::move(other.columns_)) {
     other.statements_.clear();
     other.columns_.clear();
@@ -118,6 +119,7 @@ Database& Database::operator=(Database&& other) noexcept {
         path_ = std::move(other.path_);
         lastError_ = std::move(other.lastError_);
         damageError_ = other.damageError_;
+        fileError_ = other.fileError_;
         statements_ = std::move(other.statements_);
         columns_ = std::move(other.columns_);
         other.statements_.clear();
@@ -126,21 +128,25 @@ Database& Database::operator=(Database&& other) noexcept {
     return *this;
 }
 
-bool Database::fail(const QString& message, bool damage) {
+bool Database::fail(const QString& message, bool damage, bool fileFault) {
     lastError_ = message;
     damageError_ = damage;
+    fileError_ = damage || fileFault;
     return false;
 }
 
 bool Database::failFromEngine(sqlite3* db) {
     const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_ERROR;
-    return fail(engineMessage(db), code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT);
+    return fail(engineMessage(db), code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT,
+                code == SQLITE_READONLY || code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN ||
+                    code == SQLITE_PERM);
 }
 
 bool Database::open(const QString& path, const QString& password, OpenMode mode) {
     close();
     lastError_.clear();
     damageError_ = false;
+    fileError_ = false;
     const QFileInfo file(path);
     if (mode == OpenMode::Existing && !file.isFile()) return fail(QStringLiteral("file not found"));
     if (mode == OpenMode::Existing && file.size() == 0)
@@ -187,6 +193,7 @@ void Database::close() {
 sqlite3_stmt* Database::prepare(const QString& sql) {
     lastError_.clear();
     damageError_ = false;
+    fileError_ = false;
     if (!db_) {
         fail(QStringLiteral("database not open"));
         return nullptr;

@@ -89,6 +89,9 @@ public:
     // which the engine cannot tell from damage) rather than from, say, a
     // busy file or a bad statement.
     bool lastErrorIsDamage() const { return damageError_; }
+    // Whether the last failure was the file's rather than the statement's:
+    // damaged, read-only, full or unreadable.
+    bool lastErrorIsFileFault() const { return fileError_; }
 
     enum class Integrity { Sound, Damaged, Unchecked };
     // The engine's quick integrity check of the whole file. Unchecked when
@@ -115,7 +118,7 @@ public:
     std::vector<Column> tableColumns(const QString& table);
 
 private:
-    bool fail(const QString& message, bool damage = false);
+    bool fail(const QString& message, bool damage = false, bool fileFault = false);
     bool failFromEngine(sqlite3* db);
     // Prepared statements are kept per statement text for the connection's
     // life, so repeated statements are compiled once.
@@ -126,6 +129,7 @@ private:
     QString path_;
     QString lastError_;
     bool damageError_ = false;
+    bool fileError_ = false;
     std::map<QString, sqlite3_stmt*> statements_;
     std::map<QString, std::vector<Column>> columns_;
 };

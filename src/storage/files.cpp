@@ -10,6 +10,24 @@ bool openDatabase(Database& db, const QString& path, const QString& password) {
     return db.open(path, password, Database::OpenMode::Existing);
 }
 
+namespace {
+
+QString databaseFailure(const Database& db, const QString& otherwise) {
+    const bool damaged = db.lastErrorIsDamage() || db.lastError().startsWith(QLatin1StringView("no such table"));
+    return (damaged ? QStringLiteral("数据文件已损坏：") : otherwise) + db.path() + QStringLiteral("（") +
+           db.lastError() + QStringLiteral("）");
+}
+
+} // namespace
+
+QString databaseReadFailure(const Database& db) {
+    return databaseFailure(db, QStringLiteral("无法读取数据文件："));
+}
+
+QString databaseWriteFailure(const Database& db) {
+    return databaseFailure(db, QStringLiteral("无法保存到数据文件："));
+}
+
 QString readTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QString();

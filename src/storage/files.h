@@ -9,6 +9,15 @@ namespace velmora {
 // Opens one of the program's database files with the database password.
 bool openDatabase(Database& db, const QString& path, const QString& password);
 
+// What the seller is told when a read of an open database failed, naming
+// the file: "数据文件已损坏：<file>（<why>）" for a damaged file or one that
+// lacks the program's tables (another file copied over it), otherwise
+// "无法读取数据文件：<file>（<why>）".
+QString databaseReadFailure(const Database& db);
+// The same for a failed write: "无法保存到数据文件：<file>（<why>）" when the
+// file is not damaged (read-only, disk full).
+QString databaseWriteFailure(const Database& db);
+
 // A whole text file in the system code page (GBK); empty text when the file
 // is missing or unreadable.
 QString readTextFile(const QString& path);

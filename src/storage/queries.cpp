@@ -1,5 +1,6 @@
 #include "storage/queries.h"
 
+#include "storage/files.h"
 #include "storage/productsearch.h"
 
 #include <QtNumeric>
@@ -38,15 +39,17 @@ RecordSet selectByIds(Database& db, const QString& head, const QString& tail, co
         return db.query(head + QStringLiteral(" where id in (") + markers(ids.size()) + QStringLiteral(")") +
                             tail,
                         toParams(ids, 0, ids.size()));
-    // Larger selections go through a temporary table of ids.
-    db.exec(QStringLiteral("create temp table if not exists chosen_ids (id integer primary key)"));
-    db.exec(QStringLiteral("delete from chosen_ids"));
-    db.exec(QStringLiteral("savepoint chosen"));
-    for (qint64 id : ids)
-        db.exec(QStringLiteral("insert or ignore into chosen_ids (id) values (?)"), {id});
-    db.exec(QStringLiteral("release chosen"));
+    // Larger selections go through a temporary table of ids. A step that
+    // fails makes the whole read fail: a partial list of ids is no answer.
+    bool ok = db.exec(QStringLiteral("create temp table if not exists chosen_ids (id integer primary key)")) &&
+              db.exec(QStringLiteral("delete from chosen_ids")) && db.exec(QStringLiteral("savepoint chosen"));
+    for (qsizetype i = 0; ok && i < ids.size(); ++i)
+        ok = db.exec(QStringLiteral("insert or ignore into chosen_ids (id) values (?)"), {ids.at(i)});
+    ok = db.exec(QStringLiteral("release chosen")) && ok;
+    if (!ok) return RecordSet();
     RecordSet rs = db.query(head + QStringLiteral(" where id in (select id from chosen_ids)") + tail);
-    db.exec(QStringLiteral("delete from chosen_ids"));
+    // Emptied after a successful read only, so that a failed one keeps its error.
+    if (rs.isValid()) db.exec(QStringLiteral("delete from chosen_ids"));
     return rs;
 }
 
@@ -118,7 +121,7 @@ QList<qint64> productIds(Database& db, const ProductFilter& filter) {
     return ids;
 }
 
-bool deleteProducts(Database& db, const QList<qint64>& ids) {
+bool deleteProducts(Database& db, const QList<qint64>& ids, QString* failure) {
     // A savepoint, so that the delete is whole or nothing inside a caller's transaction too.
     bool ok = db.exec(QStringLiteral("savepoint deleting"));
     for (qsizetype from = 0; ok && from < ids.size(); from += idsPerStatement) {
@@ -126,6 +129,7 @@ bool deleteProducts(Database& db, const QList<qint64>& ids) {
         ok = db.exec(QStringLiteral("delete from prod where id in (") + markers(n) + u')',
                      toParams(ids, from, n));
     }
+    if (!ok && failure) *failure = databaseWriteFailure(db);
     if (!ok) db.exec(QStringLiteral("rollback to deleting"));
     db.exec(QStringLiteral("release deleting"));
     return ok;

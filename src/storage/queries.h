@@ -19,7 +19,9 @@ qint64 countProducts(Database& db, const ProductFilter& filter);
 RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, int pageSize = 30);
 // Ids of all filtered products, newest first.
 QList<qint64> productIds(Database& db, const ProductFilter& filter);
-bool deleteProducts(Database& db, const QList<qint64>& ids);
+// Deletes all of them or none; on failure *failure, when given, says why,
+// naming the file.
+bool deleteProducts(Database& db, const QList<qint64>& ids, QString* failure = nullptr);
 // The products with these ids, newest first.
 RecordSet productsByIds(Database& db, const QList<qint64>& ids);
 RecordSet productById(Database& db, qint64 id);

@@ -14,11 +14,45 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
 
 namespace velmora {
+
+namespace {
+
+// The description document is only read, never fetched for: every request
+// it would make (a frame, a style sheet, a plug-in, a picture, a refresh)
+// is refused before it leaves.
+class RefuseEveryRequest : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
+};
+
+// The page of the description document: it loads what writeDocument puts
+// into it and goes nowhere else, so a refresh, a frame or a form cannot
+// replace the description with another page.
+class DescriptionPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    // The next navigation is the document being written.
+    void expectDocument() { expecting_ = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame || !expecting_ || url.scheme() != QLatin1StringView("data")) return false;
+        expecting_ = false;
+        return true;
+    }
+
+private:
+    bool expecting_ = false;
+};
+
+} // namespace
 
 QString javaScriptString(const QString& text) {
     // A JSON array of one string, without its brackets, is a valid JS literal;
@@ -96,17 +130,23 @@ void WebBrowser::runScript(const QString& script) {
 
 void WebBrowser::writeDocument(const QString& bodyHtml) {
     if (!document_) {
-        document_ = new QWebEnginePage(profile_);
-        // A description is only read here: its scripts never run and its
-        // pictures are not fetched.
+        // Off the record and apart from the login's profile: the document
+        // sees no cookie of the back office.
+        documentProfile_ = new QWebEngineProfile(window_);
+        documentProfile_->setUrlRequestInterceptor(new RefuseEveryRequest(this));
+        document_ = new DescriptionPage(documentProfile_);
+        // A description is only read here: its scripts and plug-ins never
+        // run and its pictures are not fetched.
         QWebEngineSettings* settings = document_->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         connect(document_, &QWebEnginePage::loadFinished, this, [this](bool) { documentLoaded_ = true; });
     }
     documentLoaded_ = false;
+    static_cast<DescriptionPage*>(document_)->expectDocument();
     document_->setHtml(QStringLiteral("<html><head></head><body>") + bodyHtml + QStringLiteral("</body></html>"),
                        QUrl(QStringLiteral("about:blank")));
 }

@@ -44,7 +44,10 @@ private:
     QPointer<QWidget> window_;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
-    QWebEnginePage* document_ = nullptr; // off-screen, made on first use
+    // The off-screen description document, made on first use, in a profile
+    // of its own that refuses every request.
+    QWebEngineProfile* documentProfile_ = nullptr;
+    QWebEnginePage* document_ = nullptr;
     bool documentLoaded_ = false;
 };
 

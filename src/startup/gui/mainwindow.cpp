@@ -118,8 +118,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::load() {
-    bool ok = openConnections(session_);
-    QString failure = QString::fromUtf16(configurationFailureMessage);
+    QString damage;
+    bool ok = openConnections(session_, &damage);
+    QString failure = damage.isEmpty() ? QString::fromUtf16(configurationFailureMessage) : damage;
     if (ok) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const int screenWidthTwips = screen ? int(pixelsToTwips(screen->geometry().width())) : 0;
