@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace velmora::sandbox {
 
@@ -258,6 +260,8 @@ std::vector<std::string> postedPhotos(SandboxState& state, const std::string& pi
     return photos;
 }
 
+constexpr std::chrono::seconds lateAnswerPause{4};
+
 void handlePost(SandboxState& state, const std::string& account, const httplib::Request& request,
                 httplib::Response& response, bool existing) {
     const RecordedRequest sent = recordOf(request, request.body);
@@ -265,7 +269,7 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
     for (const MultipartPart& part : multipartParts(request.body, sent.header("Content-Type").toStdString()))
         fields.emplace_back(part.name, part.content);
 
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
     ProductPost post;
     post.account = QString::fromStdString(account);
     post.target = QString::fromStdString(request.target);
@@ -291,8 +295,10 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
             return answer(failurePage("验证码错误"));
         data.codeAsked = false;
     }
+    bool late = false;
     if (!state.backOffice.postAnswers.empty()) {
         const PostAnswer scripted = state.backOffice.postAnswers.front();
+        late = scripted == PostAnswer::LateSuccess;
         state.backOffice.postAnswers.erase(state.backOffice.postAnswers.begin());
         if (scripted == PostAnswer::AskCode) return answer(codePage(state, data));
         if (scripted == PostAnswer::Failure) return answer(failurePage("类目属性不正确"));
@@ -323,6 +329,10 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
     answer("<html><head><meta charset=\"utf-8\"></head><body><p>产品信息已经成功提交，请等待审核。</p>"
            "<a href=\"/wsproduct/manageproduct/manageProductList.htm?import_product_id=" +
            pid + "&amp;from=post\">查看产品</a></body></html>");
+    if (late) {
+        lock.unlock();
+        std::this_thread::sleep_for(lateAnswerPause);
+    }
 }
 
 std::string listPage(SandboxState& state, SellerData& data, const httplib::Request& request) {

@@ -44,6 +44,9 @@ enum class PostAnswer {
     Success,
     Failure, // an answer without the success text
     AskCode, // a verification code is wanted, with new form tokens
+    // Taken as a success, the listing made at once, but answered only some
+    // seconds later: a client killed meanwhile never learns the outcome.
+    LateSuccess,
 };
 
 // A product post as the back office received it: the multipart fields in
