@@ -2,10 +2,14 @@
 // listings, edits, the locked listing, every failure row, code rounds, the
 // final messages and the fields the back office received.
 
+#include "backoffice/interruptedpost.h"
 #include "backoffice/upload.h"
 #include "common/json.h"
+#include "storage/queries.h"
+#include "storage/records.h"
 #include "support/officefixture.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace velmora;
@@ -284,6 +288,113 @@ private Q_SLOTS:
         QCOMPARE(f->interaction.shown,
                  QStringList({u"确定要上传1个产品吗？"_s, QString::fromUtf16(loginFailedText)}));
         QVERIFY(posts().isEmpty());
+    }
+
+    // Far more ticked products than one statement may name: every one is
+    // posted and holds the id of its own listing; deleting them all, ticked
+    // in the grid, deletes every one.
+    void uploadsAndDeletesTwoThousand() {
+        constexpr int many = 2000;
+        Database& prod = f->session->prodConn;
+        RecordSet pattern = prod.query(u"select * from prod where id=?"_s, {idOf(dress)});
+        Dict product = readRecord(pattern);
+        product.remove(u"id"_s);
+        QList<qint64> ids;
+        QVERIFY(prod.beginTransaction());
+        for (int i = 1; i <= many; ++i) {
+            product.set(u"name1"_s, u"Bulk listing %1"_s.arg(i, 4, 10, QChar(u'0')));
+            ids.append(saveProduct(prod, QString(), product, false));
+            QVERIFY(ids.constLast() > 0);
+        }
+        QVERIFY(prod.commit());
+
+        const UploadResult result = upload(ids);
+        QCOMPARE(result.uploaded, many);
+        QCOMPARE(result.failed, 0);
+        QCOMPARE(f->interaction.shown,
+                 QStringList({u"确定要上传2000个产品吗？"_s, u"产品上传完成！成功2000个，失败0个。"_s}));
+        QCOMPARE(int(posts().size()), many);
+        QSet<QString> listed;
+        for (const sandbox::SandboxListing& listing : f->sandbox.listings(f->seller()))
+            listed.insert(listing.pid);
+        RecordSet uploaded = prod.query(u"select distinct pid from prod where name1 like 'Bulk listing %' and "
+                                        u"uploadstatus='2' and checkstatus='1'"_s);
+        QCOMPARE(uploaded.count(), qsizetype(many));
+        for (; !uploaded.atEnd(); uploaded.next())
+            QVERIFY2(listed.contains(uploaded.text(u"pid"_s)), qPrintable(uploaded.text(u"pid"_s)));
+
+        ProductList list(*f->session);
+        for (qint64 id : ids)
+            list.setTicked(id, true);
+        f->interaction.shown.clear();
+        QVERIFY(list.deleteTicked());
+        QCOMPARE(f->interaction.shown, QStringList({u"确定要删除所选的2000个产品吗？"_s, u"成功删除2000个产品"_s}));
+        QCOMPARE(countProducts(prod, ProductFilter()), 5);
+    }
+
+    // The picture table of a damaged file can be neither read nor written:
+    // the product fails, its err naming the file, and nothing is posted.
+    void damagedPictureFileFailsTheProduct() {
+        const qint64 d = idOf(dress);
+        const QString file = f->session->picConn.path();
+        f->session->picConn.close();
+        {
+            // Every page but the first (the schema) overwritten.
+            QFile bytes(file);
+            QVERIFY(bytes.open(QIODevice::ReadWrite));
+            QVERIFY(bytes.size() > 2048);
+            QVERIFY(bytes.seek(1024));
+            QVERIFY(bytes.write(QByteArray(int(bytes.size() - 1024), 'x')) > 0);
+        }
+        QVERIFY(openDatabase(f->session->picConn, file, f->session->dbPassword()));
+
+        const UploadResult result = upload({d});
+        QCOMPARE(result.uploaded, 0);
+        QCOMPARE(result.failed, 1);
+        QCOMPARE(f->interaction.shown.constLast(),
+                 u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
+        QCOMPARE(f->column(d, u"uploadstatus"_s), u"3"_s);
+        const QString err = f->column(d, u"err"_s);
+        QVERIFY2(err.startsWith(u"数据文件已损坏："_s + file + u"（"_s) && err.endsWith(u"）"_s), qPrintable(err));
+        QVERIFY(posts().isEmpty());
+    }
+
+    // A new listing's post cut short before its answer: the next upload
+    // finds the listing it made by its title and takes its id instead of
+    // posting the product again. A mark whose post made no listing posts
+    // the product as new.
+    void interruptedPostIsSettled() {
+        const qint64 d = idOf(dress);
+        const qint64 b = idOf(boots);
+        QCOMPARE(upload({d}).uploaded, 1);
+        const QString pid = f->column(d, u"pid"_s);
+        const int listings = int(f->sandbox.listings(f->seller()).size());
+        // The answer never came: the row knows nothing of the listing.
+        setColumn(d, u"pid"_s, QString());
+        setColumn(d, u"uploadstatus"_s, u"1"_s);
+        setColumn(d, u"checkstatus"_s, u"0"_s);
+        QVERIFY(writePostingMark(*f->session, PostingMark{d, f->column(d, u"name1"_s)}));
+
+        f->interaction.shown.clear();
+        const UploadResult result = upload({d});
+        QCOMPARE(result.uploaded, 1);
+        QCOMPARE(f->interaction.shown,
+                 QStringList({u"确定要上传1个产品吗？"_s, u"产品上传完成！成功1个，失败0个。"_s}));
+        QCOMPARE(int(posts().size()), 1); // the first upload's post only
+        QCOMPARE(int(f->sandbox.listings(f->seller()).size()), listings);
+        QCOMPARE(f->column(d, u"pid"_s), pid);
+        QCOMPARE(f->column(d, u"uploadstatus"_s), u"2"_s);
+        QCOMPARE(f->column(d, u"checkstatus"_s), u"1"_s);
+        QVERIFY(!readPostingMark(*f->session));
+
+        // A mark whose post never reached the back office: no listing has its title.
+        setColumn(b, u"pid"_s, QString());
+        setColumn(b, u"name1"_s, u"Ankle boots never listed"_s);
+        QVERIFY(writePostingMark(*f->session, PostingMark{b, f->column(b, u"name1"_s)}));
+        QCOMPARE(upload({b}).uploaded, 1);
+        QCOMPARE(int(posts().size()), 2);
+        QCOMPARE(int(f->sandbox.listings(f->seller()).size()), listings + 1);
+        QVERIFY(!readPostingMark(*f->session));
     }
 
     void unwritableRowIsNoSuccess() {

@@ -1,7 +1,9 @@
 // velmora-cli collect and import killed (SIGKILL) at random moments, again
 // and again: after every kill each database file of the account opens,
 // passes the engine's full integrity check and holds every product the
-// program said it had saved; the command run again then completes.
+// program said it had saved; the command run again then completes. An
+// upload killed while its post is in the back office's hands is not posted
+// a second time by the next upload.
 //
 // The moments come from a seeded generator; the seed is printed, and
 // VELMORA_CRASH_SEED replays a run.
@@ -17,6 +19,7 @@
 #include "support/clirun.h"
 #include "support/stagecopy.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -243,6 +246,73 @@ private Q_SLOTS:
         qInfo("import: %d kills (full run %lld ms), %lld rows, the most committed before a kill %d, none lost",
               kills, fullMs, qint64(titles.size()), committed);
         QVERIFY(kills >= killsPerCommand / 2);
+    }
+
+    // The back office takes a new product's post and makes its listing, but
+    // the upload is killed before the answer comes: the next upload finds
+    // that listing by the product's title and takes its id; the back office
+    // never holds a second listing of the product.
+    void uploadKilledMidPost() {
+        const QString home = collectHome_.path();
+        const QString seller = QString(sandbox::demoSellerAccount);
+        // The sample products and their pictures become the seller's.
+        const QString data = home + u"/data/"_s;
+        for (const QString& file : {u"product.jpg"_s, u"pic.jpg"_s}) {
+            QFile::remove(data + seller + u'/' + file);
+            QVERIFY(QFile::copy(data + u"test/"_s + file, data + seller + u'/' + file));
+        }
+        const QDir samples(home + u"/image/test"_s);
+        QDir().mkpath(home + u"/image/"_s + seller);
+        for (const QString& name : samples.entryList(QDir::Files)) {
+            QFile::remove(home + u"/image/"_s + seller + u'/' + name);
+            QVERIFY(QFile::copy(samples.filePath(name), home + u"/image/"_s + seller + u'/' + name));
+        }
+        QVERIFY(sandbox_->adoptCategoryTree(home));
+        const QString title = u"Crash-safe upload"_s;
+        const QString productFile = data + seller + u"/product.jpg"_s;
+        qint64 id = 0;
+        {
+            Database prod;
+            QVERIFY(openDatabase(prod, productFile, password_));
+            id = prod.query(u"select id from prod where name1 like 'Women Summer Floral%'"_s).number(u"id"_s);
+            QVERIFY(id > 0);
+            QVERIFY(prod.exec(u"update prod set name1=?, pid='' where id=?"_s, {title, id}));
+        }
+        const auto listingsTitled = [&] {
+            int n = 0;
+            for (const sandbox::SandboxListing& listing : sandbox_->listings(seller)) {
+                for (const auto& [name, value] : listing.fields)
+                    n += name == u"subject"_s && value == title;
+            }
+            return n;
+        };
+        const auto pidOf = [&] {
+            Database prod;
+            return openDatabase(prod, productFile, password_) ? productById(prod, id).text(u"pid"_s) : u"?"_s;
+        };
+        const QStringList arguments{u"--home"_s, home,     u"--account"_s,     seller,
+                                    u"--yes"_s,  u"upload"_s, QString::number(id)};
+
+        sandbox_->scriptProductPosts({sandbox::PostAnswer::LateSuccess});
+        QProcess process;
+        process.start(qEnvironmentVariable("VELMORA_STAGE") + u"/velmora-cli"_s, arguments);
+        QVERIFY(process.waitForStarted(10000));
+        // Killed as soon as the listing exists, before its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(listingsTitled() == 1, 90000);
+        process.kill();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(pidOf(), QString());
+
+        const ProgramRun again = runProgram(arguments);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.contains(u"产品上传完成！成功1个，失败0个。"_s), qPrintable(again.out));
+        QCOMPARE(listingsTitled(), 1);
+        QString listed;
+        for (const sandbox::SandboxListing& listing : sandbox_->listings(seller)) {
+            for (const auto& [name, value] : listing.fields)
+                if (name == u"subject"_s && value == title) listed = listing.pid;
+        }
+        QCOMPARE(pidOf(), listed);
     }
 };
 

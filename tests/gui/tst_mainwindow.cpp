@@ -75,6 +75,7 @@ private Q_SLOTS:
     void fillsTheWorkArea();
     void unloadClosesAndCompacts();
     void unusableConfigurationEndsTheStart();
+    void unreadableAccountsFileEndsTheStart();
     void editorOpensFromTheGrid();
 };
 
@@ -345,6 +346,25 @@ void TestMainWindow::unusableConfigurationEndsTheStart() {
     QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("服务器正忙，连接失败，请重新启动软件。")});
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!app.session.sysConn.isOpen());
+}
+
+// Another database file copied over the accounts file: the start names the
+// file instead of opening the sample account.
+void TestMainWindow::unreadableAccountsFileEndsTheStart() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    const QString accounts = app.folder.filePath(QStringLiteral("data/sys.jpg"));
+    QVERIFY(QFile::remove(accounts));
+    QVERIFY(QFile::copy(app.folder.filePath(QStringLiteral("data/test/pic.jpg")), accounts));
+    MainWindow window(app.session);
+    QSignalSpy unloaded(&window, &MainWindow::unloaded);
+
+    QVERIFY(!window.load());
+
+    QCOMPARE(app.interaction.shown,
+             QStringList{QStringLiteral("数据文件已损坏：") + accounts + QStringLiteral("（no such table: acc）")});
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(!app.session.prodConn.isOpen());
 }
 
 void TestMainWindow::editorOpensFromTheGrid() {

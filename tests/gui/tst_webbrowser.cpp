@@ -194,6 +194,26 @@ private Q_SLOTS:
                  QStringLiteral("<p>two</p>"));
     }
 
+    // A description that would navigate or fetch: the document goes nowhere
+    // and asks for nothing, and the description comes back as written.
+    void documentPassFetchesNothing() {
+        auto session = newSession();
+        WebBrowser browser(session->network.cookieJar());
+        box.clearRecords();
+        const QString away = box.baseUrl(Host::Ebay) + QStringLiteral("/thirdparty/");
+        const QString html =
+            QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1refresh\"><p>Dress</p>"
+                           "<iframe src=\"%1frame\"></iframe><link rel=\"stylesheet\" href=\"%1style.css\">"
+                           "<object data=\"%1object\"></object><img src=\"a.jpg\" srcset=\"%1srcset.jpg 2x\">")
+                .arg(away);
+        QCOMPARE(normalizeDescriptionHtml(&browser, html, DocumentWaits{10, 0.05}), html);
+        // Time for a refresh, a frame or a style sheet to have gone out.
+        QTest::qWait(1500);
+        QCOMPARE(browser.documentBody(), html);
+        for (const QString& target : box.requestTargets())
+            QVERIFY2(!target.startsWith(QStringLiteral("/thirdparty/")), qPrintable(target));
+    }
+
     void scriptValuesAreText() {
         QCOMPARE(javaScriptString(QStringLiteral("a\"b</script>\\")), QStringLiteral("\"a\\\"b</script>\\\\\""));
     }

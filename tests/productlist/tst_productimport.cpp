@@ -219,6 +219,30 @@ private Q_SLOTS:
         QCOMPARE(seen, QList<qint64>(told.cbegin(), told.cend()));
     }
 
+    // A product file that takes no writes: the message names the file and
+    // what failed, nothing counts as imported or committed, and no row is
+    // blamed.
+    void readOnlyProductFile() {
+        switchToNewAccount(u"other"_s);
+        QList<Dict> fileRows;
+        for (int i = 1; i <= 5; ++i)
+            fileRows.append(Dict{{u"name1"_s, QString(u"Read-only row "_s + QString::number(i))}});
+        const QString path = writeFile(fx->dir.path() + u"/in"_s, fileRows, keys);
+        QVERIFY(fx->session.prodConn.exec(u"pragma query_only = 1"_s));
+        QList<int> done;
+        CommandContext cx = context();
+        const ImportResult result =
+            importProductsFrom(cx, path, [&](int rowsDone, int) { done.append(rowsDone); });
+        QVERIFY(!result.done);
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(result.skipped, 0);
+        QVERIFY(done.isEmpty());
+        QCOMPARE(fx->ui.shown.last(), u"无法保存到数据文件："_s + fx->session.prodConn.path() +
+                                          u"（attempt to write a readonly database）\n成功导入0个产品"_s);
+        QVERIFY(fx->session.prodConn.exec(u"pragma query_only = 0"_s));
+        QVERIFY(products().isEmpty());
+    }
+
     void intoTheSameAccountUpdatesInPlace() {
         exportAll();
         const ImportResult result = importFile(exportedFile());

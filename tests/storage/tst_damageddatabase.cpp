@@ -204,6 +204,49 @@ private Q_SLOTS:
         QCOMPARE(QFile(productFile()).size() == 0, kind == Damage::EmptyFile);
     }
 
+    // The accounts table unreadable (a damaged page under it, or another
+    // database file of the program copied over the accounts file): every
+    // command that chooses an account fails naming the file, and none falls
+    // back to the sample account, whose products stay as they were.
+    void damagedAccountsFile_data() {
+        QTest::addColumn<QString>("copiedOver"); // empty: the table's own page damaged
+        QTest::newRow("damaged page") << QString();
+        QTest::newRow("picture file copied over it") << QStringLiteral("data/test/pic.jpg");
+    }
+    void damagedAccountsFile() {
+        QFETCH(QString, copiedOver);
+        const QString accounts = dir_->filePath(QStringLiteral("data/sys.jpg"));
+        if (copiedOver.isEmpty()) {
+            qint64 root = 0;
+            {
+                Database db;
+                QVERIFY(openDatabase(db, accounts, password_));
+                root = db.query(QStringLiteral("select rootpage from sqlite_master where name='acc'"))
+                           .number(QStringLiteral("rootpage"));
+            }
+            QVERIFY(root > 1);
+            QVERIFY(scribble(accounts, (root - 1) * pageSize + 100, 64));
+        } else {
+            QVERIFY(QFile::remove(accounts));
+            QVERIFY(QFile::copy(dir_->filePath(copiedOver), accounts));
+        }
+        const QByteArray sample = fileBytes(productFile());
+        const QList<QStringList> commands{
+            {QStringLiteral("accounts")},
+            {QStringLiteral("products")},
+            {QStringLiteral("--no"), QStringLiteral("batch"), QStringLiteral("pri"), QStringLiteral("multiply"),
+             QStringLiteral("1.1"), QStringLiteral("--all")},
+            {QStringLiteral("--account"), QStringLiteral("seller@shop.com"), QStringLiteral("products")}};
+        for (const QStringList& arguments : commands) {
+            const CliRun run = runCli(home(), arguments);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("velmora-cli: 数据文件已损坏：") + accounts + QStringLiteral("（")),
+                     qPrintable(arguments.join(u' ') + QStringLiteral(": ") + run.err));
+            QCOMPARE(run.out, QString());
+        }
+        QCOMPARE(fileBytes(productFile()), sample);
+    }
+
     // A page number far past the end lists no rows (it once wrapped round
     // into an earlier page).
     void pageFarPastTheEndIsEmpty() {
