@@ -9,6 +9,7 @@
 #include "startup/command.h"
 #include "startup/session.h"
 #include "storage/csvtable.h"
+#include "storage/files.h"
 #include "storage/productslices.h"
 #include "storage/queries.h"
 #include "storage/records.h"
@@ -136,7 +137,13 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     const ExportKeys keys = session.settings.exportKeys();
     // Written a slice at a time, as they are read.
     result.done = true;
+    QString readFailure;
     readProductSlices(session.prodConn, ids, [&](RecordSet& products) {
+        if (!products.isValid()) {
+            readFailure = databaseReadFailure(session.prodConn);
+            result.done = false;
+            return false;
+        }
         for (; !products.atEnd(); products.next()) {
             Dict row;
             exportRow(session, readRecord(products), row, imageFolder);
@@ -155,7 +162,7 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     progress.hideProgress();
     if (!result.done) {
         result.exported = 0;
-        result.message = QStringLiteral("无法写入导出文件夹");
+        result.message = readFailure.isEmpty() ? QStringLiteral("无法写入导出文件夹") : readFailure;
     } else {
         result.message =
             QStringLiteral("成功导出") + QString::number(result.exported) + QStringLiteral("个产品");
