@@ -31,6 +31,26 @@ private:
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 
+// Why a page request ended without an answer.
+QString failureReason(QNetworkReply* reply, WaitResult wait) {
+    if (wait == WaitResult::TimedOut) return QStringLiteral("服务器没有应答（超时）");
+    if (wait == WaitResult::TooLarge) return QStringLiteral("页面太大");
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("连接被拒绝");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("服务器没有应答（超时）");
+    default:
+        break;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 404 || status == 410) return QStringLiteral("网址不存在（HTTP ") + QString::number(status) + u'）';
+    if (status != 0) return QStringLiteral("服务器返回错误（HTTP ") + QString::number(status) + u'）';
+    return QStringLiteral("网络错误：") + reply->errorString();
+}
+
 } // namespace
 
 http::http(Network& network) : network_(network) {}
@@ -38,12 +58,15 @@ http::http(Network& network) : network_(network) {}
 http::Answer http::finish(QNetworkReply* reply, int seconds) {
     Answer answer;
     const WaitResult wait = waitForReply(network_, reply, seconds);
+    const bool arrived =
+        wait == WaitResult::Finished && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    if (!arrived)
+        network_.noteFailure({reply->url().toString(), failureReason(reply, wait), wait == WaitResult::TimedOut});
     if (wait == WaitResult::TimedOut) {
         answer.timedOut = true;
         return answer;
     }
-    if (wait == WaitResult::TooLarge) return answer;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return answer;
+    if (!arrived) return answer;
     answer.ok = true;
     answer.body = reply->readAll();
     answer.contentType = reply->rawHeader("Content-Type");
@@ -183,8 +206,11 @@ QString httpGet(Network& network, const QString& url, const QString& charset, bo
             address.replace(QLatin1StringView("&rnd="),
                             QLatin1StringView("&rnd") + QString::number(attempt - 1) + QLatin1Char('='));
         }
+        const qint64 failuresBefore = network.failuresNoted();
         text = client.getHtml(address, charset, seconds);
         if (!text.isEmpty()) break;
+        // A server that gave no answer in the whole wait is not asked again.
+        if (network.failuresNoted() > failuresBefore && network.failures().constLast().timedOut) break;
     }
     if (quick || text.isEmpty()) return text;
     return collapseWhitespace(text);

@@ -47,6 +47,12 @@ Network::Network() : jar_(new CookieJar) {
     manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
+void Network::noteFailure(RequestFailure failure) {
+    if (failures_.size() >= maxFailuresKept) failures_.removeFirst();
+    failures_.append(std::move(failure));
+    ++failuresNoted_;
+}
+
 QNetworkRequest makeRequest(const QString& url) {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QString(userAgent));
