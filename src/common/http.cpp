@@ -31,26 +31,6 @@ private:
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 
-// Why a page request ended without an answer.
-QString failureReason(QNetworkReply* reply, WaitResult wait) {
-    if (wait == WaitResult::TimedOut) return QStringLiteral("服务器没有应答（超时）");
-    if (wait == WaitResult::TooLarge) return QStringLiteral("页面太大");
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("连接被拒绝");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("找不到服务器");
-    case QNetworkReply::TimeoutError:
-        return QStringLiteral("服务器没有应答（超时）");
-    default:
-        break;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 404 || status == 410) return QStringLiteral("网址不存在（HTTP ") + QString::number(status) + u'）';
-    if (status != 0) return QStringLiteral("服务器返回错误（HTTP ") + QString::number(status) + u'）';
-    return QStringLiteral("网络错误：") + reply->errorString();
-}
-
 } // namespace
 
 http::http(Network& network) : network_(network) {}
@@ -61,7 +41,7 @@ http::Answer http::finish(QNetworkReply* reply, int seconds) {
     const bool arrived =
         wait == WaitResult::Finished && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     if (!arrived)
-        network_.noteFailure({reply->url().toString(), failureReason(reply, wait), wait == WaitResult::TimedOut});
+        network_.noteFailure(requestFailure(reply, wait));
     if (wait == WaitResult::TimedOut) {
         answer.timedOut = true;
         return answer;

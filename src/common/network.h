@@ -105,6 +105,10 @@ enum class WaitResult { Finished, TimedOut, TooLarge };
 // a too large reply is aborted.
 WaitResult waitForReply(Network& network, QNetworkReply* reply, double seconds);
 
+// The failure of a request that ended without a complete 200 answer: its
+// address and the reason (refused, unknown host, time-out, HTTP status …).
+RequestFailure requestFailure(QNetworkReply* reply, WaitResult wait);
+
 // Decodes an answer: by the charset when one is given, otherwise by the
 // answer's own declaration (Content-Type header, then a meta tag), UTF-8 when
 // it declares nothing.

@@ -122,6 +122,15 @@ private Q_SLOTS:
         QTest::newRow("collect: dead address")
             << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, dead} << seller << 1
             << collectFailed + dead + u"\t网址不存在（HTTP 404）\n"_s;
+        const QString taobaoAsTmall = taobao + u"/item.htm?id=1"_s;
+        QTest::newRow("collect: Taobao address as Tmall")
+            << QStringList{u"collect"_s, u"--site"_s, u"tmall"_s, taobaoAsTmall} << seller << 1
+            << collectFailed + taobaoAsTmall + u"\t页面中没有找到产品\n"_s;
+        // One wait of the page time-out (30 seconds), not one per attempt.
+        const QString silent = taobao + u"/item.htm?id=9002&seconds=40"_s;
+        QTest::newRow("collect: server that never answers")
+            << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, silent} << seller << 1
+            << collectFailed + silent + u"\t服务器没有应答（超时）\n"_s;
         QTest::newRow("collect: sample account")
             << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, taobao + u"/item.htm?id=1"_s} << u"test"_s << 1
             << u"velmora-cli: 当前账户是测试账户，不能搬家，请先在账户管理中设置您的账户\n"_s;
