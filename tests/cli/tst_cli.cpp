@@ -64,7 +64,7 @@ private Q_SLOTS:
             QVERIFY2(run.out.contains(u"  "_s + command->name()), qPrintable(command->name()));
         const Run products = runWith({u"products"_s, u"--help"_s});
         QCOMPARE(products.code, 0);
-        QVERIFY(products.out.startsWith(u"usage: velmora-cli [global options] products [ACCOUNT] [PAGE]"_s));
+        QVERIFY(products.out.startsWith(u"usage: velmora-cli [global options] products [options] [ACCOUNT] [PAGE]"_s));
     }
 
     void wrongUsage_data() {
