@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(u"velmora-cli: a verification code cannot be asked on the command line: "_s +
                                   box_->baseUrl(sandbox::Host::BackOffice) + u"/checkcode.htm"_s),
                  qPrintable(run.err));
-        QVERIFY2(run.out.contains(u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s), qPrintable(run.out));
+        QVERIFY2(run.out.contains(u"产品上传完成！成功0个，失败1个。请用 velmora-cli failures 查看上传失败的原因。"_s), qPrintable(run.out));
 
         // At a terminal the code is read from the input.
         box_->scriptProductPosts({sandbox::PostAnswer::AskCode});
