@@ -127,7 +127,7 @@ private Q_SLOTS:
             << QStringList{u"collect"_s, u"--site"_s, u"tmall"_s, taobaoAsTmall} << seller << 1
             << collectFailed + taobaoAsTmall + u"\t页面中没有找到产品\n"_s;
         // One wait of the page time-out (30 seconds), not one per attempt.
-        const QString silent = taobao + u"/item.htm?id=9002&seconds=40"_s;
+        const QString silent = taobao + u"/item.htm?id=9002&seconds=33"_s;
         QTest::newRow("collect: server that never answers")
             << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, silent} << seller << 1
             << collectFailed + silent + u"\t服务器没有应答（超时）\n"_s;
