@@ -72,7 +72,7 @@ echo "ok   download into $staff: $downloaded listing(s)"
 cli --account "$seller" --yes refresh-status >"$work/status.log" 2>&1 || { cat "$work/status.log" >&2; fail "refresh-status"; }
 grep -q "更新完成！" "$work/status.log" || { cat "$work/status.log" >&2; fail "refresh-status: not done"; }
 # Every uploaded product is under audit now.
-audited=$(cli --account "$seller" products | awk -F'\t' 'NR > 2 && $4 == "2" && $5 == "1"' | wc -l)
+audited=$(cli --account "$seller" products | awk -F'\t' 'NR > 2 && $4 == "已上传" && $5 == "审核中"' | wc -l)
 [ "$audited" -eq "$collected" ] || fail "refresh-status: $audited of $collected products under audit"
 echo "ok   refresh-status: $audited product(s) under audit"
 echo "e2e passed"

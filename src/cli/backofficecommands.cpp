@@ -29,6 +29,9 @@ public:
 
 protected:
     bool needsBrowser(const GlobalOptions&) const override { return true; }
+    QString question(const QCommandLineParser&) const override {
+        return QStringLiteral("upload asks to confirm the upload");
+    }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         Session& session = command.session;
         const QStringList ids = parser.positionalArguments();

@@ -32,6 +32,10 @@ public:
 protected:
     // Answering yes to the upload question uploads the changed products.
     bool needsBrowser(const GlobalOptions& options) const override { return options.yes.value_or(false); }
+    bool needsService(const GlobalOptions& options) const override { return options.yes.value_or(false); }
+    QString question(const QCommandLineParser&) const override {
+        return u"batch asks whether to upload the changed products"_s;
+    }
 
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QStringList args = parser.positionalArguments();
@@ -60,6 +64,7 @@ protected:
                 if (!ok || id < 1) return usageError(cx, u"not a product id: "_s + arg);
                 ids.append(id);
             }
+            if (!allProductsExist(cx, command.session, ids)) return Failed;
         }
         const auto upload = [](CommandContext& context, const QList<qint64>& changed) {
             context.session.selIdDic.clear();
@@ -71,7 +76,7 @@ protected:
         cx.out << result.changed << " products changed";
         if (result.unreadable > 0) cx.out << ", " << result.unreadable << " left as they were";
         cx.out << Qt::endl;
-        return result.applied ? Done : Failed;
+        return result.applied && result.changed > 0 && result.unreadable == 0 ? Done : Failed;
     }
 
 private:

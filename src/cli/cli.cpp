@@ -4,6 +4,7 @@ namespace velmora::cli {
 
 std::unique_ptr<Command> makeAccountsCommand();
 std::unique_ptr<Command> makeProductsCommand();
+std::unique_ptr<Command> makeFailuresCommand();
 std::unique_ptr<Command> makeCollectCommand();
 std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeImportCommand();
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(makeAccountsCommand());
     commands.push_back(makeProductsCommand());
+    commands.push_back(makeFailuresCommand());
     commands.push_back(makeCollectCommand());
     commands.push_back(makeExportCommand());
     commands.push_back(makeImportCommand());
@@ -34,6 +36,15 @@ std::vector<std::unique_ptr<Command>> allCommands() {
 
 namespace {
 
+// The description up to the first full stop that ends a sentence (one before
+// a blank or the end), so that "product.csv" stays whole.
+QString firstSentence(const QString& description) {
+    const qsizetype end = description.indexOf(QLatin1StringView(". "));
+    QString sentence = end < 0 ? description : description.left(end + 1);
+    if (!sentence.endsWith(u'.')) sentence += u'.';
+    return sentence;
+}
+
 QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
     QString text = QStringLiteral(
         "usage: velmora-cli [--home DIR] [--account NAME] [--yes|--no] COMMAND [ARGS...]\n"
@@ -45,12 +56,14 @@ QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
         "  --account NAME  the account to work on (default: the default account)\n"
         "  --yes, --no     the answer to every yes/no or OK/cancel question; without one a\n"
         "                  question fails the command\n"
+        "  --verbose       the embedded browser's own diagnostics on the terminal (also with\n"
+        "                  VELMORA_VERBOSE=1); otherwise they go to velmora-cli.log in the program folder\n"
         "  --help          this help; COMMAND --help tells about one command\n"
         "\n"
         "Commands:\n");
     for (const auto& command : commands) {
-        QString first = command->description().section(u'.', 0, 0);
-        text += QStringLiteral("  ") + command->name().leftJustified(18) + u' ' + first + QStringLiteral(".\n");
+        text += QStringLiteral("  ") + command->name().leftJustified(18) + u' ' +
+                firstSentence(command->description()) + u'\n';
     }
     text += QStringLiteral("\nExit codes: 0 done, 1 failed (with a message), 2 wrong usage.\n");
     return text;
@@ -75,6 +88,9 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, boo
             out << generalHelp(commands);
             return Done;
         }
+        // Read by the program before it starts: the embedded browser's
+        // diagnostics stay on the terminal instead of velmora-cli.log.
+        if (arg == QLatin1StringView("--verbose")) continue;
         if (arg == QLatin1StringView("--yes") || arg == QLatin1StringView("--no")) {
             const bool yes = arg == QLatin1StringView("--yes");
             if (cx.options.yes && *cx.options.yes != yes) return wrong(QStringLiteral("--yes and --no together"));

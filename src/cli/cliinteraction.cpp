@@ -1,10 +1,22 @@
 #include "cli/cliinteraction.h"
 
+#include "backoffice/upload.h"
+
 namespace velmora::cli {
+
+namespace {
+
+// The window's hint where to read a failed upload's reason, and the terminal's.
+const QString windowFailureHint = QString::fromUtf16(failureHintText);
+const QString terminalFailureHint = QStringLiteral("请用 velmora-cli failures 查看上传失败的原因。");
+
+} // namespace
 
 void CliInteraction::message(const QString& text) {
     messages_.append(text);
-    out_ << text << '\n';
+    QString shown = text;
+    shown.replace(windowFailureHint, terminalFailureHint);
+    out_ << shown << '\n';
     out_.flush();
 }
 

@@ -1,6 +1,7 @@
 // velmora-cli collect: the collection run of the collect window, without it.
 
 #include "cli/sessioncommand.h"
+#include "collect/collectmessages.h"
 #include "collect/collectrun.h"
 #include "common/text.h"
 
@@ -23,6 +24,11 @@ public:
     }
 
 protected:
+    QString question(const QCommandLineParser& parser) const override {
+        if (parser.value(QStringLiteral("site")) != QLatin1StringView("aliexpress")) return QString();
+        return QStringLiteral("collecting from aliexpress asks whether to download the description's pictures");
+    }
+
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QString site = parser.value(QStringLiteral("site"));
         if (site.isEmpty()) return usageError(cx, QStringLiteral("--site is required"));
@@ -30,6 +36,10 @@ protected:
             return usageError(cx, QStringLiteral("unknown site: ") + site);
         const QStringList urls = parser.positionalArguments();
         if (urls.isEmpty()) return usageError(cx, QStringLiteral("no URL given"));
+        if (command.session.curAccount == QLatin1StringView("test")) {
+            cx.err << "velmora-cli: " << messages::testAccountRefusal << '\n';
+            return Failed;
+        }
 
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
@@ -42,7 +52,13 @@ protected:
         };
         const CollectResult result =
             collectProducts(command, CollectRequest{site, urls.join(QStringLiteral("\r\n"))}, hooks);
-        return result.done ? Done : Failed;
+        if (result.done && result.saved > 0 && result.failures.isEmpty()) return Done;
+        cx.err << "velmora-cli: " << result.saved << " products saved";
+        if (!result.failures.isEmpty()) cx.err << "; nothing was collected from:";
+        cx.err << '\n';
+        for (const CollectFailure& failure : result.failures)
+            cx.err << "  " << failure.address << '\t' << failure.reason << '\n';
+        return Failed;
     }
 };
 

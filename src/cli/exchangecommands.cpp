@@ -22,6 +22,7 @@ public:
     }
 
 protected:
+    bool needsService(const GlobalOptions&) const override { return false; }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QStringList args = parser.positionalArguments();
         const bool all = parser.isSet(QStringLiteral("all"));
@@ -37,9 +38,10 @@ protected:
                 if (!ok || id < 1) return usageError(cx, QStringLiteral("not a product id: ") + arg);
                 ids.append(id);
             }
+            if (!allProductsExist(cx, command.session, ids)) return Failed;
         }
         const ExportResult result = exportProductsTo(command, args.first(), ids);
-        return result.done ? Done : Failed;
+        return result.done && result.exported > 0 && result.failed == 0 ? Done : Failed;
     }
 };
 
@@ -53,6 +55,7 @@ public:
     QString arguments() const override { return QStringLiteral("FILE"); }
 
 protected:
+    bool needsService(const GlobalOptions&) const override { return false; }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QStringList args = parser.positionalArguments();
         if (args.size() != 1) return usageError(cx, QStringLiteral("give the product.csv to import"));
@@ -63,7 +66,7 @@ protected:
                 cx.out << "committed " << rowsDone << " of " << rowsTotal << " rows\n";
                 cx.out.flush();
             });
-        return result.done && result.imported > 0 ? Done : Failed;
+        return result.done && result.imported > 0 && result.skipped == 0 ? Done : Failed;
     }
 };
 

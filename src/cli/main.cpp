@@ -2,6 +2,10 @@
 
 #include "cli/command.h"
 #include "common/network.h"
+#include "startup/session.h"
+
+#include <QDir>
+#include <QFile>
 
 // The core-only build (sanitizers) has no windows: its velmora-cli cannot log in.
 #ifdef VELMORA_CLI_BROWSER
@@ -15,7 +19,52 @@ using Application = QCoreApplication;
 #endif
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+// The options before the command name: the program folder and whether the
+// diagnostics of the embedded browser are wanted on the terminal.
+struct EarlyOptions {
+    QString home;
+    bool verbose = false;
+};
+
+EarlyOptions earlyOptions(const QStringList& arguments) {
+    EarlyOptions options;
+    options.verbose = !qEnvironmentVariableIsEmpty("VELMORA_VERBOSE");
+    for (qsizetype i = 0; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
+        if (arguments.at(i) == QLatin1StringView("--verbose")) options.verbose = true;
+        if (arguments.at(i) == QLatin1StringView("--home") && i + 1 < arguments.size())
+            options.home = arguments.at(++i);
+        else if (arguments.at(i) == QLatin1StringView("--account"))
+            ++i;
+    }
+    if (options.home.isEmpty()) options.home = velmora::Session::defaultProgramFolder();
+    return options;
+}
+
+// Sends whatever else writes to the standard error (Chromium's processes, Qt's
+// own warnings) into velmora-cli.log of the program folder; the returned
+// descriptor is the terminal's, for the command's own messages. -1 when the
+// standard error is left as it is.
+int divertDiagnostics(const QString& programFolder) {
+    if (!QDir(programFolder).exists()) return -1;
+    const QByteArray log = QFile::encodeName(QDir(programFolder).filePath(QStringLiteral("velmora-cli.log")));
+    const int logFile = ::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (logFile < 0) return -1;
+    const int terminal = ::dup(STDERR_FILENO);
+    if (terminal < 0 || ::dup2(logFile, STDERR_FILENO) < 0) {
+        if (terminal >= 0) ::close(terminal);
+        ::close(logFile);
+        return -1;
+    }
+    ::close(logFile);
+    return terminal;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The back-office login runs the web view off-screen: no display is needed.
@@ -27,7 +76,15 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    const bool errIsTerminal = isatty(STDERR_FILENO);
+    const EarlyOptions early = earlyOptions(QCoreApplication::arguments().mid(1));
+    const int terminal = early.verbose ? -1 : divertDiagnostics(early.home);
+    QFile errFile;
+    if (terminal >= 0)
+        errFile.open(terminal, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    else
+        errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QTextStream err(&errFile);
     velmora::cli::BrowserFactory makeBrowser;
 #ifdef VELMORA_CLI_BROWSER
     makeBrowser = [](velmora::Network& network) -> std::unique_ptr<velmora::Browser> {
@@ -35,7 +92,7 @@ int main(int argc, char** argv) {
     };
 #endif
     QTextStream in(stdin);
-    const int code = velmora::cli::runCli(QCoreApplication::arguments().mid(1), out, err, isatty(STDERR_FILENO),
+    const int code = velmora::cli::runCli(QCoreApplication::arguments().mid(1), out, err, errIsTerminal,
                                           makeBrowser, isatty(STDIN_FILENO) ? &in : nullptr);
     out.flush();
     err.flush();

@@ -1,25 +1,58 @@
-// velmora-cli products: one page of an account's products.
+// velmora-cli products | failures: one page of an account's products in the
+// grid's words.
 
 #include "cli/sessioncommand.h"
 #include "common/text.h"
+#include "productlist/celltext.h"
 #include "productlist/paging.h"
+#include "productlist/productlist.h"
 #include "storage/queries.h"
+#include "storage/records.h"
 
 namespace velmora::cli {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
+// The listed columns: the record's field, shown as the grid's cell shows it.
+const QStringList listedFields = {u"id"_s, u"name1"_s, u"cate"_s, u"uploadstatus"_s, u"checkstatus"_s, u"err"_s};
+// Their names in the listing's title row and in the JSON.
+const QStringList listedNames = {u"id"_s, u"title"_s, u"cate"_s, u"uploadstatus"_s, u"checkstatus"_s, u"err"_s};
+
+// The upload state of a product whose upload failed.
+const QString uploadFailed = u"3"_s;
+
+// One line of the terminal: a cell's line breaks become blanks.
+QString oneLine(const QString& text) {
+    QString line = text;
+    line.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
+    return trimBlanks(line).trimmed();
+}
+
 class ProductsCommand : public SessionCommand {
 public:
-    QString name() const override { return QStringLiteral("products"); }
+    explicit ProductsCommand(bool failuresOnly) : failuresOnly_(failuresOnly) {}
+
+    QString name() const override { return failuresOnly_ ? u"failures"_s : u"products"_s; }
     QString description() const override {
-        return QStringLiteral("Lists one page (30 products, newest first) of the account's products. The "
-                              "account is --account, or ACCOUNT, or the default account.");
+        if (failuresOnly_)
+            return u"Lists the products whose upload failed, with the reason (as products --failed). The "
+                   "account is --account, or ACCOUNT, or the default account."_s;
+        return u"Lists one page (30 products, newest first) of the account's products as the grid shows them: "
+               "title, category path, upload and audit state and the reason of a failed upload. The account is "
+               "--account, or ACCOUNT, or the default account."_s;
     }
-    QString arguments() const override { return QStringLiteral("[ACCOUNT] [PAGE]"); }
+    QString arguments() const override { return u"[ACCOUNT] [PAGE]"_s; }
+    QList<QCommandLineOption> options() const override {
+        QList<QCommandLineOption> options{QCommandLineOption(u"json"_s, u"The page as JSON."_s)};
+        if (!failuresOnly_)
+            options.append(QCommandLineOption(u"failed"_s, u"Only products whose upload failed."_s));
+        return options;
+    }
 
 protected:
-    bool needsConfiguration() const override { return false; }
+    bool needsService(const GlobalOptions&) const override { return false; }
     QString accountArgument(const QCommandLineParser& parser) const override {
         return parser.positionalArguments().value(0);
     }
@@ -27,41 +60,73 @@ protected:
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         Session& session = command.session;
         const QStringList args = parser.positionalArguments();
-        if (args.size() > 2) return usageError(cx, QStringLiteral("too many arguments"));
+        if (args.size() > 2) return usageError(cx, u"too many arguments"_s);
         qint64 page = 1;
         if (args.size() > 1) {
             bool ok = false;
             page = args.at(1).toLongLong(&ok);
-            if (!ok || page < 1) return usageError(cx, QStringLiteral("not a page number: ") + args.at(1));
+            if (!ok || page < 1) return usageError(cx, u"not a page number: "_s + args.at(1));
         }
+        ProductFilter filter;
+        if (failuresOnly_ || parser.isSet(u"failed"_s)) filter.uploadStatus = uploadFailed;
         // A failing statement is a damaged file, never an empty list.
-        const qint64 rows = countProducts(session.prodConn, ProductFilter());
+        const qint64 rows = countProducts(session.prodConn, filter);
         QString failure = session.prodConn.lastError();
-        RecordSet rs = productPage(session.prodConn, ProductFilter(), page, productsPerPage);
+        RecordSet rs = productPage(session.prodConn, filter, page, productsPerPage);
         if (failure.isEmpty() && !rs.isValid()) failure = session.prodConn.lastError();
         if (!failure.isEmpty()) {
-            cx.err << "velmora-cli: cannot read "
-                   << session.path(QStringLiteral("data/") + session.curAccount + QStringLiteral("/product.jpg"))
+            cx.err << "velmora-cli: cannot read " << session.path(u"data/"_s + session.curAccount + u"/product.jpg"_s)
                    << ": " << failure << '\n';
             return Failed;
         }
         const qint64 pages = (rows + productsPerPage - 1) / productsPerPage;
-        cx.out << "account " << session.curAccount << ": " << rows << " products, page " << page << " of "
-               << pages << '\n';
-        cx.out << "id\ttitle\tcate\tuploadstatus\tcheckstatus\n";
+        const GridCaches caches = ProductList(session).caches();
+        QList<QStringList> lines;
         for (; !rs.atEnd(); rs.next()) {
-            cx.out << rs.text(QStringLiteral("id")) << '\t' << trimBlanks(rs.text(QStringLiteral("name1"))) << '\t'
-                   << trimBlanks(rs.text(QStringLiteral("cate"))) << '\t' << rs.text(QStringLiteral("uploadstatus"))
-                   << '\t' << rs.text(QStringLiteral("checkstatus")) << '\n';
+            const Dict record = readRecord(rs);
+            QStringList cells;
+            for (const QString& field : listedFields)
+                cells.append(oneLine(cellText(field, record, caches)));
+            lines.append(cells);
         }
+
+        if (parser.isSet(u"json"_s)) {
+            List items;
+            for (const QStringList& cells : std::as_const(lines)) {
+                Dict item;
+                for (qsizetype i = 0; i < listedNames.size(); ++i)
+                    item.set(listedNames.at(i), i == 0 ? Value(cells.at(i).toDouble()) : Value(cells.at(i)));
+                items.append(Value(std::move(item)));
+            }
+            const Dict listing{{u"account"_s, session.curAccount},
+                               {u"products"_s, double(rows)},
+                               {u"page"_s, double(page)},
+                               {u"pages"_s, double(pages)},
+                               {u"items"_s, std::move(items)}};
+            cx.out << json::toJson(Value(listing), json::TextMode::Raw) << '\n';
+            return Done;
+        }
+        cx.out << "account " << session.curAccount << ": " << rows
+               << (filter.uploadStatus.isEmpty() ? " products" : " products whose upload failed") << ", page "
+               << page << " of " << pages << '\n';
+        cx.out << listedNames.join(u'\t') << '\n';
+        for (const QStringList& cells : std::as_const(lines))
+            cx.out << cells.join(u'\t') << '\n';
         return Done;
     }
+
+private:
+    bool failuresOnly_;
 };
 
 } // namespace
 
 std::unique_ptr<Command> makeProductsCommand() {
-    return std::make_unique<ProductsCommand>();
+    return std::make_unique<ProductsCommand>(false);
+}
+
+std::unique_ptr<Command> makeFailuresCommand() {
+    return std::make_unique<ProductsCommand>(true);
 }
 
 } // namespace velmora::cli

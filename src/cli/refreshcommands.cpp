@@ -20,6 +20,9 @@ public:
 
 protected:
     bool needsBrowser(const GlobalOptions&) const override { return true; }
+    QString question(const QCommandLineParser&) const override {
+        return QStringLiteral("refresh-categories asks to confirm the long update");
+    }
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         if (!parser.positionalArguments().isEmpty()) return usageError(cx, QStringLiteral("too many arguments"));
         return updateCategories(command, LoginWaits()) ? Done : Failed;

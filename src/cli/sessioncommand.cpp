@@ -8,6 +8,7 @@
 #include "startup/connections.h"
 #include "startup/supportsettings.h"
 #include "storage/files.h"
+#include "storage/queries.h"
 
 namespace velmora::cli {
 
@@ -32,7 +33,20 @@ std::optional<AccountChoice> chooseAccount(Session& session, const QString& name
 
 } // namespace
 
+bool SessionCommand::allProductsExist(CliContext& cx, Session& session, const QList<qint64>& ids) {
+    bool all = true;
+    for (qint64 id : ids) {
+        if (productById(session.prodConn, id).count() > 0) continue;
+        cx.err << "velmora-cli: no product " << id << " in account " << session.curAccount << '\n';
+        all = false;
+    }
+    return all;
+}
+
 int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
+    const QString asked = question(parser);
+    if (!asked.isEmpty() && !cx.options.yes)
+        return usageError(cx, asked + QStringLiteral(": give --yes or --no"));
     Session session(cx.options.home.isEmpty() ? Session::defaultProgramFolder() : cx.options.home);
     loadSupportSettings(session);
     if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")), session.dbPassword())) {
@@ -69,11 +83,25 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
     if (needsConfiguration()) {
         ConfigurationResult configuration = loadConfiguration(session.network, session.settings,
                                                                session.curAccount, session.programFolder, 0);
+        const bool local = !needsService(cx.options);
+        if (!configuration.ok && local) {
+            configuration = loadLastConfiguration(session.settings, session.curAccount, session.programFolder, 0);
+            if (configuration.ok)
+                cx.err << "velmora-cli: the configuration service cannot be reached; working from the "
+                          "configuration last loaded\n";
+        }
         if (!configuration.ok) {
-            cx.err << "velmora-cli: "
-                   << (configuration.error.isEmpty() ? QString::fromUtf16(configurationFailureMessage)
-                                                     : configuration.error)
-                   << '\n';
+            const QString reason = configuration.error.isEmpty()
+                                       ? QString::fromUtf16(configurationFailureMessage)
+                                       : configuration.error;
+            if (local)
+                cx.err << "velmora-cli: the configuration service cannot be reached and no configuration was "
+                          "loaded before: "
+                       << reason << '\n';
+            else
+                cx.err << "velmora-cli: " << name()
+                       << " needs the outside services, but the configuration service cannot be reached: " << reason
+                       << '\n';
             return Failed;
         }
         session.setDocuments(std::move(configuration.documents));

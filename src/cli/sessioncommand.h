@@ -19,6 +19,9 @@ class SessionCommand : public Command {
 protected:
     int run(CliContext& cx, const QCommandLineParser& parser) final;
     virtual int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) = 0;
+    // Names every id the account has no product for; false when there was
+    // one, so that the command stops before it changes anything.
+    static bool allProductsExist(CliContext& cx, Session& session, const QList<qint64>& ids);
     // An account named by the command's own arguments, used when --account
     // names none.
     virtual QString accountArgument(const QCommandLineParser& parser) const {
@@ -27,6 +30,20 @@ protected:
     }
     // Whether the configuration documents and caches are loaded first.
     virtual bool needsConfiguration() const { return true; }
+    // Whether the command talks to an outside service. One that does not
+    // runs from the configuration last loaded when the configuration service
+    // cannot be reached.
+    virtual bool needsService(const GlobalOptions& options) const {
+        Q_UNUSED(options);
+        return true;
+    }
+    // The yes/no question the command will ask with these arguments; empty
+    // when it asks none. Without --yes or --no such a command is wrong usage
+    // and stops before it changes anything.
+    virtual QString question(const QCommandLineParser& parser) const {
+        Q_UNUSED(parser);
+        return QString();
+    }
     // Whether the command logs in to the back office (it gets a browser).
     virtual bool needsBrowser(const GlobalOptions& options) const {
         Q_UNUSED(options);

@@ -11,6 +11,11 @@ inline const QString noProductFound =
 inline const QString collectDone = QStringLiteral("产品采集完成");
 inline const QString badAddress = QStringLiteral("含有不正确的网址，请输入单个产品页网址，或者店铺里的列表页"
                                                  "网址(搜索结果,产品组,所有产品等页面)，一行一条。");
+inline const QString testAccountRefusal =
+    QStringLiteral("当前账户是测试账户，不能搬家，请先在账户管理中设置您的账户");
+// Reasons of an address that gave no product, beside the network's own.
+inline const QString nothingFoundReason = QStringLiteral("没有发现产品");
+inline const QString noProductOnPage = QStringLiteral("页面中没有找到产品");
 inline const QString collectingAddresses = QStringLiteral("正在采集网址，请稍候…");
 inline const QString collectingProducts = QStringLiteral("正在采集产品，请稍候…");
 inline const QString downloadingPictures = QStringLiteral("正在下载图片，请稍候…");

@@ -6,6 +6,7 @@
 #include "collect/normalize.h"
 #include "common/http.h"
 #include "common/interaction.h"
+#include "common/network.h"
 #include "common/progress.h"
 #include "common/text.h"
 #include "startup/command.h"
@@ -13,6 +14,9 @@
 #include "storage/records.h"
 
 #include <QDir>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -29,6 +33,26 @@ template <typename Step> void guarded(const char* what, Step&& step) {
     } catch (...) {
         qWarning("Collecting: %s failed; skipped", what);
     }
+}
+
+// The reason of the first failure noted since `before` (a count of the
+// network's failures); empty when none was.
+QString failureSince(const Network& network, qint64 before) {
+    const qint64 noted = network.failuresNoted() - before;
+    if (noted <= 0) return {};
+    const QList<RequestFailure>& kept = network.failures();
+    return kept.at(std::max<qsizetype>(0, kept.size() - qsizetype(noted))).reason;
+}
+
+// Why a given address found no product page: the failure of a request to
+// its host, else the last failure of the run, else that nothing was found.
+QString addressReason(const Network& network, const QString& address) {
+    const QString host = QUrl(address.trimmed()).host();
+    const QList<RequestFailure>& kept = network.failures();
+    for (const RequestFailure& failure : kept) {
+        if (!host.isEmpty() && QUrl(failure.address).host() == host) return failure.reason;
+    }
+    return kept.isEmpty() ? messages::nothingFoundReason : kept.constLast().reason;
 }
 
 } // namespace
@@ -75,6 +99,7 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     };
 
     session.keepRemotePictures = false;
+    session.network.clearFailures();
     if (trimBlanks(request.urls).trimmed().isEmpty()) {
         show(messages::enterAddresses);
         return result;
@@ -92,14 +117,22 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     if (context.progress.isRunning()) context.progress.hideProgress();
     result.found = int(items.size());
     if (items.isEmpty()) {
+        for (const QString& line : request.urls.split(QStringLiteral("\r\n"))) {
+            if (!trimBlanks(line).trimmed().isEmpty())
+                result.failures.append({trimBlanks(line).trimmed(), addressReason(session.network, line)});
+        }
         show(messages::noProductFound);
         if (hooks.showWindow) hooks.showWindow(true);
         return result;
     }
 
     context.progress.showProgress(messages::collectingProducts, int(items.size()), 0);
+    // Why each page gave nothing, should its product not be saved.
+    QStringList pageFailures;
     for (Dict& item : items) {
+        const qint64 before = session.network.failuresNoted();
         guarded("reading a product page", [&] { plugin->getProduct(item); });
+        pageFailures.append(failureSince(session.network, before));
         context.progress.stepProgress(keepAlivePause);
     }
     context.progress.hideProgress();
@@ -109,12 +142,17 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     if (context.progress.isRunning()) context.progress.hideProgress();
 
     context.progress.showProgress(messages::downloadingPictures, int(items.size()), 0);
-    for (const Dict& item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Dict& item = items.at(i);
         qint64 id = 0;
         if (hooks.finisher) guarded("saving a product", [&] { id = hooks.finisher->finish(context, item); });
         if (id > 0) {
             ++result.saved;
             if (hooks.productSaved) hooks.productSaved(id, item);
+        } else {
+            const QString reason = pageFailures.value(i);
+            result.failures.append(
+                {item.text(QStringLiteral("url")), reason.isEmpty() ? messages::noProductOnPage : reason});
         }
         context.progress.stepProgress(keepAlivePause);
     }

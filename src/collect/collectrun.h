@@ -61,11 +61,20 @@ struct CollectHooks {
     std::function<void(qint64 id, const Dict& item)> productSaved;
 };
 
+// An address of the run that gave no product, and why.
+struct CollectFailure {
+    QString address;
+    QString reason;
+};
+
 struct CollectResult {
     int found = 0; // product pages found
     int saved = 0;
     bool done = false; // the run reached its end ("产品采集完成")
     QString message;   // the last message shown
+    // The given addresses where nothing was found and the product pages that
+    // gave no saved product, in the order met.
+    QList<CollectFailure> failures;
 };
 
 // The collection run: addresses to product pages, pages to items, items to

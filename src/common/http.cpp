@@ -38,12 +38,15 @@ http::http(Network& network) : network_(network) {}
 http::Answer http::finish(QNetworkReply* reply, int seconds) {
     Answer answer;
     const WaitResult wait = waitForReply(network_, reply, seconds);
+    const bool arrived =
+        wait == WaitResult::Finished && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    if (!arrived)
+        network_.noteFailure(requestFailure(reply, wait));
     if (wait == WaitResult::TimedOut) {
         answer.timedOut = true;
         return answer;
     }
-    if (wait == WaitResult::TooLarge) return answer;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return answer;
+    if (!arrived) return answer;
     answer.ok = true;
     answer.body = reply->readAll();
     answer.contentType = reply->rawHeader("Content-Type");
@@ -183,8 +186,11 @@ QString httpGet(Network& network, const QString& url, const QString& charset, bo
             address.replace(QLatin1StringView("&rnd="),
                             QLatin1StringView("&rnd") + QString::number(attempt - 1) + QLatin1Char('='));
         }
+        const qint64 failuresBefore = network.failuresNoted();
         text = client.getHtml(address, charset, seconds);
         if (!text.isEmpty()) break;
+        // A server that gave no answer in the whole wait is not asked again.
+        if (network.failuresNoted() > failuresBefore && network.failures().constLast().timedOut) break;
     }
     if (quick || text.isEmpty()) return text;
     return collapseWhitespace(text);

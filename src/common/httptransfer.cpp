@@ -40,8 +40,10 @@ struct Body {
 Body fetchBody(Network& network, const QString& url, int seconds) {
     Body body;
     ReplyPtr reply(network.manager().get(makeRequest(url)));
-    if (waitForReply(network, reply.get(), seconds) == WaitResult::TooLarge) return body;
+    const WaitResult wait = waitForReply(network, reply.get(), seconds);
     body.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (wait != WaitResult::Finished || body.status != 200) network.noteFailure(requestFailure(reply.get(), wait));
+    if (wait == WaitResult::TooLarge) return {};
     body.bytes = reply->readAll();
     body.contentType = reply->rawHeader("Content-Type");
     return body;
@@ -108,8 +110,11 @@ QString transferFetch(Network& network, const QString& url, int attempts, const 
         QString address = url;
         address.replace(QLatin1StringView("&rnd="),
                         QLatin1StringView("&rnd") + QString::number(attempt) + QLatin1Char('='));
+        const qint64 failuresBefore = network.failuresNoted();
         text = transferGet(network, address, charset, seconds);
         if (!trimBlanks(text).isEmpty()) break;
+        // A server that gave no answer in the whole wait is not asked again.
+        if (network.failuresNoted() > failuresBefore && network.failures().constLast().timedOut) break;
         waitSeconds(1);
     }
     if (quick || text.isEmpty()) return text;

@@ -47,6 +47,40 @@ Network::Network() : jar_(new CookieJar) {
     manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
+namespace {
+
+// Why a request ended without an answer, in the person's words.
+QString failureReason(QNetworkReply* reply, WaitResult wait) {
+    if (wait == WaitResult::TimedOut) return QStringLiteral("服务器没有应答（超时）");
+    if (wait == WaitResult::TooLarge) return QStringLiteral("页面太大");
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("连接被拒绝");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("服务器没有应答（超时）");
+    default:
+        break;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 404 || status == 410) return QStringLiteral("网址不存在（HTTP ") + QString::number(status) + u'）';
+    if (status != 0) return QStringLiteral("服务器返回错误（HTTP ") + QString::number(status) + u'）';
+    return QStringLiteral("网络错误：") + reply->errorString();
+}
+
+} // namespace
+
+RequestFailure requestFailure(QNetworkReply* reply, WaitResult wait) {
+    return {reply->url().toString(), failureReason(reply, wait), wait == WaitResult::TimedOut};
+}
+
+void Network::noteFailure(RequestFailure failure) {
+    if (failures_.size() >= maxFailuresKept) failures_.removeFirst();
+    failures_.append(std::move(failure));
+    ++failuresNoted_;
+}
+
 QNetworkRequest makeRequest(const QString& url) {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QString(userAgent));

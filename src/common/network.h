@@ -36,6 +36,13 @@ Q_SIGNALS:
     void cookieStored(const QNetworkCookie& cookie);
 };
 
+// A request that gave no answer, and why, in the words shown to the person.
+struct RequestFailure {
+    QString address;
+    QString reason;
+    bool timedOut = false; // the server gave no answer in the whole wait
+};
+
 // Owner of the one network access manager of the program and its cookie jar.
 // The session holds it; the HTTP class and the transfer operations borrow it.
 class Network {
@@ -57,11 +64,22 @@ public:
 
     static constexpr qint64 defaultMaxAnswerBytes = 64LL * 1024 * 1024;
 
+    // The failed page requests since the list was last cleared, oldest first;
+    // only the newest maxFailuresKept are kept.
+    const QList<RequestFailure>& failures() const { return failures_; }
+    void clearFailures() { failures_.clear(); }
+    void noteFailure(RequestFailure failure);
+    // Every failure noted so far, cleared or not.
+    qint64 failuresNoted() const { return failuresNoted_; }
+    static constexpr qsizetype maxFailuresKept = 100;
+
 private:
     QNetworkAccessManager manager_;
     CookieJar* jar_; // owned by manager_
     qint64 maxAnswerBytes_ = defaultMaxAnswerBytes;
     bool transferBusy_ = false;
+    QList<RequestFailure> failures_;
+    qint64 failuresNoted_ = 0;
 };
 
 // The User-Agent of every request.
@@ -86,6 +104,10 @@ enum class WaitResult { Finished, TimedOut, TooLarge };
 // time-out the reply stays open (the caller decides whether to read or abort);
 // a too large reply is aborted.
 WaitResult waitForReply(Network& network, QNetworkReply* reply, double seconds);
+
+// The failure of a request that ended without a complete 200 answer: its
+// address and the reason (refused, unknown host, time-out, HTTP status …).
+RequestFailure requestFailure(QNetworkReply* reply, WaitResult wait);
 
 // Decodes an answer: by the charset when one is given, otherwise by the
 // answer's own declaration (Content-Type header, then a meta tag), UTF-8 when

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <exception>
 
@@ -25,6 +26,10 @@ namespace velmora {
 namespace {
 
 const QString notAProductFile = QStringLiteral("所选文件不是导出的产品文件，没有导入任何产品");
+const QString noSuchFile = QStringLiteral("所选文件不存在，没有导入任何产品");
+const QString notAFile = QStringLiteral("所选路径不是文件，没有导入任何产品");
+const QString wrongEncoding =
+    QStringLiteral("所选文件的编码不是导出时的GB18030编码（可能被另存为UTF-8），没有导入任何产品");
 const QString imgSourcePattern =
     QStringLiteral(R"(<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>)");
 
@@ -46,6 +51,28 @@ ProductFileLayout productFileLayout(const Session& session) {
         csv::parse(csv::readFile(session.path(QStringLiteral("data/product.csv"))));
     if (!header.isEmpty()) result.titles = header.first().fields;
     return result;
+}
+
+// Whether the file's title row is the expected one once the file is read as
+// UTF-8, as a spreadsheet may save it.
+bool titlesMatchAsUtf8(const QString& path, const QStringList& titles) {
+    QFile file(path);
+    if (titles.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.read(1024 * 1024));
+    if (decoder.hasError()) return false;
+    csv::Reader reader(text);
+    csv::Row row;
+    return reader.next(row) && row.fields == titles;
+}
+
+// Why the file cannot be read as a product file; empty when it can.
+QString unreadableReason(const QFileInfo& file, const QStringList& titles, bool opened, const CsvTable& table) {
+    if (!file.exists()) return noSuchFile;
+    if (!file.isFile()) return notAFile;
+    if (opened && !titles.isEmpty() && table.titles() == titles) return {};
+    if (titlesMatchAsUtf8(file.absoluteFilePath(), titles)) return wrongEncoding;
+    return notAProductFile;
 }
 
 // Whether a descrambled row fits the declared widths of its columns.
@@ -73,6 +100,18 @@ int unsafePictureNames(const Dict& row) {
             ++count;
     }
     return count;
+}
+
+// Files written before exported cells were kept from looking like formulas
+// hold such cells; since then no cell starts like one.
+bool writtenWithoutFormulaGuard(CsvTable& table) {
+    bool found = false;
+    for (table.rewind(); !found && !table.atEnd(); table.next()) {
+        for (int i = 0; !found && i < table.columns().size(); ++i)
+            found = csv::startsLikeFormula(trimBlanks(table.fieldText(i)));
+    }
+    table.rewind();
+    return found;
 }
 
 // The categories of the file (path texts) mapped to this account's leaves.
@@ -121,18 +160,19 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
     const QString pictureFolder = QDir(importFolder).absoluteFilePath(QStringLiteral("image"));
     const ProductFileLayout expected = productFileLayout(session);
     CsvTable table;
-    const bool readable = file.isFile() &&
-                          file.suffix().compare(QLatin1StringView("csv"), Qt::CaseInsensitive) == 0 &&
-                          table.open(file.absoluteFilePath(), expected.layout) &&
-                          !expected.titles.isEmpty() && table.titles() == expected.titles;
-    if (!readable) {
+    const bool opened = file.isFile() &&
+                        file.suffix().compare(QLatin1StringView("csv"), Qt::CaseInsensitive) == 0 &&
+                        table.open(file.absoluteFilePath(), expected.layout);
+    const QString unreadable = unreadableReason(file, expected.titles, opened, table);
+    if (!unreadable.isEmpty()) {
         cx.progress.hideProgress();
-        result.message = notAProductFile;
+        result.message = unreadable;
         cx.interaction.message(result.message);
         return result;
     }
 
-    const ExportKeys keys = session.settings.exportKeys();
+    ExportKeys keys = session.settings.exportKeys();
+    keys.unguardedCells = writtenWithoutFormulaGuard(table);
     const CollectedCates cates = matchFileCategories(session, table, keys);
     result.rows = int(table.count()) + table.skippedRows();
     result.skipped = table.skippedRows();

@@ -6,7 +6,10 @@
 #include "common/text.h"
 #include "startup/settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -88,7 +91,31 @@ ConfigurationResult loadFromFolder(const QString& programFolder, const Settings&
     return fromTexts(texts, settings, screenWidthTwips);
 }
 
+// The answer as it came (scrambled for the account), so that the copy is no
+// easier to read than the answer on the wire.
+void keepAnswer(const QString& programFolder, const QString& curAccount, const QString& answer) {
+    const QString path = normaliseFolder(programFolder) + lastConfigurationFile(curAccount);
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(answer.toUtf8());
+    file.commit();
+}
+
 } // namespace
+
+QString lastConfigurationFile(const QString& curAccount) {
+    return QLatin1StringView("data/") + curAccount + QLatin1StringView("/lastconfig.txt");
+}
+
+ConfigurationResult loadLastConfiguration(const Settings& settings, const QString& curAccount,
+                                          const QString& programFolder, int screenWidthTwips) {
+    QFile file(normaliseFolder(programFolder) + lastConfigurationFile(curAccount));
+    if (!file.open(QIODevice::ReadOnly)) return failure();
+    const QString answer = QString::fromUtf8(file.readAll());
+    const QString text = descramble(answer, curAccount, settings.value(Settings::scramblerSuffix));
+    return readConfigurationAnswer(text, settings, screenWidthTwips);
+}
 
 QString configurationRequestAddress(const QString& serviceAddress, const QString& curAccount) {
     return serviceAddress + QLatin1StringView("?a=") + urlEncode(curAccount, false) +
@@ -111,7 +138,9 @@ ConfigurationResult loadConfiguration(Network& network, const Settings& settings
         httpGet(network, configurationRequestAddress(serviceAddress, curAccount), QString(), true);
     if (answer.isEmpty()) return failure();
     const QString text = descramble(answer, curAccount, settings.value(Settings::scramblerSuffix));
-    return readConfigurationAnswer(text, settings, screenWidthTwips);
+    ConfigurationResult result = readConfigurationAnswer(text, settings, screenWidthTwips);
+    if (result.ok) keepAnswer(programFolder, curAccount, answer);
+    return result;
 }
 
 } // namespace velmora

@@ -34,6 +34,16 @@ inline constexpr auto configurationFailureMessage = u"服务器正忙，连接�
 ConfigurationResult loadConfiguration(Network& network, const Settings& settings, const QString& curAccount,
                                       const QString& programFolder, int screenWidthTwips);
 
+// The documents of the last answer the configuration service gave for the
+// account, kept in the program folder by loadConfiguration (for commands that
+// need no service while the service cannot be reached); not ok when none was
+// kept.
+ConfigurationResult loadLastConfiguration(const Settings& settings, const QString& curAccount,
+                                          const QString& programFolder, int screenWidthTwips);
+
+// Where that answer is kept, relative to the program folder.
+QString lastConfigurationFile(const QString& curAccount);
+
 // The service request of an account: address?a=<account>&c=0&rnd=<random>.
 QString configurationRequestAddress(const QString& serviceAddress, const QString& curAccount);
 

@@ -37,6 +37,22 @@ int lengthRule(const Dict& definition, const QString& key) {
     return length <= longestLengthRule ? length : 0;
 }
 
+// A text box of several lines (kind 120) keeps tabs and line breaks; every
+// other control character is dropped from a text field.
+bool allowsLines(const Dict& definition) {
+    return ruleNumber(definition, u"d"_s) == 120;
+}
+
+bool isDroppedControl(QChar c, bool lines) {
+    const char16_t u = c.unicode();
+    if (lines && (u == u'\t' || u == u'\r' || u == u'\n')) return false;
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+bool hasDroppedControl(const QString& text, bool lines) {
+    return std::any_of(text.cbegin(), text.cend(), [lines](QChar c) { return isDroppedControl(c, lines); });
+}
+
 bool hasDoubleByte(const QString& text) {
     for (QChar c : text) {
         if (c.unicode() > 255) return true;
@@ -129,6 +145,9 @@ QString normalizeValue(QString& text, const Dict& definition) {
     if (text.isEmpty()) {
         if (ruleNumber(definition, u"n"_s) == 1) text = definition.text(u"z"_s);
     } else if (kind == TextKind) {
+        const bool lines = allowsLines(definition);
+        if (hasDroppedControl(text, lines))
+            text.removeIf([lines](QChar c) { return isDroppedControl(c, lines); });
         const QString forbidden = definition.text(u"r"_s);
         if (!forbidden.isEmpty() && regexTest(text, forbidden))
             text = regexReplace(text, forbidden, QString());
@@ -172,6 +191,7 @@ QString checkValue(const QString& text, const Dict& definition) {
         if (!forbidden.isEmpty() && regexTest(text, forbidden))
             return u"不能包含这些文本："_s + QString(forbidden).replace(u'|', u'或');
         if (ruleNumber(definition, u"q"_s) == 1 && hasDoubleByte(text)) return u"不能包含中文字符"_s;
+        if (hasDroppedControl(text, allowsLines(definition))) return u"不能包含控制字符"_s;
         return QString();
     }
 

@@ -122,6 +122,32 @@ QString line(const QStringList& fields) {
     return text + QStringLiteral("\r\n");
 }
 
+bool startsLikeFormula(QStringView cell) {
+    if (cell.isEmpty()) return false;
+    const QChar first = cell.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+namespace {
+
+// Whether the cell is apostrophes (at least minimum) before a formula start.
+bool apostrophesBeforeFormula(QStringView cell, qsizetype minimum) {
+    qsizetype i = 0;
+    while (i < cell.size() && cell.at(i) == u'\'')
+        ++i;
+    return i >= minimum && startsLikeFormula(cell.mid(i));
+}
+
+} // namespace
+
+QString formulaSafeCell(const QString& cell) {
+    return apostrophesBeforeFormula(cell, 0) ? u'\'' + cell : cell;
+}
+
+QString cellText(const QString& formulaSafe) {
+    return apostrophesBeforeFormula(formulaSafe, 1) ? formulaSafe.mid(1) : formulaSafe;
+}
+
 QString readFile(const QString& path, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};

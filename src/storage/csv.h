@@ -58,6 +58,15 @@ QString field(const QString& value);
 // field is written as a quoted empty field, so that it reads back as a row.
 QString line(const QStringList& fields);
 
+// Whether a spreadsheet would take a cell starting so for a formula: "=",
+// "+", "-", "@", a tab or a carriage return first.
+bool startsLikeFormula(QStringView cell);
+// A cell a spreadsheet shows as text: one that starts like a formula, or
+// whose apostrophes stand before such a start, gets one more apostrophe in
+// front, so that cellText reads exactly the cell back.
+QString formulaSafeCell(const QString& cell);
+QString cellText(const QString& formulaSafe);
+
 // The text of a file in the files' charset; empty when the file is missing,
 // unreadable or larger than maxBytes.
 QString readFile(const QString& path, qint64 maxBytes = qint64(256) << 20);

@@ -3,16 +3,18 @@
 #include "common/number.h"
 #include "common/scrambler.h"
 #include "common/text.h"
+#include "storage/csv.h"
 #include "storage/queries.h"
 
 namespace velmora {
 
 QString scrambleExported(const QString& text, const ExportKeys& keys) {
-    return scramble(scramble(text, keys.first, keys.suffix), keys.second, keys.suffix);
+    return csv::formulaSafeCell(scramble(scramble(text, keys.first, keys.suffix), keys.second, keys.suffix));
 }
 
 QString descrambleExported(const QString& text, const ExportKeys& keys) {
-    return descramble(descramble(text, keys.first, keys.suffix), keys.second, keys.suffix);
+    const QString cell = keys.unguardedCells ? text : csv::cellText(text);
+    return descramble(descramble(cell, keys.first, keys.suffix), keys.second, keys.suffix);
 }
 
 Dict readRecord(const RecordSource& row, const ExportKeys* scrambled) {

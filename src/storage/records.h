@@ -14,9 +14,13 @@ struct ExportKeys {
     QString first;
     QString second;
     QString suffix;
+    // Reading a file written before cells were kept from looking like
+    // formulas: its cells are taken as they stand.
+    bool unguardedCells = false;
 };
 
-// Scrambled with the first export key, then with the second; read back in the
+// Scrambled with the first export key, then with the second, then kept from
+// looking like a spreadsheet formula (csv::formulaSafeCell); read back in the
 // same order.
 QString scrambleExported(const QString& text, const ExportKeys& keys);
 QString descrambleExported(const QString& text, const ExportKeys& keys);

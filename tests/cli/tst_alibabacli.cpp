@@ -32,7 +32,7 @@ private:
         Session session(home_.path());
         Database prod;
         QList<Dict> products;
-        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword()))
+        if (!openDatabase(prod, session.path(u"data/seller@shop.com/product.jpg"_s), session.dbPassword()))
             return products;
         for (qint64 id : productIds(prod, ProductFilter())) {
             if (known.contains(id)) continue;
@@ -45,7 +45,7 @@ private:
     QList<qint64> productIdsNow() {
         Session session(home_.path());
         Database prod;
-        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return {};
+        if (!openDatabase(prod, session.path(u"data/seller@shop.com/product.jpg"_s), session.dbPassword())) return {};
         return productIds(prod, ProductFilter());
     }
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
         const QList<qint64> before = productIdsNow();
         const sandbox::Host host = site == u"alibaba"_s ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
         const QString store = sandbox_->baseUrl(host) + u"/store/1234"_s;
-        const test::CliRun run = test::runCliWith({u"--home"_s, home_.path(), u"--account"_s, u"test"_s,
+        const test::CliRun run = test::runCliWith({u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s,
                                                    answer, u"collect"_s, u"--site"_s, site, store});
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -88,7 +88,7 @@ private Q_SLOTS:
 
         const QList<Dict> products = productsAfter(before);
         QCOMPARE(products.size(), 9);
-        const QString pictureFolder = home_.path() + u"/image/test/"_s;
+        const QString pictureFolder = home_.path() + u"/image/seller@shop.com/"_s;
         for (int i = 0; i < 9; ++i) {
             const Dict& product = products[i];
             const QString id = QString::number(101 + i);

@@ -87,13 +87,18 @@ private Q_SLOTS:
         }
     }
 
-    // Without --yes or --no the upload question is not answered: the change
-    // is made, the command fails.
+    // Without --yes or --no the upload question could not be answered: the
+    // command is wrong usage and changes nothing.
     void unansweredQuestionFails() {
+        const QString weight = products()[2].text(u"weight"_s);
+        QVERIFY(weight != u"2.5"_s);
         const test::CliRun run =
             test::runCliWith({u"--home"_s, home_.path(), u"batch"_s, u"weight"_s, u"set"_s, u"2.5"_s, u"--all"_s});
-        QCOMPARE(run.code, 1);
-        QCOMPARE(products()[2].text(u"weight"_s), u"2.5"_s);
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.startsWith(u"velmora-cli batch: batch asks whether to upload the changed products: give --yes "
+                                    "or --no\n"_s),
+                 qPrintable(run.err));
+        QCOMPARE(products()[2].text(u"weight"_s), weight);
     }
 };
 

@@ -64,7 +64,7 @@ private Q_SLOTS:
             QVERIFY2(run.out.contains(u"  "_s + command->name()), qPrintable(command->name()));
         const Run products = runWith({u"products"_s, u"--help"_s});
         QCOMPARE(products.code, 0);
-        QVERIFY(products.out.startsWith(u"usage: velmora-cli [global options] products [ACCOUNT] [PAGE]"_s));
+        QVERIFY(products.out.startsWith(u"usage: velmora-cli [global options] products [options] [ACCOUNT] [PAGE]"_s));
     }
 
     void wrongUsage_data() {
@@ -104,7 +104,7 @@ private Q_SLOTS:
         const Run run = runWith({u"--home"_s, home_.path(), u"products"_s, u"test"_s, u"307445734561825862"_s});
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, u"account test: 5 products, page 307445734561825862 of 1\n"
-                          "id\ttitle\tcate\tuploadstatus\tcheckstatus\n"_s);
+                          "id\ttitle\tcate\tuploadstatus\tcheckstatus\terr\n"_s);
     }
 
     // Export and import through the same core functions as the function bar.

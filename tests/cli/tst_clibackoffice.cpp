@@ -78,7 +78,7 @@ private Q_SLOTS:
 
     void refreshCategoriesWantsAnAnswer() {
         Run run = runWith({u"refresh-categories"_s});
-        QCOMPARE(run.code, 1);
+        QCOMPARE(run.code, 2);
         QCOMPARE(box_->requestCount(u"/wsproduct/product_cat_iframe.htm"_s), 0);
         run = runWith({u"--yes"_s, u"refresh-categories"_s});
         QCOMPARE(run.code, 0);
@@ -111,13 +111,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("nothing chosen") << QStringList{u"upload"_s} << 2 << u"give either --all or product ids"_s;
-        QTest::newRow("both") << QStringList{u"upload"_s, u"--all"_s, u"1"_s} << 2 << u"give either --all or product ids"_s;
-        QTest::newRow("not an id") << QStringList{u"upload"_s, u"x1"_s} << 2 << u"not a product id: x1"_s;
+        QTest::newRow("nothing chosen") << QStringList{u"--yes"_s, u"upload"_s} << 2 << u"give either --all or product ids"_s;
+        QTest::newRow("both") << QStringList{u"--yes"_s, u"upload"_s, u"--all"_s, u"1"_s} << 2 << u"give either --all or product ids"_s;
+        QTest::newRow("not an id") << QStringList{u"--yes"_s, u"upload"_s, u"x1"_s} << 2 << u"not a product id: x1"_s;
         QTest::newRow("unknown id") << QStringList{u"--yes"_s, u"upload"_s, u"99999"_s} << 1
                                     << u"velmora-cli: no product 99999 in account seller@shop.com"_s;
-        QTest::newRow("unanswered") << QStringList{u"upload"_s, u"--all"_s} << 1
-                                    << u"velmora-cli: a question needs --yes or --no: 确定要上传5个产品吗？"_s;
+        QTest::newRow("unanswered") << QStringList{u"upload"_s, u"--all"_s} << 2
+                                    << u"velmora-cli upload: upload asks to confirm the upload: give --yes or --no"_s;
         QTest::newRow("unknown list") << QStringList{u"download"_s, u"selling"_s} << 2 << u"unknown list: selling"_s;
     }
     void uploadUsage() {
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(u"velmora-cli: a verification code cannot be asked on the command line: "_s +
                                   box_->baseUrl(sandbox::Host::BackOffice) + u"/checkcode.htm"_s),
                  qPrintable(run.err));
-        QVERIFY2(run.out.contains(u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s), qPrintable(run.out));
+        QVERIFY2(run.out.contains(u"产品上传完成！成功0个，失败1个。请用 velmora-cli failures 查看上传失败的原因。"_s), qPrintable(run.out));
 
         // At a terminal the code is read from the input.
         box_->scriptProductPosts({sandbox::PostAnswer::AskCode});

@@ -37,7 +37,7 @@ private:
     qint64 productCount() {
         Session session(home_.path());
         Database prod;
-        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return -1;
+        if (!openDatabase(prod, session.path(u"data/seller@shop.com/product.jpg"_s), session.dbPassword())) return -1;
         return countProducts(prod, ProductFilter());
     }
 
@@ -46,13 +46,13 @@ private:
         Session session(home_.path());
         Database prod;
         QList<Dict> rows;
-        if (!openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword())) return rows;
+        if (!openDatabase(prod, session.path(u"data/seller@shop.com/product.jpg"_s), session.dbPassword())) return rows;
         for (RecordSet rs = productPage(prod, ProductFilter(), 1, n); !rs.atEnd(); rs.next())
             rows.append(readRecord(rs));
         return rows;
     }
 
-    QStringList base() const { return {u"--home"_s, home_.path(), u"--account"_s, u"test"_s}; }
+    QStringList base() const { return {u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s}; }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -92,7 +92,7 @@ private Q_SLOTS:
             QVERIFY2(matched.count() + custom.count() >= 4, qPrintable(product.text(u"custom"_s)));
         }
         // The pictures are in the account's picture folder.
-        QVERIFY(QDir(home_.path() + u"/image/test"_s).entryList({u"*.jpg"_s}, QDir::Files).size() >= 3);
+        QVERIFY(QDir(home_.path() + u"/image/seller@shop.com"_s).entryList({u"*.jpg"_s}, QDir::Files).size() >= 3);
     }
 
     void nothingFoundFails_data() {

@@ -25,7 +25,7 @@ private:
     QTemporaryDir home_;
     std::unique_ptr<sandbox::Sandbox> sandbox_;
 
-    QStringList base() const { return {u"--home"_s, home_.path(), u"--account"_s, u"test"_s}; }
+    QStringList base() const { return {u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s}; }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -70,8 +70,8 @@ private Q_SLOTS:
 
         Session session(home_.path());
         Database prod;
-        QVERIFY(openDatabase(prod, session.path(u"data/test/product.jpg"_s), session.dbPassword()));
-        const QString pictureFolder = home_.path() + u"/image/test/"_s;
+        QVERIFY(openDatabase(prod, session.path(u"data/seller@shop.com/product.jpg"_s), session.dbPassword()));
+        const QString pictureFolder = home_.path() + u"/image/seller@shop.com/"_s;
         for (int i = 0; i < 9; ++i) {
             const QStringList fields = lines[i].split(u'\t');
             QVERIFY2(fields.value(0).startsWith(u"saved "_s), qPrintable(lines[i]));

@@ -37,8 +37,13 @@ constexpr int killsPerCommand = 12;
 constexpr int earliestKillMs = 50;
 constexpr int importedProducts = 400;
 
-const QStringList databaseFiles{u"data/sys.jpg"_s, u"data/data.jpg"_s, u"data/test/product.jpg"_s,
-                                u"data/test/pic.jpg"_s};
+// The collection runs on the sandbox's seller: the sample account takes no collection.
+const QString sellerAccount = QString(sandbox::demoSellerAccount);
+
+QStringList databaseFiles(const QString& account) {
+    return {u"data/sys.jpg"_s, u"data/data.jpg"_s, u"data/"_s + account + u"/product.jpg"_s,
+            u"data/"_s + account + u"/pic.jpg"_s};
+}
 
 struct ProgramRun {
     bool killed = false;
@@ -93,11 +98,14 @@ private:
     QTemporaryDir collectHome_; // the folder whose configuration the sandbox serves
     std::unique_ptr<sandbox::Sandbox> sandbox_;
 
-    QStringList base(const QString& home) const { return {u"--home"_s, home, u"--account"_s, u"test"_s}; }
+    QStringList base(const QString& home, const QString& account = u"test"_s) const {
+        return {u"--home"_s, home, u"--account"_s, account};
+    }
 
     // Every database file opens and is sound; the products are all there.
-    void checkHome(const QString& home, const QSet<qint64>& ids, const QStringList& titles) {
-        for (const QString& file : databaseFiles) {
+    void checkHome(const QString& home, const QSet<qint64>& ids, const QStringList& titles,
+                   const QString& account = u"test"_s) {
+        for (const QString& file : databaseFiles(account)) {
             Database db;
             QVERIFY2(openDatabase(db, home + u'/' + file, password_), qPrintable(file));
             RecordSet check = db.query(u"pragma integrity_check"_s);
@@ -105,7 +113,7 @@ private:
             QCOMPARE(check.text(0), u"ok"_s);
         }
         Database prod;
-        QVERIFY(openDatabase(prod, home + u"/data/test/product.jpg"_s, password_));
+        QVERIFY(openDatabase(prod, home + u"/data/"_s + account + u"/product.jpg"_s, password_));
         for (qint64 id : ids)
             QVERIFY2(productById(prod, id).count() == 1, qPrintable(u"product "_s + QString::number(id)));
         for (const QString& title : titles) {
@@ -169,7 +177,7 @@ private Q_SLOTS:
     void collectKilled() {
         const QString home = collectHome_.path();
         const QStringList arguments =
-            base(home) + QStringList{u"collect"_s, u"--site"_s, u"tmall"_s,
+            base(home, sellerAccount) + QStringList{u"collect"_s, u"--site"_s, u"tmall"_s,
                                             sandbox_->baseUrl(sandbox::Host::Tmall) + u"/category.htm?catId=1"_s};
         QSet<qint64> saved;
 
@@ -187,7 +195,7 @@ private Q_SLOTS:
             const ProgramRun run = runProgram(arguments, moment);
             kills += run.killed ? 1 : 0;
             for (qint64 id : savedIds(run.out)) saved.insert(id);
-            checkHome(home, saved, {});
+            checkHome(home, saved, {}, sellerAccount);
             if (QTest::currentTestFailed()) {
                 qWarning("failed after a kill at %d ms", moment);
                 return;
@@ -197,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out.endsWith(messages::collectDone + u'\n'));
         for (qint64 id : savedIds(again.out)) saved.insert(id);
-        checkHome(home, saved, {});
+        checkHome(home, saved, {}, sellerAccount);
         qInfo("collect: %d kills (full run %lld ms), %lld products checked, none lost", kills, fullMs,
               qint64(saved.size()));
         QVERIFY(kills >= killsPerCommand / 2);

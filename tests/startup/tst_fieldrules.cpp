@@ -15,6 +15,8 @@ const QString whole = u"{\"m\":3}"_s;
 const QString bounded = u"{\"m\":2,\"s\":1,\"t\":999}"_s;
 const QString required = u"{\"m\":1,\"n\":1,\"z\":\"default\"}"_s;
 const QString optional = u"{\"m\":1,\"n\":0,\"z\":\"default\"}"_s;
+const QString oneLine = u"{\"m\":1,\"d\":110,\"p\":128}"_s;
+const QString lines = u"{\"m\":1,\"d\":120,\"p\":128}"_s;
 
 } // namespace
 
@@ -36,6 +38,14 @@ private Q_SLOTS:
             << forbidden << u"wholesale dress wholesale"_s << u" dress "_s;
         QTest::newRow("double-byte removed") << singleByte << u"red 红色 dress"_s << u"red  dress"_s;
         QTest::newRow("only chinese gives empty, not z") << singleByte << u"红色连衣裙"_s << QString();
+        QTest::newRow("backspace and form feed dropped")
+            << oneLine << u"Red\bdress\f 2024\x1b[0m"_s << u"Reddress 2024[0m"_s;
+        QTest::newRow("one line drops tabs and line breaks")
+            << oneLine << u"Red\tdress\r\nnew"_s << u"Reddressnew"_s;
+        QTest::newRow("lines keep tabs and line breaks, drop the rest")
+            << lines << u"Red\tdress\r\nnew\x7f\u0085"_s << u"Red\tdress\r\nnew"_s;
+        QTest::newRow("control characters before the length cut")
+            << u"{\"m\":1,\"p\":4}"_s << u"\x01\x02\x03" u"abcd"_s << u"abcd"_s;
 
         QTest::newRow("leading point") << decimal << u".5"_s << u"0.5"_s;
         QTest::newRow("half to even down") << decimal << u"0.125"_s << u"0.12"_s;
@@ -96,6 +106,9 @@ private Q_SLOTS:
         QTest::newRow("forbidden in other case")
             << forbidden << u"Dress FREE Shipping"_s << u"不能包含这些文本：free shipping或wholesale"_s;
         QTest::newRow("double-byte") << singleByte << u"red 红色"_s << u"不能包含中文字符"_s;
+        QTest::newRow("control character") << oneLine << u"Red\bdress"_s << u"不能包含控制字符"_s;
+        QTest::newRow("line break in one line") << oneLine << u"Red\ndress"_s << u"不能包含控制字符"_s;
+        QTest::newRow("line break where lines are allowed") << lines << u"Red\r\ndress"_s << QString();
         QTest::newRow("length before forbidden")
             << u"{\"m\":1,\"o\":30,\"r\":\"free\"}"_s << u"free"_s << u"不能少于30个字符"_s;
 

@@ -107,16 +107,21 @@ private Q_SLOTS:
         const QStringList lines = products.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines.at(0), QStringLiteral("account test: 5 products, page 1 of 1"));
-        QCOMPARE(lines.at(1), QStringLiteral("id\ttitle\tcate\tuploadstatus\tcheckstatus"));
+        QCOMPARE(lines.at(1), QStringLiteral("id\ttitle\tcate\tuploadstatus\tcheckstatus\terr"));
+        // The grid's words: a category path and the states' texts, never their codes.
         for (int i = 0; i < 5; ++i) {
             const QStringList fields = lines.at(i + 2).split(u'\t');
-            QCOMPARE(fields.size(), 5);
+            QCOMPARE(fields.size(), 6);
             QCOMPARE(fields.at(0), QString::number(5 - i)); // newest first
             QVERIFY(fields.at(1).size() > 20);
-            QVERIFY(fields.at(2).toLongLong() > 0);
-            QVERIFY(QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")})
-                        .contains(fields.at(3)));
-            QVERIFY(fields.at(4).size() == 1 && fields.at(4).at(0).isDigit());
+            QVERIFY2(!fields.at(2).isEmpty() && fields.at(2).toLongLong() == 0, qPrintable(fields.at(2)));
+            QVERIFY2(QStringList({QStringLiteral("未上传"), QStringLiteral("已上传"), QStringLiteral("上传失败")})
+                         .contains(fields.at(3)),
+                     qPrintable(fields.at(3)));
+            QVERIFY2(QStringList({QStringLiteral("未提交"), QStringLiteral("审核中"), QStringLiteral("点击查看失败原因"),
+                                  QStringLiteral("已下架"), QStringLiteral("正在销售")})
+                         .contains(fields.at(4)),
+                     qPrintable(fields.at(4)));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "accounts/gui/accountsettingswindow.h"
 #include "accounts/gui/switchaccountwindow.h"
 #include "backoffice/gui/webbrowser.h"
+#include "collect/collectmessages.h"
 #include "common/gui/twips.h"
 #include "common/interaction.h"
 #include "productlist/gui/productlistwidget.h"
@@ -35,7 +36,6 @@ constexpr int topButtonWidth = 1100; // twips
 constexpr int topButtonHeight = 950; // twips
 
 const QString downloadRefusal = QStringLiteral("当前账户是测试账户，不能下载，请先在账户管理中设置您的账户");
-const QString collectRefusal = QStringLiteral("当前账户是测试账户，不能搬家，请先在账户管理中设置您的账户");
 const QString nothingTickedForBatch = QStringLiteral("请选择要批量修改的产品");
 // Told at close for each database file the compaction left untouched.
 const QString damagedDatabase = QStringLiteral("数据库文件已损坏，未做压缩，请先备份该文件：\n");
@@ -318,7 +318,7 @@ void MainWindow::runBatchItem(const QString& caption) {
 
 void MainWindow::runCollectItem(const QString& siteTitle) {
     runGuarded([&] {
-        if (!refuseTestAccount(collectRefusal)) showCollectWindow(siteTitle);
+        if (!refuseTestAccount(messages::testAccountRefusal)) showCollectWindow(siteTitle);
     });
 }
 
