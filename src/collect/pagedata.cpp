@@ -3,6 +3,8 @@
 #include "common/regex.h"
 #include "common/text.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <vector>
 
@@ -60,8 +62,9 @@ double priceOf(const Value& value, int depth = 0) {
     if (!value.isDict()) return 0;
     const Dict& amount = value.toDict();
     for (const QString& key :
-         {u"value"_s, u"minActivityAmount"_s, u"minAmount"_s, u"amount"_s, u"minPrice"_s, u"formatedAmount"_s,
-          u"formattedAmount"_s, u"formatedActivityPrice"_s, u"formatedPrice"_s}) {
+         {u"value"_s, u"minActivityAmount"_s, u"minAmount"_s, u"amount"_s, u"minPrice"_s, u"warmUpPrice"_s,
+          u"salePrice"_s, u"salePriceString"_s, u"formatedAmount"_s, u"formattedAmount"_s,
+          u"formatedActivityPrice"_s, u"formatedPrice"_s, u"originalPrice"_s}) {
         const double price = priceOf(amount.value(key), depth + 1);
         if (price > 0) return price;
     }
@@ -143,7 +146,8 @@ const Value& PageData::first(std::initializer_list<QStringView> paths) const {
 }
 
 QString PageData::title() const {
-    return textOf(first({u"productInfoComponent.subject", u"titleModule.subject", u"PRODUCT_TITLE.text"}));
+    return textOf(first({u"productInfoComponent.subject", u"titleModule.subject", u"PRODUCT_TITLE.text",
+                         u"GLOBAL_DATA.globalData.subject"}));
 }
 
 QStringList PageData::pictures() const {
@@ -176,8 +180,7 @@ Dict PageData::attributes() const {
         attributes.set(name, value);
     }
     // The options the buyer picks from are attributes with several values.
-    const Value& options = first({u"skuComponent.productSKUPropertyList", u"skuModule.productSKUPropertyList"});
-    for (const Value& option : options.toList().items()) {
+    for (const Value& option : skuProperties().toList().items()) {
         const Dict& property = option.toDict();
         const QString name = textOf(property.value(u"skuPropertyName"_s));
         if (name.isEmpty()) continue;
@@ -201,8 +204,9 @@ QString PageData::optionName(const Dict& sku, const Dict& valueNames) const {
             names.append(hash >= 0 ? part.mid(hash + 1) : valueNames.text(part.section(u':', 1, 1)));
         }
     } else {
-        for (const QString& id : textOf(sku.value(u"skuPropIds"_s)).split(u',', Qt::SkipEmptyParts))
-            names.append(valueNames.text(id.trimmed()));
+        // "193,200001", or "14:193;5:200001" on some pages.
+        for (const QString& id : textOf(sku.value(u"skuPropIds"_s)).split(QRegularExpression(u"[,;]"_s), Qt::SkipEmptyParts))
+            names.append(valueNames.text(id.section(u':', -1).trimmed()));
     }
     QStringList kept;
     for (const QString& name : std::as_const(names)) {
@@ -214,17 +218,39 @@ QString PageData::optionName(const Dict& sku, const Dict& valueNames) const {
     return kept.join(u" / "_s).remove(u'"').remove(u'\'');
 }
 
-QString PageData::priceTable() const {
+const Value& PageData::skuProperties() const {
+    return first({u"skuComponent.productSKUPropertyList", u"skuModule.productSKUPropertyList", u"SKU.skuProperties"});
+}
+
+Value PageData::skuPrices() const {
     Value skus = first({u"priceComponent.skuPriceList", u"skuComponent.skuPriceList", u"skuModule.skuPriceList",
                         u"priceModule.skuPriceList"});
-    if (!skus.isList()) {
-        // Some pages give the list as JSON text.
-        const Value& text = first({u"priceComponent.skuJson", u"skuComponent.skuJson", u"skuModule.skuJson"});
-        if (text.isText()) skus = json::parse(text.textView());
-    }
+    if (skus.isList()) return skus;
+    // Some pages give the list as JSON text.
+    const Value& text = first({u"priceComponent.skuJson", u"skuComponent.skuJson", u"skuModule.skuJson"});
+    if (text.isText()) return json::parse(text.textView());
+    // The newest pages keep the variants' paths apart from their prices,
+    // which are keyed by the variant's id.
+    const Value& paths = find(u"SKU.skuPaths");
+    const Dict& prices = find(u"PRICE.skuPriceInfoMap").toDict();
+    List list;
+    const auto add = [&](const Value& entry) {
+        const Dict& path = entry.toDict();
+        QString id = idText(path.value(u"skuIdStr"_s));
+        if (id.isEmpty()) id = idText(path.value(u"skuId"_s));
+        list.append(Dict{{u"skuAttr"_s, path.value(u"path"_s)}, {u"skuVal"_s, prices.value(id)}});
+    };
+    for (const Value& entry : paths.toList().items())
+        add(entry);
+    for (qsizetype i = 0; i < paths.toDict().count(); ++i)
+        add(paths.toDict().valueAt(i));
+    return list;
+}
+
+QString PageData::priceTable() const {
+    const Value skus = skuPrices();
     Dict valueNames;
-    const Value& options = first({u"skuComponent.productSKUPropertyList", u"skuModule.productSKUPropertyList"});
-    for (const Value& option : options.toList().items()) {
+    for (const Value& option : skuProperties().toList().items()) {
         for (const Value& value : option.toDict().value(u"skuPropertyValues"_s).toList().items()) {
             const Dict& entry = value.toDict();
             const QString name = valueName(entry);
@@ -252,8 +278,9 @@ QString PageData::priceTable() const {
         double price = 0;
         // The sale price in the marketplace's own currency first, the visitor's currency last.
         for (const QString& key :
-             {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"skuCalPrice"_s, u"skuAmount"_s,
-              u"actSkuMultiCurrencyCalPrice"_s, u"skuMultiCurrencyCalPrice"_s, u"salePrice"_s, u"price"_s}) {
+             {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s, u"salePrice"_s, u"salePriceString"_s,
+              u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s, u"actSkuMultiCurrencyCalPrice"_s,
+              u"skuMultiCurrencyCalPrice"_s, u"price"_s}) {
             price = priceOf(values.value(key));
             if (price > 0) break;
         }
@@ -264,8 +291,8 @@ QString PageData::priceTable() const {
     if (table.isEmpty()) {
         for (QStringView path :
              {u"priceComponent.discountPrice", u"priceModule.minActivityAmount", u"priceModule.formatedActivityPrice",
-              u"priceComponent.origPrice", u"priceModule.minAmount", u"priceModule.formatedPrice",
-              u"productInfoComponent.minPrice"}) {
+              u"PRICE.targetSkuPriceInfo", u"priceComponent.origPrice", u"priceModule.minAmount",
+              u"priceModule.formatedPrice", u"productInfoComponent.minPrice"}) {
             const double price = priceOf(find(path));
             if (price > 0) {
                 table.set(QString(), tier(price));
@@ -282,7 +309,7 @@ QStringList PageData::categoryIds() const {
         if (!id.isEmpty() && id != u"0"_s && !ids.contains(id)) ids.append(id);
     };
     add(idText(first({u"productInfoComponent.categoryId", u"commonModule.categoryId", u"actionModule.categoryId",
-                      u"skuModule.categoryId", u"categoryId"})));
+                      u"skuModule.categoryId", u"GLOBAL_DATA.globalData.categoryId", u"categoryId"})));
     // "509/50906": the top first.
     const QStringList path = textOf(find(u"productInfoComponent.categoryPaths")).split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = path.size() - 1; i >= 0; --i)
@@ -344,7 +371,7 @@ QStringList PageData::size() const {
 
 QString PageData::descriptionUrl() const {
     return textOf(first({u"productDescComponent.descriptionUrl", u"descriptionModule.descriptionUrl",
-                         u"DESC.pcDescUrl"}));
+                         u"DESC.pcDescUrl", u"DESC.descUrl"}));
 }
 
 double PageData::priceFromText(QStringView text) {

@@ -57,6 +57,10 @@ public:
 
 private:
     const Value& first(std::initializer_list<QStringView> paths) const;
+    // The options the buyer picks from, each with its values.
+    const Value& skuProperties() const;
+    // One entry per priced variant: its option value ids and its prices.
+    Value skuPrices() const;
     QString optionName(const Dict& sku, const Dict& valueNames) const;
 
     Value data_;

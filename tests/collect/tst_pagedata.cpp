@@ -106,6 +106,16 @@ private Q_SLOTS:
         QTest::newRow("older layout")
             << uR"({"priceModule":{"formatedPrice":"€ 162,32 - 214,53","minAmount":{"value":162.32},"numberPerLot":1},"quantityModule":{"purchaseLimitNumMax":20}})"_s
             << uR"({"":[{"min":1,"max":20,"pri":162.32,"days":""}]})"_s;
+        QTest::newRow("newest layout: variant paths and a price map")
+            << uR"({"SKU":{"skuProperties":[{"skuPropertyName":"Color","skuPropertyValues":[
+{"propertyValueId":193,"propertyValueName":"Black"},{"propertyValueId":175,"propertyValueName":"Green"}]}],
+"skuPaths":[{"skuIdStr":"12000041648775371","path":"14:193"},{"skuIdStr":"12000041648775372","path":"14:175"}]},
+"PRICE":{"skuPriceInfoMap":{"12000041648775371":{"salePriceString":"$29.12","originalPrice":{"value":40}},
+"12000041648775372":{"originalPrice":{"value":40}}}}})"_s
+            << uR"({"Black":[{"min":1,"max":999,"pri":29.12,"days":""}],"Green":[{"min":1,"max":999,"pri":40,"days":""}]})"_s;
+        QTest::newRow("newest layout: one price")
+            << uR"({"PRICE":{"targetSkuPriceInfo":{"salePriceString":"Rs.3,224.17","originalPrice":{"value":5000}}}})"_s
+            << uR"({"":[{"min":1,"max":999,"pri":3224.17,"days":""}]})"_s;
         QTest::newRow("prices of 0 only") << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":0}}}})"_s
                                           << QString();
     }
