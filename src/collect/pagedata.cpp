@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 // Components sit a few levels down at most; a bound keeps a hostile page cheap.
-constexpr int searchDepth = 8;
+constexpr int searchDepth = 5;
 
 const Value& unsetValue() {
     static const Value unset;
@@ -131,7 +131,10 @@ PageData::PageData(const QString& page, const QString& start) {
 const Value& PageData::find(QStringView path) const {
     if (!data_.isDict()) return unsetValue();
     const QStringList names = path.toString().split(u'.');
-    const Value* value = findKey(data_, names.constFirst());
+    // Each block is looked for once: most readers ask for the same few.
+    auto known = found_.constFind(names.constFirst());
+    if (known == found_.constEnd()) known = found_.insert(names.constFirst(), findKey(data_, names.constFirst()));
+    const Value* value = known.value();
     for (qsizetype i = 1; value && i < names.size(); ++i)
         value = value->isDict() ? &value->toDict().value(names[i]) : nullptr;
     return value ? *value : unsetValue();

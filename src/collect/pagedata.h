@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ class PageData {
 public:
     // start: a pattern whose group 1 ends with the "{" that opens the object.
     PageData(const QString& page, const QString& start);
+    PageData(const PageData&) = delete;
+    PageData& operator=(const PageData&) = delete;
 
     bool isEmpty() const { return !data_.isDict(); }
 
@@ -64,6 +67,8 @@ private:
     QString optionName(const Dict& sku, const Dict& valueNames) const;
 
     Value data_;
+    // Block name -> where it stands in data_ (null when nowhere).
+    mutable QHash<QString, const Value*> found_;
 };
 
 } // namespace velmora
