@@ -176,10 +176,8 @@ Dict PageData::attributes() const {
         if (value.isEmpty()) value = textOf(pair.value(u"value"_s));
         if (name.isEmpty()) continue;
         const QString known = attributes.text(name);
-        if (!known.isEmpty() && !value.isEmpty() && !known.split(u',').contains(value))
-            value = known + u',' + value;
-        else if (value.isEmpty())
-            value = known;
+        if (!known.isEmpty())
+            value = value.isEmpty() || known.split(u',').contains(value) ? known : known + u',' + value;
         attributes.set(name, value);
     }
     // The options the buyer picks from are attributes with several values.
