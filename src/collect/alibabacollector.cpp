@@ -198,7 +198,8 @@ QString AlibabaCollector::readPictures(const QString& page, const QString& pageU
     QStringList addresses = data.pictures();
     const QString p = pattern(QStringLiteral("pic"));
     if (addresses.isEmpty() && !p.isEmpty()) {
-        for (const Value& address : json::parse(trimBlanks(regexGroup(page, p, 1))).toList().items())
+        const Value list = json::parse(trimBlanks(regexGroup(page, p, 1)));
+        for (const Value& address : list.toList().items())
             addresses.append(trimBlanks(address.toText()));
     }
     for (const QString& address : std::as_const(addresses)) {

@@ -382,7 +382,7 @@ private Q_SLOTS:
         const QString cases = u"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s;
         const QString phones = u"Phones & Telecommunications >> Mobile Phones"_s;
         const QStringList noSize{QString(), QString(), QString()};
-        const auto des = [](const QString& text, int id) {
+        const auto des = [](const QString& text, int id) -> QString {
             const QString sid = QString::number(id);
             return u"<div class=\"detailmodule_html\"><p>"_s + text + u' ' + sid +
                    u"</p><p><img src=\"BASE/kf/cdesc-"_s + sid + u"-1.jpg\"><img src=\"BASE/kf/cdesc-"_s + sid +
@@ -466,10 +466,10 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"salemethod"_s), lotnum.isEmpty() ? u"sell_by_piece"_s : u"sell_by_lot"_s);
         QCOMPARE(item.text(u"des"_s), QString(des).replace(u"BASE"_s, base));
         QCOMPARE(item.text(u"avail"_s), u"30"_s);
-        // The freight service is asked once.
+        // The freight service is asked once (its answer for ids ending in 3 is no freight XML).
         QCOMPARE(fx_.sandbox.requestCount(u"/freight.htm"_s), 1);
-        QCOMPARE(json::parseDict(item.text(u"ship"_s)).keys(),
-                 (std::vector<QString>{u"ems"_s, u"epacket"_s, u"dhl"_s}));
+        const std::vector<QString> carriers{u"ems"_s, u"epacket"_s, u"dhl"_s};
+        QCOMPARE(json::parseDict(item.text(u"ship"_s)).keys(), sid.endsWith(u'3') ? std::vector<QString>() : carriers);
     }
 
     // The answer of a description address: the markup of its body without
@@ -497,7 +497,8 @@ private Q_SLOTS:
     }
 
     // The saved AliExpress page of 2020 (the older module layout) read from
-    // its script data, with its description served where the page points.
+    // its script data, with its description served where the page points
+    // (here on http, which its protocol-relative pictures take too).
     void realPage() {
         QByteArray bytes = test::testData(u"pages/aliexpress.html"_s);
         QVERIFY(!bytes.isEmpty());
@@ -554,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"lotnum"_s), QString());
         QCOMPARE(item.text(u"salemethod"_s), u"sell_by_piece"_s);
         QCOMPARE(item.text(u"des"_s), u"<div class=\"detail-desc-decorate-richtext\"><p>Apple iPhone SE</p>"
-                                      u"<img src=\"https://ae01.alicdn.com/kf/desc1.jpg\"></div>"_s);
+                                      u"<img src=\"http://ae01.alicdn.com/kf/desc1.jpg\"></div>"_s);
         // The page names no weight, no size and no store search; none is
         // made up. The freight service does not know the product: asked once.
         QCOMPARE(item.text(u"weight"_s), QString());
