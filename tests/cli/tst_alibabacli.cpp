@@ -187,7 +187,8 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const Page& page = pages[i];
             const Dict& product = products[i];
-            const QByteArray where = page.target.toUtf8();
+            const QByteArray target = page.target.toUtf8();
+            const char* where = target.constData();
             QVERIFY2(!product.text(u"name1"_s).trimmed().isEmpty(), where);
             const Dict price = json::parseDict(product.text(u"price"_s));
             QVERIFY2(!price.isEmpty(), where);
