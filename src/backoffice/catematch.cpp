@@ -15,15 +15,9 @@ namespace velmora {
 
 LeafMatcher::LeafMatcher(Database& dataConn) : LeafMatcher(getLeafCates(dataConn)) {}
 
-LeafMatcher::LeafMatcher(Dict leaves) : leaves_(std::move(leaves)), matcher_(leaves_) {
-    for (qsizetype i = leaves_.count() - 1; i >= 0; --i)
-        byPath_.insert(leaves_.valueAt(i).toText(), leaves_.keyAt(i));
-}
+LeafMatcher::LeafMatcher(Dict leaves) : leaves_(std::move(leaves)), matcher_(leaves_) {}
 
 QString LeafMatcher::leafFor(const QString& collectedCate) const {
-    // A collector that found the leaf itself gives its path.
-    const auto exact = byPath_.constFind(collectedCate);
-    if (exact != byPath_.constEnd()) return exact.value();
     // The whole text is one part, and the best leaf is taken whatever its score.
     return matcher_.matchKeys(collectedCate, 1, 3350, u"|||"_s, QString(), false);
 }

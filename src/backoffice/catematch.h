@@ -3,7 +3,6 @@
 #include "common/json.h"
 #include "common/keymatcher.h"
 
-#include <QHash>
 #include <QString>
 
 namespace velmora {
@@ -30,8 +29,6 @@ public:
 private:
     Dict leaves_;
     KeyMatcher matcher_;
-    // Path text -> the first leaf of that path.
-    QHash<QString, QString> byPath_;
 };
 
 // Replaces the value of every collected category text by the id of its leaf
