@@ -216,7 +216,8 @@ void readAliexpressComponentPages(benchmark::State& state) {
     for (auto _ : state) {
         for (Dict item : items) {
             collector.getProduct(item);
-            if (item.text(QStringLiteral("des")).isEmpty()) return state.SkipWithError("a page was not read whole");
+            if (item.text(QStringLiteral("des")).isEmpty())
+                return state.SkipWithError("a page was not read whole");
         }
     }
     state.counters["ms_per_product"] =

@@ -192,7 +192,8 @@ QString AlibabaCollector::patternText(const QString& page, const QString& key) c
     return p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1)));
 }
 
-QString AlibabaCollector::readPictures(const QString& page, const QString& pageUrl, const PageData& data) const {
+QString AlibabaCollector::readPictures(const QString& page, const QString& pageUrl,
+                                       const PageData& data) const {
     List names;
     if (!storePicture_) return json::toJson(Value(names));
     QStringList addresses = data.pictures();
@@ -210,7 +211,8 @@ QString AlibabaCollector::readPictures(const QString& page, const QString& pageU
     return json::toJson(Value(names));
 }
 
-QString AlibabaCollector::readDescription(const QString& page, const QString& pageUrl, const PageData& data) const {
+QString AlibabaCollector::readDescription(const QString& page, const QString& pageUrl,
+                                          const PageData& data) const {
     const QString p = pattern(QStringLiteral("des"));
     const QString onPage = p.isEmpty() ? QString() : trimBlanks(regexGroup(page, p, 1));
     const QString address = data.descriptionUrl();
@@ -223,7 +225,8 @@ QString AlibabaCollector::readDescription(const QString& page, const QString& pa
 QString AlibabaCollector::descriptionHtml(const QString& answer, const QString& url) {
     // Anything but markup (a binary or broken answer) is no description.
     const bool binary = std::any_of(answer.cbegin(), answer.cend(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == QChar::ReplacementCharacter;
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') ||
+               c == QChar::ReplacementCharacter;
     });
     if (binary || !regexTest(answer, QStringLiteral("<[a-z!]"))) return QString();
     QString html = answer;
@@ -351,7 +354,8 @@ QString AlibabaCollector::readCategory(const QString& page, const PageData& data
 void AlibabaCollector::readSize(Dict& item, const QString& page, const PageData& data) const {
     const QString p = pattern(QStringLiteral("length"));
     QStringList size = data.size();
-    if (size.value(0).isEmpty()) size = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
+    if (size.value(0).isEmpty())
+        size = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
     item.set(QStringLiteral("length"), size.value(0));
     item.set(QStringLiteral("width"), size.value(1));
     item.set(QStringLiteral("height"), size.value(2));

@@ -58,7 +58,8 @@ double priceOf(const Value& value, int depth = 0) {
     if (value.isNumber()) return value.toNumber();
     if (value.isText()) return PageData::priceFromText(value.textView());
     if (depth > 3) return 0;
-    if (value.isList()) return value.toList().isEmpty() ? 0 : priceOf(value.toList().items().front(), depth + 1);
+    if (value.isList())
+        return value.toList().isEmpty() ? 0 : priceOf(value.toList().items().front(), depth + 1);
     if (!value.isDict()) return 0;
     const Dict& amount = value.toDict();
     for (const QString& key :
@@ -133,7 +134,8 @@ const Value& PageData::find(QStringView path) const {
     const QStringList names = path.toString().split(u'.');
     // Each block is looked for once: most readers ask for the same few.
     auto known = found_.constFind(names.constFirst());
-    if (known == found_.constEnd()) known = found_.insert(names.constFirst(), findKey(data_, names.constFirst()));
+    if (known == found_.constEnd())
+        known = found_.insert(names.constFirst(), findKey(data_, names.constFirst()));
     const Value* value = known.value();
     for (qsizetype i = 1; value && i < names.size(); ++i)
         value = value->isDict() ? &value->toDict().value(names[i]) : nullptr;
@@ -155,8 +157,8 @@ QString PageData::title() const {
 
 QStringList PageData::pictures() const {
     QStringList addresses;
-    const Value& list =
-        first({u"imageComponent.imagePathList", u"imageModule.imagePathList", u"HEADER_IMAGE_PC.imagePathList"});
+    const Value& list = first(
+        {u"imageComponent.imagePathList", u"imageModule.imagePathList", u"HEADER_IMAGE_PC.imagePathList"});
     for (const Value& address : list.toList().items()) {
         const QString text = textOf(address);
         if (!text.isEmpty()) addresses.append(text);
@@ -166,8 +168,8 @@ QStringList PageData::pictures() const {
 
 Dict PageData::attributes() const {
     Dict attributes;
-    const Value& props = first({u"productPropComponent.props", u"specsModule.props", u"PRODUCT_PROP_PC.showedProps",
-                                u"PRODUCT_PROP_PC.props"});
+    const Value& props = first({u"productPropComponent.props", u"specsModule.props",
+                                u"PRODUCT_PROP_PC.showedProps", u"PRODUCT_PROP_PC.props"});
     for (const Value& prop : props.toList().items()) {
         const Dict& pair = prop.toDict();
         QString name = textOf(pair.value(u"attrName"_s));
@@ -206,7 +208,8 @@ QString PageData::optionName(const Dict& sku, const Dict& valueNames) const {
         }
     } else {
         // "193,200001", or "14:193;5:200001" on some pages.
-        for (const QString& id : textOf(sku.value(u"skuPropIds"_s)).split(QRegularExpression(u"[,;]"_s), Qt::SkipEmptyParts))
+        for (const QString& id :
+             textOf(sku.value(u"skuPropIds"_s)).split(QRegularExpression(u"[,;]"_s), Qt::SkipEmptyParts))
             names.append(valueNames.text(id.section(u':', -1).trimmed()));
     }
     QStringList kept;
@@ -220,12 +223,13 @@ QString PageData::optionName(const Dict& sku, const Dict& valueNames) const {
 }
 
 const Value& PageData::skuProperties() const {
-    return first({u"skuComponent.productSKUPropertyList", u"skuModule.productSKUPropertyList", u"SKU.skuProperties"});
+    return first(
+        {u"skuComponent.productSKUPropertyList", u"skuModule.productSKUPropertyList", u"SKU.skuProperties"});
 }
 
 Value PageData::skuPrices() const {
-    Value skus = first({u"priceComponent.skuPriceList", u"skuComponent.skuPriceList", u"skuModule.skuPriceList",
-                        u"priceModule.skuPriceList"});
+    Value skus = first({u"priceComponent.skuPriceList", u"skuComponent.skuPriceList",
+                        u"skuModule.skuPriceList", u"priceModule.skuPriceList"});
     if (skus.isList()) return skus;
     // Some pages give the list as JSON text.
     const Value& text = first({u"priceComponent.skuJson", u"skuComponent.skuJson", u"skuModule.skuJson"});
@@ -261,9 +265,10 @@ QString PageData::priceTable() const {
             }
         }
     }
-    const double limit = first({u"quantityComponent.purchaseLimitNumMax", u"quantityModule.purchaseLimitNumMax",
-                                u"productInfoComponent.purchaseLimitNumMax"})
-                             .toNumber();
+    const double limit =
+        first({u"quantityComponent.purchaseLimitNumMax", u"quantityModule.purchaseLimitNumMax",
+               u"productInfoComponent.purchaseLimitNumMax"})
+            .toNumber();
     // The page names no shipping days: the field's own default applies.
     const auto tier = [&](double price) {
         return List{Dict{{u"min"_s, 1},
@@ -279,9 +284,9 @@ QString PageData::priceTable() const {
         double price = 0;
         // The sale price in the marketplace's own currency first, the visitor's currency last.
         for (const QString& key :
-             {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s, u"salePrice"_s, u"salePriceString"_s,
-              u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s, u"actSkuMultiCurrencyCalPrice"_s,
-              u"skuMultiCurrencyCalPrice"_s, u"price"_s}) {
+             {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s, u"salePrice"_s,
+              u"salePriceString"_s, u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s,
+              u"actSkuMultiCurrencyCalPrice"_s, u"skuMultiCurrencyCalPrice"_s, u"price"_s}) {
             price = priceOf(values.value(key));
             if (price > 0) break;
         }
@@ -291,9 +296,9 @@ QString PageData::priceTable() const {
     }
     if (table.isEmpty()) {
         for (QStringView path :
-             {u"priceComponent.discountPrice", u"priceModule.minActivityAmount", u"priceModule.formatedActivityPrice",
-              u"PRICE.targetSkuPriceInfo", u"priceComponent.origPrice", u"priceModule.minAmount",
-              u"priceModule.formatedPrice", u"productInfoComponent.minPrice"}) {
+             {u"priceComponent.discountPrice", u"priceModule.minActivityAmount",
+              u"priceModule.formatedActivityPrice", u"PRICE.targetSkuPriceInfo", u"priceComponent.origPrice",
+              u"priceModule.minAmount", u"priceModule.formatedPrice", u"productInfoComponent.minPrice"}) {
             const double price = priceOf(find(path));
             if (price > 0) {
                 table.set(QString(), tier(price));
@@ -309,10 +314,12 @@ QStringList PageData::categoryIds() const {
     const auto add = [&](const QString& id) {
         if (!id.isEmpty() && id != u"0"_s && !ids.contains(id)) ids.append(id);
     };
-    add(idText(first({u"productInfoComponent.categoryId", u"commonModule.categoryId", u"actionModule.categoryId",
-                      u"skuModule.categoryId", u"GLOBAL_DATA.globalData.categoryId", u"categoryId"})));
+    add(idText(
+        first({u"productInfoComponent.categoryId", u"commonModule.categoryId", u"actionModule.categoryId",
+               u"skuModule.categoryId", u"GLOBAL_DATA.globalData.categoryId", u"categoryId"})));
     // "509/50906": the top first.
-    const QStringList path = textOf(find(u"productInfoComponent.categoryPaths")).split(u'/', Qt::SkipEmptyParts);
+    const QStringList path =
+        textOf(find(u"productInfoComponent.categoryPaths")).split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = path.size() - 1; i >= 0; --i)
         add(path[i].trimmed());
     const List crumbs =
@@ -340,25 +347,29 @@ QString PageData::categoryNames() const {
 }
 
 QString PageData::unit() const {
-    const QString single = textOf(first({u"productInfoComponent.oddUnitName", u"quantityComponent.oddUnitName",
-                                         u"quantityModule.oddUnitName", u"priceModule.oddUnitName"}));
-    const QString several = textOf(first({u"productInfoComponent.multiUnitName", u"quantityComponent.multiUnitName",
-                                          u"quantityModule.multiUnitName", u"priceModule.multiUnitName"}));
+    const QString single =
+        textOf(first({u"productInfoComponent.oddUnitName", u"quantityComponent.oddUnitName",
+                      u"quantityModule.oddUnitName", u"priceModule.oddUnitName"}));
+    const QString several =
+        textOf(first({u"productInfoComponent.multiUnitName", u"quantityComponent.multiUnitName",
+                      u"quantityModule.multiUnitName", u"priceModule.multiUnitName"}));
     // Units are listed as "piece/pieces".
-    if (single.isEmpty() || several.isEmpty() || single == several) return single.isEmpty() ? several : single;
+    if (single.isEmpty() || several.isEmpty() || single == several)
+        return single.isEmpty() ? several : single;
     return single + u'/' + several;
 }
 
 QString PageData::lotSize() const {
     const QString packageType = textOf(find(u"packageComponent.packageType"));
-    const bool byLot = packageType.isEmpty()
-                           ? first({u"productInfoComponent.lot", u"priceModule.lot", u"quantityModule.lot"}).toBool()
-                           : packageType.compare(u"sell_by_lot"_s, Qt::CaseInsensitive) == 0;
+    const bool byLot =
+        packageType.isEmpty()
+            ? first({u"productInfoComponent.lot", u"priceModule.lot", u"quantityModule.lot"}).toBool()
+            : packageType.compare(u"sell_by_lot"_s, Qt::CaseInsensitive) == 0;
     if (!byLot) return QString();
     const QString fromPackage = measureText(find(u"packageComponent.lotNum"));
     if (!fromPackage.isEmpty()) return fromPackage;
-    return measureText(first({u"productInfoComponent.numberPerLot", u"priceModule.numberPerLot",
-                              u"quantityModule.numberPerLot"}));
+    return measureText(first(
+        {u"productInfoComponent.numberPerLot", u"priceModule.numberPerLot", u"quantityModule.numberPerLot"}));
 }
 
 QString PageData::weight() const {

@@ -42,18 +42,62 @@ struct Language {
 };
 
 const Language languages[] = {
-    {"en", "Silicone Phone Case for iPhone 13 Style %1", "Brand Name", "Compatible Brand", "Material", "Silicone",
-     "Function", {"Anti-knock", "With Stand"}, "Model Number", "Color", {"Black", "Blue"}, "Fits",
-     "Soft case that protects your phone", {"piece", "pieces"}},
-    {"es", "Funda de silicona para iPhone 13 estilo %1", "Nombre de la marca", "Marca compatible", "Material",
-     "Silicona", "Función", {"Antigolpes", "Con soporte"}, "Número de modelo", "Color", {"Negro", "Azul"},
-     "Compatible con", "Funda suave que protege tu teléfono", {"pieza", "piezas"}},
-    {"fr", "Coque en silicone pour iPhone 13 style %1", "Nom de marque", "Marque compatible", "Matière",
-     "Silicone", "Fonction", {"Anti-choc", "Avec support"}, "Numéro de modèle", "Couleur", {"Noir", "Bleu"},
-     "Compatible avec", "Coque souple qui protège votre téléphone", {"pièce", "pièces"}},
-    {"ru", "Силиконовый чехол для iPhone 13, модель %1", "Название бренда", "Совместимый бренд", "Материал",
-     "Силикон", "Функция", {"Противоударный", "С подставкой"}, "Номер модели", "Цвет", {"Черный", "Синий"},
-     "Совместимость", "Мягкий чехол защищает ваш телефон", {"штука", "штуки"}},
+    {"en",
+     "Silicone Phone Case for iPhone 13 Style %1",
+     "Brand Name",
+     "Compatible Brand",
+     "Material",
+     "Silicone",
+     "Function",
+     {"Anti-knock", "With Stand"},
+     "Model Number",
+     "Color",
+     {"Black", "Blue"},
+     "Fits",
+     "Soft case that protects your phone",
+     {"piece", "pieces"}},
+    {"es",
+     "Funda de silicona para iPhone 13 estilo %1",
+     "Nombre de la marca",
+     "Marca compatible",
+     "Material",
+     "Silicona",
+     "Función",
+     {"Antigolpes", "Con soporte"},
+     "Número de modelo",
+     "Color",
+     {"Negro", "Azul"},
+     "Compatible con",
+     "Funda suave que protege tu teléfono",
+     {"pieza", "piezas"}},
+    {"fr",
+     "Coque en silicone pour iPhone 13 style %1",
+     "Nom de marque",
+     "Marque compatible",
+     "Matière",
+     "Silicone",
+     "Fonction",
+     {"Anti-choc", "Avec support"},
+     "Numéro de modèle",
+     "Couleur",
+     {"Noir", "Bleu"},
+     "Compatible avec",
+     "Coque souple qui protège votre téléphone",
+     {"pièce", "pièces"}},
+    {"ru",
+     "Силиконовый чехол для iPhone 13, модель %1",
+     "Название бренда",
+     "Совместимый бренд",
+     "Материал",
+     "Силикон",
+     "Функция",
+     {"Противоударный", "С подставкой"},
+     "Номер модели",
+     "Цвет",
+     {"Черный", "Синий"},
+     "Совместимость",
+     "Мягкий чехол защищает ваш телефон",
+     {"штука", "штуки"}},
 };
 
 const Language* languageOf(const std::string& code) {
@@ -80,17 +124,16 @@ double salePrice(int color, int model) {
 // A price as the language's pages write it.
 QString formatted(const Language& language, double price) {
     const QString number = QString::number(price, 'f', 2);
-    if (is(language, "fr"))
-        return QStringLiteral("€ ") + QString(number).replace(u'.', u',');
-    if (is(language, "ru"))
-        return QString(number).replace(u'.', u',') + QStringLiteral(" руб.");
+    if (is(language, "fr")) return QStringLiteral("€ ") + QString(number).replace(u'.', u',');
+    if (is(language, "ru")) return QString(number).replace(u'.', u',') + QStringLiteral(" руб.");
     return QStringLiteral("US $") + number;
 }
 
 // An amount component: fr pages give only the formatted text, es the value as text.
 Dict amount(const Language& language, double price) {
-    Dict result{{QStringLiteral("currency"), is(language, "fr") ? QStringLiteral("EUR") : QStringLiteral("USD")},
-                {QStringLiteral("formatedAmount"), formatted(language, price)}};
+    Dict result{
+        {QStringLiteral("currency"), is(language, "fr") ? QStringLiteral("EUR") : QStringLiteral("USD")},
+        {QStringLiteral("formatedAmount"), formatted(language, price)}};
     if (is(language, "es"))
         result.set(QStringLiteral("value"), QString::number(price, 'f', 2));
     else if (!is(language, "fr"))
@@ -126,11 +169,12 @@ Dict productData(const std::string& base, const Language& language, int id) {
 
     List colorValues;
     for (int c = 0; c < 2; ++c)
-        colorValues.append(Dict{{QStringLiteral("propertyValueId"), 193 + c},
-                                {QStringLiteral("propertyValueName"), text(language.colors[c])},
-                                {QStringLiteral("skuPropertyImagePath"),
-                                 QString(QStringLiteral("//") + hostOnly + QStringLiteral("/kf/c") + sid +
-                                         QStringLiteral("-color") + QString::number(c) + QStringLiteral(".jpg"))}});
+        colorValues.append(
+            Dict{{QStringLiteral("propertyValueId"), 193 + c},
+                 {QStringLiteral("propertyValueName"), text(language.colors[c])},
+                 {QStringLiteral("skuPropertyImagePath"),
+                  QString(QStringLiteral("//") + hostOnly + QStringLiteral("/kf/c") + sid +
+                          QStringLiteral("-color") + QString::number(c) + QStringLiteral(".jpg"))}});
     List modelValues;
     for (int m = 0; m < 2; ++m)
         modelValues.append(Dict{{QStringLiteral("propertyValueId"), 200001 + m},
@@ -160,9 +204,9 @@ Dict productData(const std::string& base, const Language& language, int id) {
                            {QStringLiteral("skuVal"), values}};
                 // Ids whose rest by 4 is 1 name the options in skuAttr, the others in skuPropIds.
                 if (id % 4 == 1)
-                    entry.set(QStringLiteral("skuAttr"), QString(QStringLiteral("14:") + QString::number(193 + c) +
-                                                                     QStringLiteral(";200000369:") +
-                                                                     QString::number(200001 + m)));
+                    entry.set(QStringLiteral("skuAttr"),
+                              QString(QStringLiteral("14:") + QString::number(193 + c) +
+                                      QStringLiteral(";200000369:") + QString::number(200001 + m)));
                 else
                     entry.set(QStringLiteral("skuPropIds"), ids);
                 skus.append(entry);
@@ -171,10 +215,12 @@ Dict productData(const std::string& base, const Language& language, int id) {
         price.set(QStringLiteral("skuPriceList"), skus);
     }
 
-    List props{Dict{{QStringLiteral("attrName"), text(language.brandName)}, {QStringLiteral("attrValue"), QStringLiteral("Velmora")}},
+    List props{Dict{{QStringLiteral("attrName"), text(language.brandName)},
+                    {QStringLiteral("attrValue"), QStringLiteral("Velmora")}},
                Dict{{QStringLiteral("attrName"), text(language.compatibleName)},
                     {QStringLiteral("attrValue"), QStringLiteral("Apple iPhones")}},
-               Dict{{QStringLiteral("attrName"), text(language.materialName)}, {QStringLiteral("attrValue"), text(language.material)}},
+               Dict{{QStringLiteral("attrName"), text(language.materialName)},
+                    {QStringLiteral("attrValue"), text(language.material)}},
                Dict{{QStringLiteral("attrName"), text(language.functionName)},
                     {QStringLiteral("attrValue"), text(language.functions[0])}},
                Dict{{QStringLiteral("attrName"), text(language.functionName)},
@@ -184,10 +230,11 @@ Dict productData(const std::string& base, const Language& language, int id) {
 
     List pictures;
     for (int k = 1; k <= 3; ++k)
-        pictures.append(QString((k == 2 ? host : QStringLiteral("//") + hostOnly) + QStringLiteral("/kf/c") + sid +
-                                u'-' + QString::number(k) + QStringLiteral(".jpg")));
+        pictures.append(QString((k == 2 ? host : QStringLiteral("//") + hostOnly) + QStringLiteral("/kf/c") +
+                                sid + u'-' + QString::number(k) + QStringLiteral(".jpg")));
 
-    const QString descriptionPath = id % 11 == 0 ? QStringLiteral("/desc/missing/") : QStringLiteral("/desc/");
+    const QString descriptionPath =
+        id % 11 == 0 ? QStringLiteral("/desc/missing/") : QStringLiteral("/desc/");
     Dict data;
     data.set(QStringLiteral("productInfoComponent"), info);
     data.set(QStringLiteral("priceComponent"), price);
@@ -203,10 +250,11 @@ Dict productData(const std::string& base, const Language& language, int id) {
                       {QStringLiteral("lotNum"), byLot ? 10 : 1},
                       {QStringLiteral("packageType"),
                        byLot ? QStringLiteral("sell_by_lot") : QStringLiteral("sell_by_piece")}});
-    data.set(QStringLiteral("productDescComponent"),
-             Dict{{QStringLiteral("descriptionUrl"),
-                   QString(QStringLiteral("//") + hostOnly + descriptionPath + QLatin1StringView(language.code) +
-                           u'/' + sid + QStringLiteral(".htm?productId=") + sid + QStringLiteral("&key=abc"))}});
+    data.set(
+        QStringLiteral("productDescComponent"),
+        Dict{{QStringLiteral("descriptionUrl"),
+              QString(QStringLiteral("//") + hostOnly + descriptionPath + QLatin1StringView(language.code) +
+                      u'/' + sid + QStringLiteral(".htm?productId=") + sid + QStringLiteral("&key=abc"))}});
     data.set(QStringLiteral("currencyComponent"),
              Dict{{QStringLiteral("currencyCode"), QStringLiteral("USD")},
                   {QStringLiteral("baseCurrencyCode"), QStringLiteral("USD")},
@@ -220,7 +268,8 @@ Dict productData(const std::string& base, const Language& language, int id) {
                         Dict{{QStringLiteral("cateId"), 100001205},
                              {QStringLiteral("name"), QStringLiteral("Mobile Phone Accessories")}}}}});
     data.set(QStringLiteral("sellerComponent"),
-             Dict{{QStringLiteral("storeURL"), QString(QStringLiteral("//") + hostOnly + QStringLiteral("/store/1234"))}});
+             Dict{{QStringLiteral("storeURL"),
+                   QString(QStringLiteral("//") + hostOnly + QStringLiteral("/store/1234"))}});
     return data;
 }
 
@@ -251,12 +300,13 @@ QString productPage(const std::string& base, const Language& language, int id) {
         script = QStringLiteral("window.runParams = ") + json::toJson(Value(data), json::TextMode::Raw) +
                  QStringLiteral(";");
     }
-    const QString title = data.value(QStringLiteral("productInfoComponent")).toDict().text(QStringLiteral("subject"));
+    const QString title =
+        data.value(QStringLiteral("productInfoComponent")).toDict().text(QStringLiteral("subject"));
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"") + QLatin1StringView(language.code) +
            QStringLiteral("\"><head>\n<meta charset=\"utf-8\">\n<title>") + title +
            QStringLiteral(" - AliExpress</title>\n<meta name=\"keywords\" content=\"") + title +
-           QStringLiteral(", phone case, velmora\">\n</head><body>\n<div id=\"root\"></div>\n<script>\n") + script +
-           QStringLiteral("\n</script>\n</body></html>\n");
+           QStringLiteral(", phone case, velmora\">\n</head><body>\n<div id=\"root\"></div>\n<script>\n") +
+           script + QStringLiteral("\n</script>\n</body></html>\n");
 }
 
 QString descriptionPage(const Language& language, int id) {
@@ -293,8 +343,8 @@ void addAliexpressComponentPages(SandboxState& state) {
     });
     for (const char* code : {"en", "es", "fr", "ru"})
         for (int id : {1, 2, 3, 5})
-            state.catalog.push_back(
-                {"aliexpress", "products", Host::AliExpress, std::string("/") + code + "/item/" + std::to_string(id) + ".html"});
+            state.catalog.push_back({"aliexpress", "products", Host::AliExpress,
+                                     std::string("/") + code + "/item/" + std::to_string(id) + ".html"});
 }
 
 } // namespace velmora::sandbox

@@ -6,12 +6,12 @@
 #include "cli/command.h"
 #include "collect/collectmessages.h"
 #include "common/json.h"
+#include "common/number.h"
 #include "sandbox/sandbox.h"
 #include "startup/session.h"
 #include "storage/files.h"
 #include "storage/queries.h"
 #include "storage/records.h"
-#include "common/number.h"
 #include "support/clirun.h"
 #include "support/stagecopy.h"
 #include "support/testdata.h"
@@ -172,8 +172,8 @@ private Q_SLOTS:
             {u"/es/item/11.html"_s, u"300003001"_s, 0.4, false, QString()},
             {u"/saved/item/32993251330.html"_s, u"5090301"_s, 0, true, QString()},
         };
-        QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"test"_s, u"--yes"_s,
-                         u"collect"_s,  u"--site"_s,  u"aliexpress"_s};
+        QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"test"_s,
+                         u"--yes"_s,  u"collect"_s, u"--site"_s,    u"aliexpress"_s};
         for (const Page& page : pages)
             args.append(base + page.target);
         const QList<qint64> before = productIdsNow();

@@ -42,7 +42,8 @@ const QString blueTiers =
 // price; no purchase limit on the page, no shipping days.
 QString componentPrices(const QStringList& colors, bool perOption) {
     const auto tier = [](double price) {
-        return List{Dict{{u"min"_s, 1}, {u"max"_s, 999}, {u"pri"_s, plainNumber(price)}, {u"days"_s, QString()}}};
+        return List{
+            Dict{{u"min"_s, 1}, {u"max"_s, 999}, {u"pri"_s, plainNumber(price)}, {u"days"_s, QString()}}};
     };
     Dict table;
     if (!perOption) {
@@ -379,14 +380,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("lotnum");
         QTest::addColumn<QString>("des"); // BASE stands for the host's address
-        const QString cases = u"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s;
+        const QString cases =
+            u"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s;
         const QString phones = u"Phones & Telecommunications >> Mobile Phones"_s;
         const QStringList noSize{QString(), QString(), QString()};
         const auto des = [](const QString& text, int id) -> QString {
             const QString sid = QString::number(id);
             return u"<div class=\"detailmodule_html\"><p>"_s + text + u' ' + sid +
-                   u"</p><p><img src=\"BASE/kf/cdesc-"_s + sid + u"-1.jpg\"><img src=\"BASE/kf/cdesc-"_s + sid +
-                   u"-2.jpg\" alt=\"\"></p></div>"_s;
+                   u"</p><p><img src=\"BASE/kf/cdesc-"_s + sid + u"-1.jpg\"><img src=\"BASE/kf/cdesc-"_s +
+                   sid + u"-2.jpg\" alt=\"\"></p></div>"_s;
         };
         QTest::newRow("en, option prices named in skuAttr, spread over lines")
             << u"/en/item/1.html"_s << u"Silicone Phone Case for iPhone 13 Style 1"_s
@@ -422,7 +424,8 @@ private Q_SLOTS:
             << u"/es/item/11.html"_s << u"Funda de silicona para iPhone 13 estilo 11"_s
             << componentPrices({u"Negro"_s, u"Azul"_s}, true) << cases
             << uR"({"Nombre de la marca":"Velmora","Marca compatible":"Apple iPhones","Material":"Silicona","Función":"Antigolpes,Con soporte","Número de modelo":"VC11","Color":"Negro,Azul","Compatible con":"iPhone 12,iPhone 13"})"_s
-            << u"0.4"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"pieza/piezas"_s << QString() << QString();
+            << u"0.4"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"pieza/piezas"_s << QString()
+            << QString();
         QTest::newRow("fr, lots named only in the product info")
             << u"/fr/item/15.html"_s << u"Coque en silicone pour iPhone 13 style 15"_s
             << componentPrices({u"Noir"_s, u"Bleu"_s}, true) << cases
@@ -455,9 +458,9 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"price"_s), price);
         QCOMPARE(item.text(u"cate"_s), cate);
         QCOMPARE(json::toJson(json::parse(item.text(u"attr"_s)), json::TextMode::Raw), attr);
-        QCOMPARE(pictures.addresses, (QStringList{base + u"/kf/c"_s + sid + u"-1.jpg"_s,
-                                                  base + u"/kf/c"_s + sid + u"-2.jpg"_s,
-                                                  base + u"/kf/c"_s + sid + u"-3.jpg"_s}));
+        QCOMPARE(pictures.addresses,
+                 (QStringList{base + u"/kf/c"_s + sid + u"-1.jpg"_s, base + u"/kf/c"_s + sid + u"-2.jpg"_s,
+                              base + u"/kf/c"_s + sid + u"-3.jpg"_s}));
         QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P2.jpg\",\"P3.jpg\"]"_s);
         QCOMPARE(item.text(u"weight"_s), weight);
         QCOMPARE((QStringList{item.text(u"length"_s), item.text(u"width"_s), item.text(u"height"_s)}), size);
@@ -469,7 +472,8 @@ private Q_SLOTS:
         // The freight service is asked once (its answer for ids ending in 3 is no freight XML).
         QCOMPARE(fx_.sandbox.requestCount(u"/freight.htm"_s), 1);
         const std::vector<QString> carriers{u"ems"_s, u"epacket"_s, u"dhl"_s};
-        QCOMPARE(json::parseDict(item.text(u"ship"_s)).keys(), sid.endsWith(u'3') ? std::vector<QString>() : carriers);
+        QCOMPARE(json::parseDict(item.text(u"ship"_s)).keys(),
+                 sid.endsWith(u'3') ? std::vector<QString>() : carriers);
     }
 
     // The answer of a description address: the markup of its body without
@@ -479,11 +483,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("des");
         const QString url = u"https://desc.example/product/d.htm?id=1"_s;
         QTest::newRow("a page")
-            << u"<html><head><title>x</title></head><body class=\"a\"><p>Hi</p><img src=\"//img.example/a.jpg\">"
+            << u"<html><head><title>x</title></head><body class=\"a\"><p>Hi</p><img "
+               u"src=\"//img.example/a.jpg\">"
                u"<IMG alt='b' SRC='b.jpg'><img src=\"https://img.example/c.jpg\"><script>var t;</script></body></html>"_s
-            << u"<p>Hi</p><img src=\"https://img.example/a.jpg\"><IMG alt='b' SRC='https://desc.example/product/b.jpg'>"
+            << u"<p>Hi</p><img src=\"https://img.example/a.jpg\"><IMG alt='b' "
+               u"SRC='https://desc.example/product/b.jpg'>"
                u"<img src=\"https://img.example/c.jpg\">"_s;
-        QTest::newRow("markup without a body") << u" <div>Only <b>this</b></div> "_s << u"<div>Only <b>this</b></div>"_s;
+        QTest::newRow("markup without a body")
+            << u" <div>Only <b>this</b></div> "_s << u"<div>Only <b>this</b></div>"_s;
         QTest::newRow("plain text") << u"Description unavailable"_s << QString();
         QTest::newRow("binary") << u"\x89PNG\r\n\x1a<p>\x01"_s << QString();
         QTest::newRow("undecodable bytes") << u"<p>\ufffd\ufffd</p>"_s << QString();
@@ -493,7 +500,8 @@ private Q_SLOTS:
     void descriptionHtml() {
         QFETCH(QString, answer);
         QFETCH(QString, des);
-        QCOMPARE(AlibabaCollector::descriptionHtml(answer, u"https://desc.example/product/d.htm?id=1"_s), des);
+        QCOMPARE(AlibabaCollector::descriptionHtml(answer, u"https://desc.example/product/d.htm?id=1"_s),
+                 des);
     }
 
     // The saved AliExpress page of 2020 (the older module layout) read from

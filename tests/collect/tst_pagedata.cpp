@@ -16,9 +16,9 @@ const QString start = u"((?:window\\.)?(?:runParams|_init_data_)\\s*=\\s*\\{)"_s
 
 const QString components =
     uR"({"productInfoComponent":{"subject":"Phone Case","categoryId":"300003001","categoryPaths":"509/100001205/300003001",)"
-uR"("lot":false,"numberPerLot":1,"oddUnitName":"piece","multiUnitName":"pieces"},)"
-uR"("imageComponent":{"imagePathList":["//ae01.example/kf/a.jpg","https://ae01.example/kf/b.jpg"]},)"
-uR"("productDescComponent":{"descriptionUrl":"//desc.example/d.htm?id=1"}})"_s;
+    uR"("lot":false,"numberPerLot":1,"oddUnitName":"piece","multiUnitName":"pieces"},)"
+    uR"("imageComponent":{"imagePathList":["//ae01.example/kf/a.jpg","https://ae01.example/kf/b.jpg"]},)"
+    uR"("productDescComponent":{"descriptionUrl":"//desc.example/d.htm?id=1"}})"_s;
 
 } // namespace
 
@@ -35,7 +35,8 @@ private Q_SLOTS:
                    u",\n  csrfToken: 'k2'\n};</script>"_s;
         QTest::newRow("runParams without window, quoted data key")
             << u"<script>runParams={\"data\":"_s + components + u"};</script>"_s;
-        QTest::newRow("components at the top") << u"<script>window.runParams = "_s + components + u";</script>"_s;
+        QTest::newRow("components at the top")
+            << u"<script>window.runParams = "_s + components + u";</script>"_s;
         QTest::newRow("components one level deeper")
             << u"<script>window._init_data_ = { data: {\"root\": "_s + components + u"} }</script>"_s;
     }
@@ -45,7 +46,8 @@ private Q_SLOTS:
         const PageData data(page, start);
         QVERIFY(!data.isEmpty());
         QCOMPARE(data.title(), u"Phone Case"_s);
-        QCOMPARE(data.pictures(), (QStringList{u"//ae01.example/kf/a.jpg"_s, u"https://ae01.example/kf/b.jpg"_s}));
+        QCOMPARE(data.pictures(),
+                 (QStringList{u"//ae01.example/kf/a.jpg"_s, u"https://ae01.example/kf/b.jpg"_s}));
         QCOMPARE(data.categoryIds(), (QStringList{u"300003001"_s, u"100001205"_s, u"509"_s}));
         QCOMPARE(data.unit(), u"piece/pieces"_s);
         QCOMPARE(data.lotSize(), QString());
@@ -78,21 +80,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         const QString options =
             uR"("skuComponent":{"productSKUPropertyList":[)"
-uR"({"skuPropertyName":"Color","skuPropertyValues":[{"propertyValueId":193,"propertyValueName":"Black"},)"
-uR"( {"propertyValueId":175,"propertyValueName":"Green","propertyValueDefinitionName":"Kid\u0027s \u0022Green\u0022"}]},)"
-uR"({"skuPropertyName":"Size","skuPropertyValues":[{"propertyValueId":"100","propertyValueName":"S"}]}]},)"
-uR"("quantityComponent":{"purchaseLimitNumMax":"50"})"_s;
+            uR"({"skuPropertyName":"Color","skuPropertyValues":[{"propertyValueId":193,"propertyValueName":"Black"},)"
+            uR"( {"propertyValueId":175,"propertyValueName":"Green","propertyValueDefinitionName":"Kid\u0027s \u0022Green\u0022"}]},)"
+            uR"({"skuPropertyName":"Size","skuPropertyValues":[{"propertyValueId":"100","propertyValueName":"S"}]}]},)"
+            uR"("quantityComponent":{"purchaseLimitNumMax":"50"})"_s;
         QTest::newRow("options by their ids")
             << u"{"_s + options +
                    uR"(,"priceComponent":{"skuPriceList":[)"
-uR"({"skuPropIds":"193,100","skuVal":{"skuAmount":{"value":9.0},"skuActivityAmount":{"value":4.5}}},)"
-uR"({"skuPropIds":"175,100","skuVal":{"skuAmount":{"value":10.0}}}]}})"_s
+                   uR"({"skuPropIds":"193,100","skuVal":{"skuAmount":{"value":9.0},"skuActivityAmount":{"value":4.5}}},)"
+                   uR"({"skuPropIds":"175,100","skuVal":{"skuAmount":{"value":10.0}}}]}})"_s
             << uR"({"Black / S":[{"min":1,"max":50,"pri":4.5,"days":""}],"Kids Green / S":[{"min":1,"max":50,"pri":10,"days":""}]})"_s;
         QTest::newRow("options named in skuAttr, base currency first")
             << u"{"_s + options +
                    uR"(,"skuModule":{"skuPriceList":[)"
-uR"({"skuAttr":"14:193#Midnight;5:100","skuVal":{"actSkuCalPrice":"141.74","skuActivityAmount":{"value":128.72}}},)"
-uR"({"skuAttr":"14:175;5:100","skuVal":{"skuCalPrice":"0","skuAmount":{"formatedAmount":"€ 162,32"}}}]}})"_s
+                   uR"({"skuAttr":"14:193#Midnight;5:100","skuVal":{"actSkuCalPrice":"141.74","skuActivityAmount":{"value":128.72}}},)"
+                   uR"({"skuAttr":"14:175;5:100","skuVal":{"skuCalPrice":"0","skuAmount":{"formatedAmount":"€ 162,32"}}}]}})"_s
             << uR"({"Midnight / S":[{"min":1,"max":50,"pri":141.74,"days":""}],"Kids Green / S":[{"min":1,"max":50,"pri":162.32,"days":""}]})"_s;
         QTest::newRow("list given as JSON text")
             << uR"({"priceComponent":{"skuJson":"[{\u0022skuPropIds\u0022:\u0022\u0022,\u0022skuVal\u0022:{\u0022skuAmount\u0022:{\u0022value\u0022:3}}}]"}})"_s
@@ -108,16 +110,16 @@ uR"({"skuAttr":"14:175;5:100","skuVal":{"skuCalPrice":"0","skuAmount":{"formated
             << uR"({"":[{"min":1,"max":20,"pri":162.32,"days":""}]})"_s;
         QTest::newRow("newest layout: variant paths and a price map")
             << uR"({"SKU":{"skuProperties":[{"skuPropertyName":"Color","skuPropertyValues":[)"
-uR"({"propertyValueId":193,"propertyValueName":"Black"},{"propertyValueId":175,"propertyValueName":"Green"}]}],)"
-uR"("skuPaths":[{"skuIdStr":"12000041648775371","path":"14:193"},{"skuIdStr":"12000041648775372","path":"14:175"}]},)"
-uR"("PRICE":{"skuPriceInfoMap":{"12000041648775371":{"salePriceString":"$29.12","originalPrice":{"value":40}},)"
-uR"("12000041648775372":{"originalPrice":{"value":40}}}}})"_s
+               uR"({"propertyValueId":193,"propertyValueName":"Black"},{"propertyValueId":175,"propertyValueName":"Green"}]}],)"
+               uR"("skuPaths":[{"skuIdStr":"12000041648775371","path":"14:193"},{"skuIdStr":"12000041648775372","path":"14:175"}]},)"
+               uR"("PRICE":{"skuPriceInfoMap":{"12000041648775371":{"salePriceString":"$29.12","originalPrice":{"value":40}},)"
+               uR"("12000041648775372":{"originalPrice":{"value":40}}}}})"_s
             << uR"({"Black":[{"min":1,"max":999,"pri":29.12,"days":""}],"Green":[{"min":1,"max":999,"pri":40,"days":""}]})"_s;
         QTest::newRow("newest layout: one price")
             << uR"({"PRICE":{"targetSkuPriceInfo":{"salePriceString":"Rs.3,224.17","originalPrice":{"value":5000}}}})"_s
             << uR"({"":[{"min":1,"max":999,"pri":3224.17,"days":""}]})"_s;
-        QTest::newRow("prices of 0 only") << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":0}}}})"_s
-                                          << QString();
+        QTest::newRow("prices of 0 only")
+            << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":0}}}})"_s << QString();
     }
 
     void priceTable() {
@@ -134,10 +136,10 @@ uR"("12000041648775372":{"originalPrice":{"value":40}}}}})"_s
         QTest::addColumn<QString>("attributes");
         QTest::newRow("component layout")
             << uR"({"productPropComponent":{"props":[{"attrName":"Marca","attrValue":"Velmora"},)"
-uR"({"attrName":"Función","attrValue":"Antigolpes"},{"attrName":"Función","attrValue":"Con soporte"},)"
-uR"({"attrName":"Función","attrValue":"Antigolpes"},{"attrName":"","attrValue":"lost"}]},)"
-uR"("skuComponent":{"productSKUPropertyList":[{"skuPropertyName":"Color","skuPropertyValues":[)"
-uR"({"propertyValueName":"Negro"},{"propertyValueName":"Azul","propertyValueDisplayName":"Azul cielo"}]}]}})"_s
+               uR"({"attrName":"Función","attrValue":"Antigolpes"},{"attrName":"Función","attrValue":"Con soporte"},)"
+               uR"({"attrName":"Función","attrValue":"Antigolpes"},{"attrName":"","attrValue":"lost"}]},)"
+               uR"("skuComponent":{"productSKUPropertyList":[{"skuPropertyName":"Color","skuPropertyValues":[)"
+               uR"({"propertyValueName":"Negro"},{"propertyValueName":"Azul","propertyValueDisplayName":"Azul cielo"}]}]}})"_s
             << uR"({"Marca":"Velmora","Función":"Antigolpes,Con soporte","Color":"Negro,Azul cielo"})"_s;
         QTest::newRow("older layout")
             << uR"({"specsModule":{"props":[{"attrName":"Brand Name","attrNameId":2,"attrValue":"Apple"}]}})"_s
