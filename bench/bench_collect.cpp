@@ -2,7 +2,7 @@
 // list pages, product pages, description scripts, pictures, translation and
 // save; then Alibaba and AliExpress stores and product pages; then the same
 // run as Taobao's for the eBay, DHgate and Tradetang search results, which are
-// read without translation.
+// read without translation; last AliExpress pages of today's component layout.
 // The time per product includes the loopback transfers and the sandbox's own
 // page building, so it is an upper bound of Velmora's own work; the
 // translation step's fixed 0.01 s pause before its request is left out by a
@@ -191,6 +191,62 @@ void readAliexpressProducts(benchmark::State& state) {
         double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(readAliexpressProducts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Today's AliExpress product pages (the component layout, four languages in
+// turn): addresses of productCount products whose description address answers.
+QString componentPages(const Fixture& fx) {
+    const QString base = fx.sandbox.baseUrl(sandbox::Host::AliExpress);
+    const char* const languages[] = {"en", "es", "fr", "ru"};
+    QStringList lines;
+    for (int id = 1; lines.size() < productCount; ++id) {
+        if (id % 11 == 0) continue; // their description address answers 404 and is asked again
+        lines.append(base + u'/' + QLatin1StringView(languages[id % 4]) + QStringLiteral("/item/") +
+                     QString::number(id) + QStringLiteral(".html"));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// Reading them: page, script data, description address, freight, pictures stored.
+void readAliexpressComponentPages(benchmark::State& state) {
+    Fixture fx;
+    if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
+    CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
+    AlibabaCollector collector(QStringLiteral("aliexpress"), cx, storedPictureFetcher(fx.session));
+    const QList<Dict> items = collector.getUrls(componentPages(fx));
+    for (auto _ : state) {
+        for (Dict item : items) {
+            collector.getProduct(item);
+            if (item.text(QStringLiteral("des")).isEmpty())
+                return state.SkipWithError("a page was not read whole");
+        }
+    }
+    state.counters["ms_per_product"] =
+        benchmark::Counter(double(state.iterations()) * double(items.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(readAliexpressComponentPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole run over them: read, categories and attributes matched, description
+// pictures stored, saved.
+void collectAliexpressComponentPages(benchmark::State& state) {
+    Fixture fx;
+    if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
+    CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
+    const QString urls = componentPages(fx);
+    int saved = 0;
+    for (auto _ : state) {
+        fx.interaction.answers.enqueue(Interaction::Answer::Yes);
+        const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        CollectHooks hooks;
+        hooks.storePicture = storedPictureFetcher(fx.session);
+        hooks.finisher = finisher.get();
+        saved = collectProducts(cx, CollectRequest{QStringLiteral("aliexpress"), urls}, hooks).saved;
+    }
+    if (saved != productCount) state.SkipWithError("not every product was saved");
+    state.counters["ms_per_product"] = benchmark::Counter(
+        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(collectAliexpressComponentPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

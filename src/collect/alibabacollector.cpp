@@ -1,6 +1,8 @@
 #include "collect/alibabacollector.h"
 
+#include "backoffice/category.h"
 #include "collect/collectmessages.h"
+#include "collect/pagedata.h"
 #include "collect/sitepatterns.h"
 #include "common/http.h"
 #include "common/interaction.h"
@@ -16,21 +18,13 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <cmath>
+#include <algorithm>
 
 namespace velmora {
 
 namespace {
 
 const QString lineBreak = QStringLiteral("<br */*>");
-
-// Whole numbers are written without a fraction, so that a tier reads
-// {"min":1,"max":9,"pri":12.5,"days":3}.
-Value plainNumber(double number) {
-    if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 2147483647.0)
-        return Value(int(number));
-    return Value(number);
-}
 
 // A summary as the page shows it: its line breaks as CR LF, entities decoded.
 QString summaryText(const QString& html) {
@@ -58,6 +52,11 @@ QString AlibabaCollector::pattern(const QString& key) const {
 QString AlibabaCollector::fetch(const QString& url) const {
     if (url.isEmpty()) return QString();
     return readPage(url, [&] { return httpGet(context_.session.network, url, QString(), false); });
+}
+
+QString AlibabaCollector::fetchOnce(const QString& url) const {
+    if (url.isEmpty()) return QString();
+    return readPage(url, [&] { return http(context_.session.network).getHtml(url, QString(), 30); });
 }
 
 QString AlibabaCollector::absolute(const QString& address, const QString& pageUrl) const {
@@ -141,57 +140,111 @@ void AlibabaCollector::getProduct(Dict& item) {
     // of empty values and a freight request.
     if (trimBlanks(page).isEmpty()) return;
     firstKeyword_.clear();
+    // Pages that carry their product as script data are read from it; what
+    // it lacks, and pages without it, are read with the patterns.
+    const PageData data(page, pattern(QStringLiteral("data")));
 
     for (const QString& key : fields_) {
         if (key == QLatin1StringView("pic")) {
-            item.set(key, readPictures(page, url));
+            item.set(key, readPictures(page, url, data));
         } else if (key == QLatin1StringView("des")) {
-            const QString p = pattern(key);
-            item.set(key, p.isEmpty() ? QString() : trimBlanks(regexGroup(page, p, 1)));
+            item.set(key, readDescription(page, url, data));
         } else if (key == QLatin1StringView("keywords")) {
             item.set(key, readKeywords(page));
         } else if (key == QLatin1StringView("attr")) {
-            item.set(key, readAttributes(page));
+            const Dict attributes = data.attributes();
+            item.set(key, attributes.isEmpty() ? readAttributes(page) : json::toJson(Value(attributes)));
         } else if (key == QLatin1StringView("group1")) {
             readStoreGroup(item, page, url);
         } else if (key == QLatin1StringView("unit")) {
-            readUnit(item, page);
+            readUnit(item, page, data);
         } else if (key == QLatin1StringView("cate")) {
-            item.set(key, readCategory(page));
+            item.set(key, readCategory(page, data));
         } else if (key == QLatin1StringView("price")) {
-            const std::optional<QString> price = readPrice(page);
+            const QString table = data.priceTable();
+            const std::optional<QString> price = table.isEmpty() ? readPrice(page) : table;
             // The rest of the product is not read after a price table that failed.
             if (!price) return;
             item.set(key, *price);
         } else if (key == QLatin1StringView("ship")) {
             const QString freight = siteRecord_.text(QStringLiteral("g"));
             const QString pid = item.text(QStringLiteral("pid"));
+            // Asked once: a service that does not answer has no freight to give.
             item.set(key, freight.isEmpty() || pid.isEmpty()
                               ? QString()
-                              : readFreight(fetch(absolute(freight + pid, url))));
-        } else if (key == QLatin1StringView("name1") || key == QLatin1StringView("weight")) {
-            const QString p = pattern(key);
-            item.set(key, p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1))));
+                              : readFreight(fetchOnce(absolute(freight + pid, url))));
+        } else if (key == QLatin1StringView("name1")) {
+            const QString title = data.title();
+            item.set(key, title.isEmpty() ? patternText(page, key) : trimBlanks(htmlDecode(title)));
+        } else if (key == QLatin1StringView("weight")) {
+            const QString weight = data.weight();
+            item.set(key, weight.isEmpty() ? patternText(page, key) : weight);
         } else if (key == QLatin1StringView("length")) {
-            readSize(item, page);
+            readSize(item, page, data);
         } else if (key == QLatin1StringView("avail")) {
             item.set(key, QStringLiteral("30"));
         }
     }
 }
 
-QString AlibabaCollector::readPictures(const QString& page, const QString& pageUrl) const {
-    const QString p = pattern(QStringLiteral("pic"));
+QString AlibabaCollector::patternText(const QString& page, const QString& key) const {
+    const QString p = pattern(key);
+    return p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1)));
+}
+
+QString AlibabaCollector::readPictures(const QString& page, const QString& pageUrl,
+                                       const PageData& data) const {
     List names;
-    if (p.isEmpty() || !storePicture_) return json::toJson(Value(names));
-    const Value addresses = json::parse(trimBlanks(regexGroup(page, p, 1)));
-    for (const Value& address : addresses.toList().items()) {
-        const QString text = trimBlanks(address.toText());
-        if (text.isEmpty()) continue;
-        const QString name = storePicture_(absolute(text, pageUrl));
+    if (!storePicture_) return json::toJson(Value(names));
+    QStringList addresses = data.pictures();
+    const QString p = pattern(QStringLiteral("pic"));
+    if (addresses.isEmpty() && !p.isEmpty()) {
+        const Value list = json::parse(trimBlanks(regexGroup(page, p, 1)));
+        for (const Value& address : list.toList().items())
+            addresses.append(trimBlanks(address.toText()));
+    }
+    for (const QString& address : std::as_const(addresses)) {
+        if (address.isEmpty()) continue;
+        const QString name = storePicture_(absolute(address, pageUrl));
         if (!name.isEmpty()) names.append(name);
     }
     return json::toJson(Value(names));
+}
+
+QString AlibabaCollector::readDescription(const QString& page, const QString& pageUrl,
+                                          const PageData& data) const {
+    const QString p = pattern(QStringLiteral("des"));
+    const QString onPage = p.isEmpty() ? QString() : trimBlanks(regexGroup(page, p, 1));
+    const QString address = data.descriptionUrl();
+    if (!onPage.isEmpty() || address.isEmpty()) return onPage;
+    // The description lives at its own address ("//…" on the page's scheme).
+    const QString url = absolute(address, pageUrl);
+    return descriptionHtml(fetch(url), url);
+}
+
+QString AlibabaCollector::descriptionHtml(const QString& answer, const QString& url) {
+    // Anything but markup (a binary or broken answer) is no description.
+    const bool binary = std::any_of(answer.cbegin(), answer.cend(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') ||
+               c == QChar::ReplacementCharacter;
+    });
+    if (binary || !regexTest(answer, QStringLiteral("<[a-z!]"))) return QString();
+    QString html = answer;
+    if (regexTest(html, QStringLiteral("<body")))
+        html = regexGroup(html, QStringLiteral("<body[^>]*>([\\s\\S]*?)(?:</body>|$)"), 1);
+    html = regexReplace(html, QStringLiteral("<(script|style)[^>]*>[\\s\\S]*?</\\1>"), QString());
+    // Pictures named relative to the description's address are stored by
+    // their full address.
+    for (const QStringList& tag :
+         realMatches(html, QStringLiteral("(<img\\s[^>]*?src\\s*=\\s*['\"]?([^'\" >]+)[^>]*>)"))) {
+        const QString source = tag.value(1);
+        const QString full = QUrl(url).resolved(QUrl(htmlDecode(source))).toString();
+        if (full == source || full.isEmpty()) continue;
+        QString pointed = tag.value(0);
+        pointed.replace(source, full);
+        html.replace(tag.value(0), pointed);
+    }
+    return trimBlanks(html);
 }
 
 QString AlibabaCollector::readKeywords(const QString& page) {
@@ -259,7 +312,16 @@ void AlibabaCollector::readStoreGroup(Dict& item, const QString& page, const QSt
     item.set(QStringLiteral("summary"), summaryText(match.value(1)));
 }
 
-void AlibabaCollector::readUnit(Dict& item, const QString& page) const {
+void AlibabaCollector::readUnit(Dict& item, const QString& page, const PageData& data) const {
+    const QString unitName = data.unit();
+    if (!unitName.isEmpty()) {
+        const QString lotnum = data.lotSize();
+        item.set(QStringLiteral("unit"), trimBlanks(htmlDecode(unitName)));
+        item.set(QStringLiteral("lotnum"), lotnum);
+        item.set(QStringLiteral("salemethod"),
+                 lotnum.isEmpty() ? QStringLiteral("sell_by_piece") : QStringLiteral("sell_by_lot"));
+        return;
+    }
     const QString p = pattern(QStringLiteral("unit"));
     const QStringList unit = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
     const QString lotnum = trimBlanks(unit.value(1));
@@ -269,7 +331,18 @@ void AlibabaCollector::readUnit(Dict& item, const QString& page) const {
              readNumber(lotnum) > 0 ? QStringLiteral("sell_by_lot") : QStringLiteral("sell_by_piece"));
 }
 
-QString AlibabaCollector::readCategory(const QString& page) const {
+QString AlibabaCollector::readCategory(const QString& page, const PageData& data) const {
+    // The page's own category, or the nearest parent of it, when the
+    // account's tree holds it as a leaf: its path, which names that leaf.
+    for (const QString& id : data.categoryIds()) {
+        if (!isLeafCate(context_.session.dataConn, id)) continue;
+        Dict names;
+        Dict values;
+        const QString path = getCateInfo(context_.session.dataConn, id, names, values);
+        if (!path.isEmpty()) return path;
+    }
+    const QString crumbs = data.categoryNames();
+    if (!crumbs.isEmpty()) return htmlDecode(crumbs);
     QStringList names;
     for (const QStringList& match : realMatches(page, pattern(QStringLiteral("cate")))) {
         const QString name = trimBlanks(match.value(0));
@@ -278,9 +351,11 @@ QString AlibabaCollector::readCategory(const QString& page) const {
     return htmlDecode(names.join(QStringLiteral(" >> ")));
 }
 
-void AlibabaCollector::readSize(Dict& item, const QString& page) const {
+void AlibabaCollector::readSize(Dict& item, const QString& page, const PageData& data) const {
     const QString p = pattern(QStringLiteral("length"));
-    const QStringList size = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
+    QStringList size = data.size();
+    if (size.value(0).isEmpty())
+        size = p.isEmpty() ? QStringList() : regexMatches(page, p, false).constFirst();
     item.set(QStringLiteral("length"), size.value(0));
     item.set(QStringLiteral("width"), size.value(1));
     item.set(QStringLiteral("height"), size.value(2));

@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+class PageData;
+
 // The reader of AliExpress-style marketplaces: the `aliexpress` and `alibaba`
 // site keys read the same kinds of product and store pages, each with the
 // patterns of its own site record. They differ only in how a page's price
@@ -34,6 +36,11 @@ public:
     // empty when the answer is not that XML.
     static QString readFreight(const QString& xml);
 
+    // The description in the answer of a description address: the markup of
+    // its body, pictures by their full address; empty when the answer is no
+    // markup.
+    static QString descriptionHtml(const QString& answer, const QString& url);
+
     static constexpr auto storeListPage = QLatin1StringView("all-wholesale-products.html");
 
 private:
@@ -41,14 +48,18 @@ private:
     // Product id → group name, from every product group of a store page.
     Dict readGroups(const QString& page) const;
     QString absolute(const QString& address, const QString& pageUrl) const;
-    QString readPictures(const QString& page, const QString& pageUrl) const;
+    QString patternText(const QString& page, const QString& key) const;
+    QString readPictures(const QString& page, const QString& pageUrl, const PageData& data) const;
+    QString readDescription(const QString& page, const QString& pageUrl, const PageData& data) const;
     QString readKeywords(const QString& page);
     QString readAttributes(const QString& page) const;
     void readStoreGroup(Dict& item, const QString& page, const QString& pageUrl) const;
-    void readUnit(Dict& item, const QString& page) const;
-    QString readCategory(const QString& page) const;
-    void readSize(Dict& item, const QString& page) const;
+    void readUnit(Dict& item, const QString& page, const PageData& data) const;
+    QString readCategory(const QString& page, const PageData& data) const;
+    void readSize(Dict& item, const QString& page, const PageData& data) const;
     QString fetch(const QString& url) const;
+    // One request, no second try.
+    QString fetchOnce(const QString& url) const;
 
     QString siteKey_;
     bool aliexpress_;

@@ -204,7 +204,7 @@ std::vector<int> storeProducts(int group) {
 }
 
 // The freight service: three carriers, one of them free; product ids that
-// end in 3 get a page that is no freight XML.
+// end in 3 get a page that is no freight XML, unknown ones a 404.
 std::string freightAnswer(int id) {
     if (id % 10 == 3) return "<html><body>busy</body></html>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n"
@@ -280,7 +280,13 @@ void addSite(SandboxState& state, Host host, const std::string& site) {
         response.set_content(listPage(state.baseUrl(host), ids, 1, std::string()).toStdString(), html);
     });
     server.Get("/freight.htm", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content(freightAnswer(intParam(request, "productid", 0)), "text/xml;charset=UTF-8");
+        // A product the service does not know (a saved real page's) has no freight.
+        const int id = intParam(request, "productid", 0);
+        if (id < 1 || id > maxProduct) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(freightAnswer(id), "text/xml;charset=UTF-8");
     });
     // A list whose next page is itself.
     server.Get("/loop.html", [&state, host](const httplib::Request&, httplib::Response& response) {
@@ -310,9 +316,13 @@ void addSite(SandboxState& state, Host host, const std::string& site) {
 
 } // namespace
 
+// Today's AliExpress pages, in aliexpresscomponents.cpp.
+void addAliexpressComponentPages(SandboxState& state);
+
 void addAlibabaRoutes(SandboxState& state) {
     addSite(state, Host::Alibaba, "alibaba");
     addSite(state, Host::AliExpress, "aliexpress");
+    addAliexpressComponentPages(state);
 }
 
 } // namespace velmora::sandbox

@@ -1,10 +1,12 @@
 // velmora-cli collect of Alibaba and AliExpress stores, in-process, against
 // the sandbox: three list pages into the account's products, with their
-// pictures, mapped categories and attributes, and the picture question.
+// pictures, mapped categories and attributes, and the picture question; and
+// today's AliExpress product pages and the saved real one, each saved whole.
 
 #include "cli/command.h"
 #include "collect/collectmessages.h"
 #include "common/json.h"
+#include "common/number.h"
 #include "sandbox/sandbox.h"
 #include "startup/session.h"
 #include "storage/files.h"
@@ -12,6 +14,7 @@
 #include "storage/records.h"
 #include "support/clirun.h"
 #include "support/stagecopy.h"
+#include "support/testdata.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -136,6 +139,76 @@ private Q_SLOTS:
                 QVERIFY2(!source.contains(u"http"_s), qPrintable(des));
                 QVERIFY(QFileInfo::exists(pictureFolder + source));
             }
+        }
+    }
+
+    // Product pages of today's layout in four languages and the saved real
+    // page of 2020, its pictures and description served by the sandbox: every
+    // product has a title, a price, pictures, a leaf category, attributes, a
+    // description (but the one whose address answers 404) and the page's weight.
+    void collectsProductPagesWhole() {
+        const QString base = sandbox_->baseUrl(sandbox::Host::AliExpress);
+        QByteArray real = test::testData(u"pages/aliexpress.html"_s);
+        QVERIFY(!real.isEmpty());
+        real.replace("https://aeproductsourcesite.alicdn.com/", (base + u"/saved/"_s).toUtf8());
+        real.replace("https://ae01.alicdn.com/", (base + u'/').toUtf8());
+        sandbox_->servePage(sandbox::Host::AliExpress, u"/saved/item/32993251330.html"_s, real,
+                            u"text/html; charset=utf-8"_s);
+        sandbox_->servePage(sandbox::Host::AliExpress, u"/saved/product/description/pc/v2/iw_IL/desc.htm"_s,
+                            "<p>Apple iPhone SE</p><img src=\"/kf/desc-real.jpg\">", u"text/html"_s);
+        struct Page {
+            QString target;
+            QString leaf;
+            double weight; // 0: the page names none
+            bool described;
+            QString brand; // the matched Brand Name, empty where the name is no English one
+        };
+        const QList<Page> pages{
+            {u"/en/item/1.html"_s, u"300003001"_s, 0.3, true, u"Velmora"_s},
+            {u"/es/item/2.html"_s, u"300003001"_s, 0.35, true, QString()},
+            {u"/fr/item/3.html"_s, u"300003001"_s, 0, true, QString()},
+            {u"/ru/item/5.html"_s, u"300003001"_s, 0.3, true, QString()},
+            {u"/en/item/7.html"_s, u"5090301"_s, 0.4, true, QString()},
+            {u"/es/item/11.html"_s, u"300003001"_s, 0.4, false, QString()},
+            {u"/saved/item/32993251330.html"_s, u"5090301"_s, 0, true, QString()},
+        };
+        QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"test"_s,
+                         u"--yes"_s,  u"collect"_s, u"--site"_s,    u"aliexpress"_s};
+        for (const Page& page : pages)
+            args.append(base + page.target);
+        const QList<qint64> before = productIdsNow();
+        const test::CliRun run = test::runCliWith(args);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).constLast(), messages::collectDone);
+
+        const QList<Dict> products = productsAfter(before);
+        QCOMPARE(products.size(), pages.size());
+        const QString pictureFolder = home_.path() + u"/image/test/"_s;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const Page& page = pages[i];
+            const Dict& product = products[i];
+            const QByteArray target = page.target.toUtf8();
+            const char* where = target.constData();
+            QVERIFY2(!product.text(u"name1"_s).trimmed().isEmpty(), where);
+            const Dict price = json::parseDict(product.text(u"price"_s));
+            QVERIFY2(!price.isEmpty(), where);
+            for (qsizetype k = 0; k < price.count(); ++k)
+                QVERIFY2(readNumber(price.valueAt(k).toList().at(1).toDict().text(u"pri"_s)) > 0, where);
+            const List pictures = json::parse(product.text(u"pic"_s)).toList();
+            QVERIFY2(pictures.count() >= 3, where);
+            for (const Value& picture : pictures.items())
+                QVERIFY2(QFileInfo::exists(pictureFolder + picture.toText()), where);
+            QCOMPARE(product.text(u"cate"_s), page.leaf);
+            const Dict attributes = json::parseDict(product.text(u"attr"_s));
+            const Dict custom = json::parseDict(product.text(u"custom"_s));
+            QVERIFY2(attributes.count() + custom.count() >= 3, where);
+            if (!page.brand.isEmpty()) {
+                QCOMPARE(attributes.text(u"s2"_s), page.brand);             // Brand Name, free text
+                QCOMPARE(attributes.text(u"s200001031"_s), u"200004561"_s); // Compatible Brand: Apple iPhones
+            }
+            QCOMPARE(product.text(u"des"_s).isEmpty(), !page.described);
+            if (page.described) QVERIFY2(product.text(u"des"_s).contains(u"<img"_s), where);
+            if (page.weight > 0) QCOMPARE(readNumber(product.text(u"weight"_s)), page.weight);
         }
     }
 };

@@ -4,6 +4,7 @@
 
 #include "collect/alibabacollector.h"
 #include "collect/collectmessages.h"
+#include "collect/pagedata.h"
 #include "support/collectfixture.h"
 #include "support/recordingpictures.h"
 #include "support/testdata.h"
@@ -36,6 +37,24 @@ const QString blackTiers =
     u"{\"min\":50,\"max\":999,\"pri\":9.8,\"days\":7}]"_s;
 const QString blueTiers =
     u"[{\"min\":1,\"max\":9,\"pri\":13.5,\"days\":3},{\"min\":10,\"max\":99,\"pri\":12,\"days\":5}]"_s;
+
+// The price table of a component page: one tier per option, at the sale
+// price; no purchase limit on the page, no shipping days.
+QString componentPrices(const QStringList& colors, bool perOption) {
+    const auto tier = [](double price) {
+        return List{
+            Dict{{u"min"_s, 1}, {u"max"_s, 999}, {u"pri"_s, plainNumber(price)}, {u"days"_s, QString()}}};
+    };
+    Dict table;
+    if (!perOption) {
+        table.set(QString(), tier(4.5));
+    } else {
+        for (int c = 0; c < 2; ++c)
+            for (int m = 0; m < 2; ++m)
+                table.set(colors[c] + u" / iPhone 1"_s + QString::number(2 + m), tier(4.5 + c + m * 0.5));
+    }
+    return json::toJson(Value(table));
+}
 
 } // namespace
 
@@ -348,12 +367,156 @@ private Q_SLOTS:
         }
     }
 
-    // The bundled patterns read the saved AliExpress page of 2020, whose
-    // product data is the runParams JSON.
+    // Today's pages in four languages: every field comes from the page's
+    // components, however the page writes them.
+    void componentPage_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name1");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("cate");
+        QTest::addColumn<QString>("attr");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QStringList>("size");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("lotnum");
+        QTest::addColumn<QString>("des"); // BASE stands for the host's address
+        const QString cases =
+            u"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s;
+        const QString phones = u"Phones & Telecommunications >> Mobile Phones"_s;
+        const QStringList noSize{QString(), QString(), QString()};
+        const auto des = [](const QString& text, int id) -> QString {
+            const QString sid = QString::number(id);
+            return u"<div class=\"detailmodule_html\"><p>"_s + text + u' ' + sid +
+                   u"</p><p><img src=\"BASE/kf/cdesc-"_s + sid + u"-1.jpg\"><img src=\"BASE/kf/cdesc-"_s +
+                   sid + u"-2.jpg\" alt=\"\"></p></div>"_s;
+        };
+        QTest::newRow("en, option prices named in skuAttr, spread over lines")
+            << u"/en/item/1.html"_s << u"Silicone Phone Case for iPhone 13 Style 1"_s
+            << componentPrices({u"Black"_s, u"Blue"_s}, true) << cases
+            << uR"({"Brand Name":"Velmora","Compatible Brand":"Apple iPhones","Material":"Silicone","Function":"Anti-knock,With Stand","Model Number":"VC1","Color":"Black,Blue","Fits":"iPhone 12,iPhone 13"})"_s
+            << u"0.3"_s << QStringList{u"18"_s, u"10"_s, u"3"_s} << u"piece/pieces"_s << QString()
+            << des(u"Soft case that protects your phone"_s, 1);
+        QTest::newRow("es, one price, numbers as texts")
+            << u"/es/item/2.html"_s << u"Funda de silicona para iPhone 13 estilo 2"_s
+            << componentPrices({}, false) << cases
+            << uR"({"Nombre de la marca":"Velmora","Marca compatible":"Apple iPhones","Material":"Silicona","Función":"Antigolpes,Con soporte","Número de modelo":"VC2","Color":"Negro,Azul","Compatible con":"iPhone 12,iPhone 13"})"_s
+            << u"0.35"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"pieza/piezas"_s << QString()
+            << des(u"Funda suave que protege tu teléfono"_s, 2);
+        QTest::newRow("fr, prices as euro texts, no package")
+            << u"/fr/item/3.html"_s << u"Coque en silicone pour iPhone 13 style 3"_s
+            << componentPrices({u"Noir"_s, u"Bleu"_s}, true) << cases
+            << uR"({"Nom de marque":"Velmora","Marque compatible":"Apple iPhones","Matière":"Silicone","Fonction":"Anti-choc,Avec support","Numéro de modèle":"VC3","Couleur":"Noir,Bleu","Compatible avec":"iPhone 12,iPhone 13"})"_s
+            << QString() << noSize << u"pièce/pièces"_s << QString()
+            << des(u"Coque souple qui protège votre téléphone"_s, 3);
+        QTest::newRow("ru, components at the top, sold by lots")
+            << u"/ru/item/5.html"_s << u"Силиконовый чехол для iPhone 13, модель 5"_s
+            << componentPrices({u"Черный"_s, u"Синий"_s}, true) << cases
+            << uR"({"Название бренда":"Velmora","Совместимый бренд":"Apple iPhones","Материал":"Силикон","Функция":"Противоударный,С подставкой","Номер модели":"VC5","Цвет":"Черный,Синий","Совместимость":"iPhone 12,iPhone 13"})"_s
+            << u"0.3"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"штука/штуки"_s << u"10"_s
+            << des(u"Мягкий чехол защищает ваш телефон"_s, 5);
+        QTest::newRow("en, category below the tree's leaf")
+            << u"/en/item/7.html"_s << u"Silicone Phone Case for iPhone 13 Style 7"_s
+            << componentPrices({u"Black"_s, u"Blue"_s}, true) << phones
+            << uR"({"Brand Name":"Velmora","Compatible Brand":"Apple iPhones","Material":"Silicone","Function":"Anti-knock,With Stand","Model Number":"VC7","Color":"Black,Blue","Fits":"iPhone 12,iPhone 13"})"_s
+            << u"0.4"_s << QStringList{u"18"_s, u"10"_s, u"3"_s} << u"piece/pieces"_s << QString()
+            << des(u"Soft case that protects your phone"_s, 7);
+        QTest::newRow("es, description address missing")
+            << u"/es/item/11.html"_s << u"Funda de silicona para iPhone 13 estilo 11"_s
+            << componentPrices({u"Negro"_s, u"Azul"_s}, true) << cases
+            << uR"({"Nombre de la marca":"Velmora","Marca compatible":"Apple iPhones","Material":"Silicona","Función":"Antigolpes,Con soporte","Número de modelo":"VC11","Color":"Negro,Azul","Compatible con":"iPhone 12,iPhone 13"})"_s
+            << u"0.4"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"pieza/piezas"_s << QString()
+            << QString();
+        QTest::newRow("fr, lots named only in the product info")
+            << u"/fr/item/15.html"_s << u"Coque en silicone pour iPhone 13 style 15"_s
+            << componentPrices({u"Noir"_s, u"Bleu"_s}, true) << cases
+            << uR"({"Nom de marque":"Velmora","Marque compatible":"Apple iPhones","Matière":"Silicone","Fonction":"Anti-choc,Avec support","Numéro de modèle":"VC15","Couleur":"Noir,Bleu","Compatible avec":"iPhone 12,iPhone 13"})"_s
+            << QString() << noSize << u"pièce/pièces"_s << u"10"_s
+            << des(u"Coque souple qui protège votre téléphone"_s, 15);
+    }
+
+    void componentPage() {
+        QFETCH(QString, target);
+        QFETCH(QString, name1);
+        QFETCH(QString, price);
+        QFETCH(QString, cate);
+        QFETCH(QString, attr);
+        QFETCH(QString, weight);
+        QFETCH(QStringList, size);
+        QFETCH(QString, unit);
+        QFETCH(QString, lotnum);
+        QFETCH(QString, des);
+        const QString base = fx_.sandbox.baseUrl(Host::AliExpress);
+        const QString sid = target.section(u'/', 3).section(u'.', 0, 0);
+        test::RecordingPictures pictures;
+        QList<Dict> items = collector(u"aliexpress"_s, pictures).getUrls(base + target);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].text(u"pid"_s), sid);
+        collector(u"aliexpress"_s, pictures).getProduct(items[0]);
+        const Dict& item = items[0];
+
+        QCOMPARE(item.text(u"name1"_s), name1);
+        QCOMPARE(item.text(u"price"_s), price);
+        QCOMPARE(item.text(u"cate"_s), cate);
+        QCOMPARE(json::toJson(json::parse(item.text(u"attr"_s)), json::TextMode::Raw), attr);
+        QCOMPARE(pictures.addresses,
+                 (QStringList{base + u"/kf/c"_s + sid + u"-1.jpg"_s, base + u"/kf/c"_s + sid + u"-2.jpg"_s,
+                              base + u"/kf/c"_s + sid + u"-3.jpg"_s}));
+        QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P2.jpg\",\"P3.jpg\"]"_s);
+        QCOMPARE(item.text(u"weight"_s), weight);
+        QCOMPARE((QStringList{item.text(u"length"_s), item.text(u"width"_s), item.text(u"height"_s)}), size);
+        QCOMPARE(item.text(u"unit"_s), unit);
+        QCOMPARE(item.text(u"lotnum"_s), lotnum);
+        QCOMPARE(item.text(u"salemethod"_s), lotnum.isEmpty() ? u"sell_by_piece"_s : u"sell_by_lot"_s);
+        QCOMPARE(item.text(u"des"_s), QString(des).replace(u"BASE"_s, base));
+        QCOMPARE(item.text(u"avail"_s), u"30"_s);
+        // The freight service is asked once (its answer for ids ending in 3 is no freight XML).
+        QCOMPARE(fx_.sandbox.requestCount(u"/freight.htm"_s), 1);
+        const std::vector<QString> carriers{u"ems"_s, u"epacket"_s, u"dhl"_s};
+        QCOMPARE(json::parseDict(item.text(u"ship"_s)).keys(),
+                 sid.endsWith(u'3') ? std::vector<QString>() : carriers);
+    }
+
+    // The answer of a description address: the markup of its body without
+    // scripts, its pictures by their full address; anything else is none.
+    void descriptionHtml_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("des");
+        const QString url = u"https://desc.example/product/d.htm?id=1"_s;
+        QTest::newRow("a page")
+            << u"<html><head><title>x</title></head><body class=\"a\"><p>Hi</p><img "
+               u"src=\"//img.example/a.jpg\">"
+               u"<IMG alt='b' SRC='b.jpg'><img src=\"https://img.example/c.jpg\"><script>var t;</script></body></html>"_s
+            << u"<p>Hi</p><img src=\"https://img.example/a.jpg\"><IMG alt='b' "
+               u"SRC='https://desc.example/product/b.jpg'>"
+               u"<img src=\"https://img.example/c.jpg\">"_s;
+        QTest::newRow("markup without a body")
+            << u" <div>Only <b>this</b></div> "_s << u"<div>Only <b>this</b></div>"_s;
+        QTest::newRow("plain text") << u"Description unavailable"_s << QString();
+        QTest::newRow("binary") << u"\x89PNG\r\n\x1a<p>\x01"_s << QString();
+        QTest::newRow("undecodable bytes") << u"<p>\ufffd\ufffd</p>"_s << QString();
+        QTest::newRow("empty answer") << QString() << QString();
+    }
+
+    void descriptionHtml() {
+        QFETCH(QString, answer);
+        QFETCH(QString, des);
+        QCOMPARE(AlibabaCollector::descriptionHtml(answer, u"https://desc.example/product/d.htm?id=1"_s),
+                 des);
+    }
+
+    // The saved AliExpress page of 2020 (the older module layout) read from
+    // its script data, with its description served where the page points
+    // (here on http, which its protocol-relative pictures take too).
     void realPage() {
-        const QByteArray bytes = test::testData(u"pages/aliexpress.html"_s);
+        QByteArray bytes = test::testData(u"pages/aliexpress.html"_s);
         QVERIFY(!bytes.isEmpty());
+        const QString base = fx_.sandbox.baseUrl(Host::AliExpress);
+        bytes.replace("https://aeproductsourcesite.alicdn.com/", (base + u"/saved/"_s).toUtf8());
         fx_.sandbox.servePage(Host::AliExpress, u"/saved/item/32993251330.html"_s, bytes,
+                              u"text/html; charset=utf-8"_s);
+        fx_.sandbox.servePage(Host::AliExpress, u"/saved/product/description/pc/v2/iw_IL/desc.htm"_s,
+                              "<div class=\"detail-desc-decorate-richtext\"><p>Apple iPhone SE</p>"
+                              "<img src=\"//ae01.alicdn.com/kf/desc1.jpg\"></div>",
                               u"text/html; charset=utf-8"_s);
         test::RecordingPictures pictures;
         QList<Dict> items = collector(u"aliexpress"_s, pictures)
@@ -366,34 +529,49 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"name1"_s),
                  u"מקורי Apple iPhone SE סמארטפון נייד טלפון A9 Dual Core 2GB RAM 16/64GB ROM "
                  u"4.0 ''12MP טביעות אצבע 4G LTE Smartphone"_s);
-        // One price range and no tiers: its lowest price, for one lot up to
-        // the most a buyer may order; the page names no shipping days.
-        QCOMPARE(item.text(u"price"_s), u"{\"\":[{\"min\":1,\"max\":20,\"pri\":162.32,\"days\":0}]}"_s);
+        // Sixteen priced variants at their sale price in dollars (the page
+        // shows euros beside them), named by the seller's names of the
+        // values; up to the most a buyer may order.
+        const Dict price = json::parseDict(item.text(u"price"_s));
+        QCOMPARE(price.count(), 16);
+        QCOMPARE(json::toJson(price.value(u"A1723 64G / Gold"_s)),
+                 u"[{\"min\":1,\"max\":20,\"pri\":141.74,\"days\":\"\"}]"_s);
+        QCOMPARE(price.keyAt(0), u"A1723 64G / Gold"_s);
         QCOMPARE(pictures.addresses.size(), 5);
         QCOMPARE(
             pictures.addresses.constFirst(),
             u"https://ae01.alicdn.com/kf/HTB1.DiLM7voK1RjSZFDq6xY3pXam/Apple-iPhone-SE-A9-Dual-Core-2GB-RAM-16.jpg"_s);
+        // 42 rows, one name repeated ten times with its values kept, and the
+        // two options.
         const Dict attributes = json::parseDict(item.text(u"attr"_s));
-        QCOMPARE(attributes.count(), 33); // 42 rows, the language repeated ten times
+        QCOMPARE(attributes.count(), 35);
         QCOMPARE(attributes.text(u"שם מותג"_s), u"Apple"_s);
         QCOMPARE(attributes.text(u"ROM"_s), u"16G"_s);
         QCOMPARE(attributes.text(u"RAM"_s), u"2G"_s);
         QCOMPARE(attributes.text(u"עובי"_s), u"Ultra Slim(<9mm)"_s);
-        QCOMPARE(attributes.text(u"שפה"_s), u"אנגלית"_s); // the last of the repeated rows
+        QCOMPARE(attributes.text(u"שפה"_s).split(u','),
+                 (QStringList{u"נורבגי"_s, u"רוסי"_s, u"איטלקי"_s, u"גרמני"_s, u"French"_s, u"ספרדית"_s,
+                              u"פולני"_s, u"תורכי"_s, u"פורטוגזית"_s, u"אנגלית"_s}));
         QCOMPARE(attributes.text(u"CPU Chip"_s), u"Apple A9"_s);
-        QCOMPARE(item.text(u"cate"_s), u"טלפונים סלולריים ותקשורת >> טלפונים ניידים"_s);
+        QCOMPARE(attributes.text(u"צבע"_s), u"Black,Rose Gold,Silver,Gold"_s);
+        QCOMPARE(attributes.text(u"צרור"_s), u"A1662 16G,A1662 64G,A1723 16G,A1723 64G"_s);
+        // The page's own category 5090301 is a leaf of the shipped tree.
+        QCOMPARE(item.text(u"cate"_s), u"Phones & Telecommunications >> Mobile Phones"_s);
         QCOMPARE(json::parse(item.text(u"keywords"_s)).toList().count(), 4);
         QCOMPARE(json::parse(item.text(u"keywords"_s)).toList().at(1).toText(), u"טלפונים ניידים"_s);
-        QCOMPARE(item.text(u"unit"_s), u"יחידה"_s);
+        QCOMPARE(item.text(u"unit"_s), u"יחידה/חתיכות"_s);
         QCOMPARE(item.text(u"lotnum"_s), QString());
         QCOMPARE(item.text(u"salemethod"_s), u"sell_by_piece"_s);
-        // The page holds only the address of its description, no weight, no
-        // size and no link to a store search; none is made up.
-        QCOMPARE(item.text(u"des"_s), QString());
+        QCOMPARE(item.text(u"des"_s), u"<div class=\"detail-desc-decorate-richtext\"><p>Apple iPhone SE</p>"
+                                      u"<img src=\"http://ae01.alicdn.com/kf/desc1.jpg\"></div>"_s);
+        // The page names no weight, no size and no store search; none is
+        // made up. The freight service does not know the product: asked once.
         QCOMPARE(item.text(u"weight"_s), QString());
         QCOMPARE(item.text(u"length"_s), QString());
         QCOMPARE(item.text(u"group1"_s), QString());
         QCOMPARE(fx_.sandbox.requestCount(u"/store/1234/search"_s), 0);
+        QCOMPARE(fx_.sandbox.requestCount(u"/freight.htm"_s), 1);
+        QCOMPARE(item.text(u"ship"_s), QString());
     }
 };
 
