@@ -1,7 +1,9 @@
 #include "collect/collectrun.h"
 
 #include "backoffice/catematch.h"
+#include "backoffice/category.h"
 #include "backoffice/picturestore.h"
+#include "backoffice/pricetable.h"
 #include "collect/collectmessages.h"
 #include "collect/normalize.h"
 #include "common/http.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 
 #include <exception>
+#include <optional>
 
 namespace velmora {
 
@@ -31,6 +34,24 @@ template <typename Step> void guarded(const char* what, Step&& step) {
     }
 }
 
+// The title the category fallback matches: the item's, as collected and
+// translated.
+QString itemTitle(const Dict& item) {
+    return trimBlanks(item.text(QStringLiteral("name1")));
+}
+
+// True when the table has tiers for every option and each has a price above 0.
+bool hasPrice(const QString& priceText) {
+    const Dict table = json::parseDict(priceText.isEmpty() ? QStringLiteral("{}") : priceText);
+    if (!isPriceFilled(table)) return false;
+    for (qsizetype i = 0; i < table.count(); ++i) {
+        for (const Value& tier : table.valueAt(i).toList().items()) {
+            if (!(tier.toDict().value(QStringLiteral("pri")).toNumber() > 0)) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& items) {
@@ -40,18 +61,52 @@ void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& it
         const QString cate = item.text(QStringLiteral("cate"));
         if (!cate.isEmpty()) collected.set(cate, cate);
     }
-    if (collected.isEmpty()) return;
-    const LeafMatcher leaves(session.dataConn);
-    matchCollectedCates(session.dataConn, &leaves, collected, cates_.namPerCate, cates_.vaPerCate,
-                        &context.progress);
+    std::optional<LeafMatcher> leaves;
+    if (!collected.isEmpty()) {
+        leaves.emplace(session.dataConn);
+        matchCollectedCates(session.dataConn, &*leaves, collected, cates_.namPerCate, cates_.vaPerCate,
+                            &context.progress);
+    }
     cates_.cateMap = std::move(collected);
+
+    // Items whose page category finds no leaf: their titles are matched
+    // against the same leaves. A title that is also a page's category text
+    // maps to the same leaf either way.
+    QStringList titleLeaves;
+    for (const Dict& item : items) {
+        const QString title = itemTitle(item);
+        if (title.isEmpty() || cates_.cateMap.contains(title)) continue;
+        if (!cates_.cateMap.text(item.text(QStringLiteral("cate"))).isEmpty()) continue;
+        if (!leaves) leaves.emplace(session.dataConn);
+        if (leaves->leafCount() == 0) break;
+        const QString leaf = leaves->leafFor(title);
+        cates_.cateMap.set(title, leaf);
+        if (!leaf.isEmpty() && !cates_.namPerCate.contains(leaf) && !titleLeaves.contains(leaf))
+            titleLeaves.append(leaf);
+    }
+    loadCateAttrDicts(session.dataConn, titleLeaves, cates_.namPerCate, cates_.vaPerCate);
 }
 
-qint64 NormalizingFinisher::finish(CommandContext& context, const Dict& item) {
+FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict& item) {
     Session& session = context.session;
+    FinishedProduct finished;
     Dict record;
-    normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
-    return saveProduct(session.prodConn, QString(), record, false);
+    const QString title = itemTitle(item);
+    if (cates_.cateMap.text(item.text(QStringLiteral("cate"))).isEmpty() && !title.isEmpty() &&
+        !cates_.cateMap.text(title).isEmpty()) {
+        Dict byTitle = item;
+        byTitle.set(QStringLiteral("cate"), title);
+        normalizeCollected(session, byTitle, record, cates_, QString(), session.keepRemotePictures);
+        finished.categoryFromTitle = !record.text(QStringLiteral("cate")).isEmpty();
+        if (finished.categoryFromTitle) record.set(QStringLiteral("err"), messages::categoryFromTitle);
+    } else {
+        normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
+    }
+    finished.hasPrice = hasPrice(record.text(QStringLiteral("price")));
+    finished.hasCategory = !trimBlanks(record.text(QStringLiteral("cate"))).isEmpty();
+    finished.hasDescription = !trimBlanks(record.text(QStringLiteral("des"))).isEmpty();
+    finished.id = saveProduct(session.prodConn, QString(), record, false);
+    return finished;
 }
 
 std::unique_ptr<ProductFinisher> makeProductFinisher() {
@@ -64,6 +119,18 @@ PictureFetcher storedPictureFetcher(Session& session) {
         store.progress = session.progress;
         return storePicture(store, address, false, ++number);
     };
+}
+
+QString collectSummary(const CollectResult& result) {
+    QString text = QStringLiteral("共保存 %1 个产品，其中缺少价格 %2 个，缺少类目 %3 个，缺少描述 %4 个。")
+                       .arg(result.saved)
+                       .arg(result.withoutPrice)
+                       .arg(result.withoutCategory)
+                       .arg(result.withoutDescription);
+    if (result.categoryFromTitle > 0)
+        text += QStringLiteral("\n%1 个产品的类目按标题匹配，已在\u201c失败原因\u201d列注明，请核对。")
+                    .arg(result.categoryFromTitle);
+    return text;
 }
 
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks) {
@@ -110,17 +177,22 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
 
     context.progress.showProgress(messages::downloadingPictures, int(items.size()), 0);
     for (const Dict& item : items) {
-        qint64 id = 0;
-        if (hooks.finisher) guarded("saving a product", [&] { id = hooks.finisher->finish(context, item); });
-        if (id > 0) {
+        FinishedProduct finished;
+        if (hooks.finisher)
+            guarded("saving a product", [&] { finished = hooks.finisher->finish(context, item); });
+        if (finished.id > 0) {
             ++result.saved;
-            if (hooks.productSaved) hooks.productSaved(id, item);
+            result.withoutPrice += finished.hasPrice ? 0 : 1;
+            result.withoutCategory += finished.hasCategory ? 0 : 1;
+            result.withoutDescription += finished.hasDescription ? 0 : 1;
+            result.categoryFromTitle += finished.categoryFromTitle ? 1 : 0;
+            if (hooks.productSaved) hooks.productSaved(finished.id, item);
         }
         context.progress.stepProgress(keepAlivePause);
     }
     context.progress.hideProgress();
 
-    show(messages::collectDone);
+    show(messages::collectDone + u'\n' + collectSummary(result));
     result.done = true;
     guarded("reloading the grid", [&] {
         context.grid.clearFilter();

@@ -72,7 +72,9 @@ private Q_SLOTS:
         window->refre();
         window->urls()->setPlainText(fx_.url(sandbox::Host::Tmall, u"/category.htm?catId=1"_s));
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
-        QCOMPARE(fx_.interaction.shown, QStringList{messages::collectDone});
+        QCOMPARE(fx_.interaction.shown,
+                 QStringList{messages::collectDone +
+                             u"\n共保存 9 个产品，其中缺少价格 0 个，缺少类目 0 个，缺少描述 0 个。"_s});
         QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 9);
         QCOMPARE(grid_.calls, (QStringList{u"clearFilter"_s, u"refreshBasedic"_s, u"loadData"_s}));
         QTRY_VERIFY(window.isNull()); // closed once the run ended
