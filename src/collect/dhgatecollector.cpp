@@ -279,7 +279,8 @@ QString DhgateCollector::readPrices(const QString& page) const {
         List allTiers;
         for (const QStringList& row : rows)
             allTiers.append(tier(row.value(1), row.value(3), row.value(4), row.value(5)));
-        table = Dict{{QString(), allTiers}};
+        table = Dict();
+        table.set(QString(), allTiers);
     }
     return json::toJson(Value(table));
 }

@@ -45,8 +45,11 @@ QString pictureAddress(const Dict& picture) {
 // one, else the one loaded when shown, else its source.
 QString pictureTagAddress(const QString& tag) {
     for (const char* attribute : {"data-zoom-src", "data-src", "src"}) {
-        const QString found = regexGroup(
-            tag, QStringLiteral("\\s") + QLatin1StringView(attribute) + QStringLiteral("=\"([^\"]*)\""), 1);
+        // Minified pages leave attribute values unquoted.
+        const QString found = regexGroup(tag,
+                                         QStringLiteral("\\s") + QLatin1StringView(attribute) +
+                                             QStringLiteral("=[\"']?([^\"'\\s>]*)"),
+                                         1);
         const QString address = trimBlanks(htmlDecode(found));
         if (!address.isEmpty()) return address;
     }
@@ -144,7 +147,10 @@ void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items
 }
 
 void EbayCollector::getProduct(Dict& item) {
-    const QString page = fetch(item.text(QStringLiteral("url")));
+    // Comments are left out: today's pages put them between any two tags,
+    // older ones comment out cell ends inside item specifics.
+    const QString page =
+        regexReplace(fetch(item.text(QStringLiteral("url"))), QStringLiteral("<!--.*?-->"), QString());
     // A page that could not be read gives no product rather than an empty one.
     if (trimBlanks(page).isEmpty()) return;
 
@@ -233,8 +239,7 @@ QString EbayCollector::readAttributes(const QString& page) const {
             name = trimBlanks(name.chopped(1));
         name.remove(u'\'');
         if (name.isEmpty() || (!skipped.isEmpty() && regexTest(name, skipped))) continue;
-        // Comments are markup too: item specifics carry commented-out cell ends.
-        QString value = regexReplace(match.value(1), QStringLiteral("<!--.*?-->"), QString());
+        QString value = match.value(1);
         if (!linkTexts.isEmpty()) value = regexReplace(value, linkTexts, QStringLiteral(" "));
         value = stripTags(htmlDecode(value));
         if (!linkTexts.isEmpty()) value = regexReplace(value, linkTexts, QStringLiteral(" "));

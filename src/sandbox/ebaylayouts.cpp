@@ -23,40 +23,50 @@ QString newLayoutPrice(int id) {
     return QStringLiteral("1,") + QString::number(100 + id % 50) + QStringLiteral(".99");
 }
 
-// One item specific as a dl list (today's pages) or as nested divs (2021).
-QString specific(bool list, const QString& label, const QString& value) {
-    if (list)
-        return QStringLiteral("<div class=\"ux-layout-section-evo__col\"><dl class=\"ux-labels-values "
-                              "ux-labels-values--inline col-6\"><dt class=\"ux-labels-values__labels\"><div "
-                              "class=\"ux-labels-values__labels-content\"><div><span class=\"ux-textspans\">") +
-               label +
-               QStringLiteral("</span></div></div></dt>\n<dd class=\"ux-labels-values__values\"><div "
-                              "class=\"ux-labels-values__values-content\"><div>") +
-               value + QStringLiteral("</div></div></dd></dl></div>\n");
+// A class attribute as today's minified pages write a single class
+// (unquoted) or as the 2021 pages did (quoted).
+QString cls(bool minified, const char* name) {
+    return minified ? QStringLiteral("class=") + QLatin1StringView(name)
+                    : QStringLiteral("class=\"") + QLatin1StringView(name) + u'"';
+}
+
+QString textSpan(bool minified, const QString& text) {
+    return QStringLiteral("<span ") + cls(minified, "ux-textspans") + u'>' + text + QStringLiteral("</span>");
+}
+
+// One item specific: today's pages write a dl list, minified, with
+// comments between tags; the 2021 pages nested divs.
+QString specific(bool minified, const QString& label, const QString& value) {
+    if (minified)
+        return QStringLiteral("<div class=ux-layout-section-evo__col><dl class=\"ux-labels-values "
+                              "ux-labels-values--inline col-6\" data-testid=ux-labels-values><dt "
+                              "class=ux-labels-values__labels><div class=ux-labels-values__labels-content><div>"
+                              "<!--F#0-->") +
+               textSpan(true, label) +
+               QStringLiteral("<!--F/--></div></div></dt><!--F/--><dd class=ux-labels-values__values><div "
+                              "class=ux-labels-values__values-content><div><!--F#1[0]-->") +
+               value + QStringLiteral("<!--F/--></div></div></dd></dl></div>\n");
     return QStringLiteral("<div class=\"ux-labels-values col-12 ux-labels-values--inline\"><div "
                           "class=\"ux-labels-values__labels\"><div class=\"ux-labels-values__labels-content\">"
-                          "<div><span class=\"ux-textspans\">") +
-           label +
-           QStringLiteral(":</span></div></div></div>\n<div class=\"ux-labels-values__values\"><div "
+                          "<div>") +
+           textSpan(false, label + u':') +
+           QStringLiteral("</div></div></div>\n<div class=\"ux-labels-values__values\"><div "
                           "class=\"ux-labels-values__values-content\"><div>") +
            value + QStringLiteral("</div></div></div></div>\n");
 }
 
-QString textSpan(const QString& text) {
-    return QStringLiteral("<span class=\"ux-textspans\">") + text + QStringLiteral("</span>");
-}
-
 // The condition as the newer pages write it: the text, then the page's
 // "Read more" button and its link to the condition definitions.
-QString newLayoutCondition() {
-    return textSpan(QStringLiteral("New with tags: A brand-new, unused, and unworn item")) +
+QString newLayoutCondition(bool minified) {
+    return textSpan(minified, QStringLiteral("New with tags: A brand-new, unused, and unworn item")) +
            QStringLiteral("<span class=\"ux-textspans ux-textspans--SECONDARY\"> ...</span>"
-                          "<button class=\"ux-action fake-link\" type=\"button\"><span class=\"ux-textspans\">"
-                          "Read more</span><span class=\"clipped\">about the condition</span></button>"
-                          "<span class=\"ux-action\"><a href=\"https://pages.ebay.com/help/sell/contextual/"
-                          "condition_1.html\" target=\"_blank\" class=\"ux-action\"><span class=\"ux-textspans "
-                          "ux-textspans--PSEUDOLINK\">See all condition definitions</span><span "
-                          "class=\"clipped\">- opens in a new window or tab</span></a></span>");
+                          "<button class=\"ux-action fake-link\" type=\"button\">") +
+           textSpan(minified, QStringLiteral("Read more")) + QStringLiteral("<span ") + cls(minified, "clipped") +
+           QStringLiteral(">about the condition</span></button><span ") + cls(minified, "ux-action") +
+           QStringLiteral("><a href=\"https://pages.ebay.com/help/sell/contextual/condition_1.html\" "
+                          "target=\"_blank\" class=\"ux-action\"><span class=\"ux-textspans "
+                          "ux-textspans--PSEUDOLINK\">See all condition definitions</span><span ") +
+           cls(minified, "clipped") + QStringLiteral(">- opens in a new window or tab</span></a></span>");
 }
 
 QString descriptionDocument(const QString& host, int id) {
@@ -101,55 +111,55 @@ QString classicConditionCell() {
 
 QString newLayoutListing(const QString& host, int id) {
     const QString sid = QString::number(id);
-    const bool list = id % 2 == 1;
+    const bool minified = id % 2 == 1;
+    const QString quote = minified ? QString() : QStringLiteral("\"");
     QString page = QStringLiteral("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>") +
                    watchTitle(id) + QStringLiteral(" | eBay</title>\n<meta property=\"og:title\" content=\"") +
                    watchTitle(id) + QStringLiteral("\"></head>\n<body>\n");
     page += QStringLiteral("<nav class=\"breadcrumbs\" aria-labelledby=\"listedIn\"><h2 class=\"clipped\" "
                            "id=\"listedIn\">Listed in category:</h2><ul>\n");
     for (const char* crumb : {"Jewelry &amp; Watches", "Watches, Parts &amp; Accessories", "Wristwatches"})
-        page += QStringLiteral("<li><a class=\"seo-breadcrumb-text\" href=\"") + host +
-                QStringLiteral("/b/281/bn_1\" _sp=\"p1\"><span>") + QLatin1StringView(crumb) +
+        page += QStringLiteral("<li><a ") + cls(minified, "seo-breadcrumb-text") + QStringLiteral(" href=\"") +
+                host + QStringLiteral("/b/281/bn_1\" _sp=\"p1\"><span>") + QLatin1StringView(crumb) +
                 QStringLiteral("</span></a></li>\n");
     page += QStringLiteral("</ul></nav>\n<div class=\"ux-image-carousel\">\n");
-    for (int k = 1; k <= 3; ++k) {
-        const QString picture = host + QStringLiteral("/images/g/") + sid + u'-' + QString::number(k);
-        // The first picture is loaded at once, the others when shown.
+    // The first picture is loaded at once, the others when shown; the
+    // carousel ends with the first one again.
+    for (int k = 1; k <= 4; ++k) {
+        const QString picture =
+            host + QStringLiteral("/images/g/") + sid + u'-' + QString::number(k == 4 ? 1 : k);
         page += QStringLiteral("<div class=\"ux-image-carousel-item image-treatment") +
-                QString(k == 1 ? QStringLiteral(" active") : QString()) +
-                QStringLiteral(" image\" data-idx=\"") + QString::number(k - 1) +
-                QStringLiteral("\"><img alt=\"Watch\" ") +
+                QString(k == 1 ? QStringLiteral(" active") : QString()) + QStringLiteral(" image\" data-idx=\"") +
+                QString::number(k - 1) + QStringLiteral("\"><img alt=\"Watch\" ") +
                 QString(k == 1 ? QStringLiteral("src") : QStringLiteral("data-src")) + QStringLiteral("=\"") +
-                picture + QStringLiteral("/s-l500.jpg\" data-zoom-src=\"") + picture +
-                QStringLiteral("/s-l1600.jpg\"></div>\n");
+                picture + QStringLiteral("/s-l500.jpg\" data-zoom-src=") + quote + picture +
+                QStringLiteral("/s-l1600.jpg") + quote +
+                QStringLiteral("></div>\n");
     }
-    // The first picture again, as the carousel's last slide.
-    const QString first = host + QStringLiteral("/images/g/") + sid + QStringLiteral("-1");
-    page += QStringLiteral("<div class=\"ux-image-carousel-item image\" data-idx=\"3\"><img alt=\"Watch\" "
-                           "data-src=\"") +
-            first + QStringLiteral("/s-l500.jpg\" data-zoom-src=\"") + first +
-            QStringLiteral("/s-l1600.jpg\"></div>\n</div>\n");
-    page += QStringLiteral("<div class=\"x-item-title\" data-testid=\"x-item-title\"><h1 "
-                           "class=\"x-item-title__mainTitle\"><span class=\"ux-textspans ux-textspans--BOLD\">") +
-            watchTitle(id) + QStringLiteral("</span></h1></div>\n");
-    page += QStringLiteral("<div class=\"x-price-primary\" data-testid=\"x-price-primary\"><span "
-                           "class=\"ux-textspans\">US $") +
-            newLayoutPrice(id) + QStringLiteral("</span></div>\n");
-    if (!list)
+    page += QStringLiteral("</div>\n<div class=\"x-item-title\" data-testid=\"x-item-title\"><h1 ") +
+            cls(minified, "x-item-title__mainTitle") +
+            QStringLiteral("><span class=\"ux-textspans ux-textspans--BOLD\">") + watchTitle(id) +
+            QStringLiteral("</span></h1></div>\n");
+    page += QStringLiteral("<div ") + cls(minified, "x-price-primary") +
+            QStringLiteral(" data-testid=\"x-price-primary\">") +
+            textSpan(minified, QStringLiteral("US $") + newLayoutPrice(id)) + QStringLiteral("</div>\n");
+    if (!minified)
         page += specific(false, QStringLiteral("Shipping"),
-                         textSpan(QStringLiteral("Free Standard Shipping. See details")));
+                         textSpan(false, QStringLiteral("Free Standard Shipping. See details")));
     page += QStringLiteral("<div class=\"ux-layout-section-evo ux-layout-section--features\"><h2>Item "
                            "specifics</h2>\n<div class=\"ux-layout-section-evo__row\">\n");
-    page += specific(list, QStringLiteral("Condition"), newLayoutCondition());
-    page += specific(list, QStringLiteral("Brand"), textSpan(QStringLiteral("Velmora")));
-    page += specific(list, QStringLiteral("Model"), textSpan(QStringLiteral("VA") + sid));
-    page += specific(list, QStringLiteral("Case Material"), textSpan(QStringLiteral("Stainless Steel")));
-    page += specific(list, QStringLiteral("Features"),
-                     textSpan(QStringLiteral("Date Indicator")) + QStringLiteral(", ") +
-                         textSpan(QStringLiteral("Water Resistant")));
-    page += QStringLiteral("</div></div>\n<div class=\"d-item-description\"><iframe id=\"desc_ifr\" "
-                           "title=\"Item description from the seller\" src=\"") +
-            descriptionFrameAddress(host, id) + QStringLiteral("\" width=\"100%\"></iframe></div>\n");
+    page += specific(minified, QStringLiteral("Condition"), newLayoutCondition(minified));
+    page += specific(minified, QStringLiteral("Brand"), textSpan(minified, QStringLiteral("Velmora")));
+    page += specific(minified, QStringLiteral("Model"), textSpan(minified, QStringLiteral("VA") + sid));
+    page += specific(minified, QStringLiteral("Case Material"),
+                     textSpan(minified, QStringLiteral("Stainless Steel")));
+    page += specific(minified, QStringLiteral("Features"),
+                     textSpan(minified, QStringLiteral("Date Indicator")) + QStringLiteral(", ") +
+                         textSpan(minified, QStringLiteral("Water Resistant")));
+    page += QStringLiteral("</div></div>\n<div class=\"d-item-description\"><iframe id=desc_ifr "
+                           "title=\"Item description from the seller\" src=") +
+            quote + descriptionFrameAddress(host, id) + quote +
+            QStringLiteral(" width=\"100%\"></iframe></div>\n");
     page += QStringLiteral("</body></html>\n");
     return page;
 }
