@@ -177,9 +177,14 @@ void EbayCollector::getProduct(Dict& item) {
     }
 }
 
+// The title of the listing, or else the one the page gives for sharing.
 QString EbayCollector::readTitle(const QString& page) const {
-    const QString p = pattern(QStringLiteral("name1"));
-    return p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1)));
+    for (const QString& key : {QStringLiteral("name1"), QStringLiteral("name2")}) {
+        const QString p = pattern(key);
+        const QString title = p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1)));
+        if (!title.isEmpty()) return title;
+    }
+    return QString();
 }
 
 // The description on the page itself, or else the document of the page's
@@ -200,7 +205,8 @@ QString EbayCollector::readDescription(const QString& page, const QString& pageU
 }
 
 // The carousel's picture objects; pages without them name each picture in
-// an image tag of the picture gallery ("pic2"). Each address is stored once.
+// an image tag of the picture gallery ("pic2"), or only their main picture
+// ("pic3"). Each address is stored once.
 QString EbayCollector::readPictures(const QString& page) const {
     List names;
     if (!storePicture_) return json::toJson(Value(names));
@@ -215,6 +221,10 @@ QString EbayCollector::readPictures(const QString& page) const {
         for (const QStringList& match : regexMatches(page, tags, true))
             addresses.append(pictureTagAddress(match.value(0)));
     }
+    // A page without either still names its main picture for sharing.
+    const QString shared = pattern(QStringLiteral("pic3"));
+    if (addresses.isEmpty() && !shared.isEmpty())
+        addresses.append(trimBlanks(htmlDecode(regexGroup(page, shared, 1))));
     QSet<QString> seen;
     for (const QString& address : std::as_const(addresses)) {
         if (address.isEmpty() || address.contains(placeholderMarker, Qt::CaseSensitive)) continue;
