@@ -1,7 +1,7 @@
 #include "collect/collectrun.h"
 
-#include "backoffice/catematch.h"
 #include "backoffice/category.h"
+#include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
 #include "backoffice/pricetable.h"
 #include "collect/collectmessages.h"

@@ -46,10 +46,9 @@ QString pictureAddress(const Dict& picture) {
 QString pictureTagAddress(const QString& tag) {
     for (const char* attribute : {"data-zoom-src", "data-src", "src"}) {
         // Minified pages leave attribute values unquoted.
-        const QString found = regexGroup(tag,
-                                         QStringLiteral("\\s") + QLatin1StringView(attribute) +
-                                             QStringLiteral("=[\"']?([^\"'\\s>]*)"),
-                                         1);
+        const QString found = regexGroup(
+            tag,
+            QStringLiteral("\\s") + QLatin1StringView(attribute) + QStringLiteral("=[\"']?([^\"'\\s>]*)"), 1);
         const QString address = trimBlanks(htmlDecode(found));
         if (!address.isEmpty()) return address;
     }
@@ -253,7 +252,8 @@ QString EbayCollector::readAttributes(const QString& page) const {
         if (!linkTexts.isEmpty()) value = regexReplace(value, linkTexts, QStringLiteral(" "));
         value = stripTags(htmlDecode(value));
         if (!linkTexts.isEmpty()) value = regexReplace(value, linkTexts, QStringLiteral(" "));
-        value = regexReplace(collapseWhitespace(value), QStringLiteral("(?:\\s*(?:\\.\\.\\.|-|\\|))+\\s*$"), QString());
+        value = regexReplace(collapseWhitespace(value), QStringLiteral("(?:\\s*(?:\\.\\.\\.|-|\\|))+\\s*$"),
+                             QString());
         attributes.set(name, trimBlanks(value));
     }
     return json::toJson(Value(attributes));

@@ -38,17 +38,19 @@ QString textSpan(bool minified, const QString& text) {
 // comments between tags; the 2021 pages nested divs.
 QString specific(bool minified, const QString& label, const QString& value) {
     if (minified)
-        return QStringLiteral("<div class=ux-layout-section-evo__col><dl class=\"ux-labels-values "
-                              "ux-labels-values--inline col-6\" data-testid=ux-labels-values><dt "
-                              "class=ux-labels-values__labels><div class=ux-labels-values__labels-content><div>"
-                              "<!--F#0-->") +
+        return QStringLiteral(
+                   "<div class=ux-layout-section-evo__col><dl class=\"ux-labels-values "
+                   "ux-labels-values--inline col-6\" data-testid=ux-labels-values><dt "
+                   "class=ux-labels-values__labels><div class=ux-labels-values__labels-content><div>"
+                   "<!--F#0-->") +
                textSpan(true, label) +
                QStringLiteral("<!--F/--></div></div></dt><!--F/--><dd class=ux-labels-values__values><div "
                               "class=ux-labels-values__values-content><div><!--F#1[0]-->") +
                value + QStringLiteral("<!--F/--></div></div></dd></dl></div>\n");
-    return QStringLiteral("<div class=\"ux-labels-values col-12 ux-labels-values--inline\"><div "
-                          "class=\"ux-labels-values__labels\"><div class=\"ux-labels-values__labels-content\">"
-                          "<div>") +
+    return QStringLiteral(
+               "<div class=\"ux-labels-values col-12 ux-labels-values--inline\"><div "
+               "class=\"ux-labels-values__labels\"><div class=\"ux-labels-values__labels-content\">"
+               "<div>") +
            textSpan(false, label + u':') +
            QStringLiteral("</div></div></div>\n<div class=\"ux-labels-values__values\"><div "
                           "class=\"ux-labels-values__values-content\"><div>") +
@@ -61,8 +63,9 @@ QString newLayoutCondition(bool minified) {
     return textSpan(minified, QStringLiteral("New with tags: A brand-new, unused, and unworn item")) +
            QStringLiteral("<span class=\"ux-textspans ux-textspans--SECONDARY\"> ...</span>"
                           "<button class=\"ux-action fake-link\" type=\"button\">") +
-           textSpan(minified, QStringLiteral("Read more")) + QStringLiteral("<span ") + cls(minified, "clipped") +
-           QStringLiteral(">about the condition</span></button><span ") + cls(minified, "ux-action") +
+           textSpan(minified, QStringLiteral("Read more")) + QStringLiteral("<span ") +
+           cls(minified, "clipped") + QStringLiteral(">about the condition</span></button><span ") +
+           cls(minified, "ux-action") +
            QStringLiteral("><a href=\"https://pages.ebay.com/help/sell/contextual/condition_1.html\" "
                           "target=\"_blank\" class=\"ux-action\"><span class=\"ux-textspans "
                           "ux-textspans--PSEUDOLINK\">See all condition definitions</span><span ") +
@@ -114,14 +117,15 @@ QString newLayoutListing(const QString& host, int id) {
     const bool minified = id % 2 == 1;
     const QString quote = minified ? QString() : QStringLiteral("\"");
     QString page = QStringLiteral("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>") +
-                   watchTitle(id) + QStringLiteral(" | eBay</title>\n<meta property=\"og:title\" content=\"") +
+                   watchTitle(id) +
+                   QStringLiteral(" | eBay</title>\n<meta property=\"og:title\" content=\"") +
                    watchTitle(id) + QStringLiteral("\"></head>\n<body>\n");
     page += QStringLiteral("<nav class=\"breadcrumbs\" aria-labelledby=\"listedIn\"><h2 class=\"clipped\" "
                            "id=\"listedIn\">Listed in category:</h2><ul>\n");
     for (const char* crumb : {"Jewelry &amp; Watches", "Watches, Parts &amp; Accessories", "Wristwatches"})
-        page += QStringLiteral("<li><a ") + cls(minified, "seo-breadcrumb-text") + QStringLiteral(" href=\"") +
-                host + QStringLiteral("/b/281/bn_1\" _sp=\"p1\"><span>") + QLatin1StringView(crumb) +
-                QStringLiteral("</span></a></li>\n");
+        page += QStringLiteral("<li><a ") + cls(minified, "seo-breadcrumb-text") +
+                QStringLiteral(" href=\"") + host + QStringLiteral("/b/281/bn_1\" _sp=\"p1\"><span>") +
+                QLatin1StringView(crumb) + QStringLiteral("</span></a></li>\n");
     page += QStringLiteral("</ul></nav>\n<div class=\"ux-image-carousel\">\n");
     // The first picture is loaded at once, the others when shown; the
     // carousel ends with the first one again.
@@ -129,12 +133,12 @@ QString newLayoutListing(const QString& host, int id) {
         const QString picture =
             host + QStringLiteral("/images/g/") + sid + u'-' + QString::number(k == 4 ? 1 : k);
         page += QStringLiteral("<div class=\"ux-image-carousel-item image-treatment") +
-                QString(k == 1 ? QStringLiteral(" active") : QString()) + QStringLiteral(" image\" data-idx=\"") +
-                QString::number(k - 1) + QStringLiteral("\"><img alt=\"Watch\" ") +
+                QString(k == 1 ? QStringLiteral(" active") : QString()) +
+                QStringLiteral(" image\" data-idx=\"") + QString::number(k - 1) +
+                QStringLiteral("\"><img alt=\"Watch\" ") +
                 QString(k == 1 ? QStringLiteral("src") : QStringLiteral("data-src")) + QStringLiteral("=\"") +
                 picture + QStringLiteral("/s-l500.jpg\" data-zoom-src=") + quote + picture +
-                QStringLiteral("/s-l1600.jpg") + quote +
-                QStringLiteral("></div>\n");
+                QStringLiteral("/s-l1600.jpg") + quote + QStringLiteral("></div>\n");
     }
     page += QStringLiteral("</div>\n<div class=\"x-item-title\" data-testid=\"x-item-title\"><h1 ") +
             cls(minified, "x-item-title__mainTitle") +

@@ -101,7 +101,8 @@ QString listingPage(const QString& host, int id) {
     page += QStringLiteral("<td class=\"attrLabels\"> Model: </td> <td>VW") + sid +
             QStringLiteral("</td></tr>\n</table></div>\n");
     if (framed)
-        page += QStringLiteral("<div id=\"desc_div\"><iframe id=\"desc_ifr\" class=\"\" height=\"10000\" src=\"") +
+        page += QStringLiteral(
+                    "<div id=\"desc_div\"><iframe id=\"desc_ifr\" class=\"\" height=\"10000\" src=\"") +
                 descriptionFrameAddress(host, id) +
                 QStringLiteral("\" title=\"Seller&#039;s description of item\"></iframe></div>\n");
     else
@@ -159,19 +160,19 @@ QString storePage(const QString& mainHost, int group, int pageNo) {
 
 void addEbayRoutes(SandboxState& state) {
     httplib::Server& main = state.host(Host::Ebay);
-    main.Get(R"(/itm/(?:[^/]+/)?(\d+))", [&state](const httplib::Request& request,
-                                                  httplib::Response& response) {
-        const int id = std::stoi(request.matches[1]);
-        if (id == emptyProduct) return response.set_content(std::string(), html);
-        if (id == slowProduct) sleepUnlessStopping(state, intParam(request, "seconds", 2));
-        if (id < 1 || (id > maxProduct && id != slowProduct && id != placeholderProduct)) {
-            response.status = 404;
-            return response.set_content("not found", "text/plain");
-        }
-        const QString host = QString::fromStdString(state.baseUrl(Host::Ebay));
-        response.set_content(utf8(isNewLayoutListing(id) ? newLayoutListing(host, id) : listingPage(host, id)),
-                             html);
-    });
+    main.Get(R"(/itm/(?:[^/]+/)?(\d+))",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+                 const int id = std::stoi(request.matches[1]);
+                 if (id == emptyProduct) return response.set_content(std::string(), html);
+                 if (id == slowProduct) sleepUnlessStopping(state, intParam(request, "seconds", 2));
+                 if (id < 1 || (id > maxProduct && id != slowProduct && id != placeholderProduct)) {
+                     response.status = 404;
+                     return response.set_content("not found", "text/plain");
+                 }
+                 const QString host = QString::fromStdString(state.baseUrl(Host::Ebay));
+                 response.set_content(
+                     utf8(isNewLayoutListing(id) ? newLayoutListing(host, id) : listingPage(host, id)), html);
+             });
     // Search results: ?count= products (default 12), ?per= a page (default 4).
     main.Get("/sch/i.html", [&state](const httplib::Request& request, httplib::Response& response) {
         const int count = intParam(request, "count", 12);

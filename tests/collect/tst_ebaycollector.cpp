@@ -218,8 +218,9 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"attr"_s), attr);
         QCOMPARE(item.text(u"cate"_s), cate);
         // The frame's document without its scripts and styles.
-        QCOMPARE(item.text(u"des"_s), u"<div id=\"ds_div\"><p>Framed watch "_s + sid + u"</p> <p><img src=\""_s +
-                                          mainHost() + u"/images/d/"_s + sid + u".jpg\"></p></div>"_s);
+        QCOMPARE(item.text(u"des"_s), u"<div id=\"ds_div\"><p>Framed watch "_s + sid +
+                                          u"</p> <p><img src=\""_s + mainHost() + u"/images/d/"_s + sid +
+                                          u".jpg\"></p></div>"_s);
     }
 
     // A frame that answers with 404, too slowly or with bytes that are no
@@ -292,12 +293,14 @@ private Q_SLOTS:
         QCOMPARE(attributes.text(u"MPN"_s), u"SKY1854"_s);
         QCOMPARE(attributes.text(u"UPC"_s), u"810010022998"_s);
         // The condition without the page's link texts.
-        QCOMPARE(attributes.text(u"Condition"_s),
-                 u"New: A brand-new, unused, unopened, undamaged item in its original packaging (where "
-                 u"packaging is applicable). Packaging should be the same as what is found in a retail store, "
-                 u"unless the item is handmade or was packaged by the manufacturer in non-retail packaging, "
-                 u"such as an unprinted box or plastic bag. See the seller's listing for full details."_s);
-        QCOMPARE(item.text(u"des"_s), u"<div id=\"ds_div\"> <h2>Wicker Sofa</h2> <p>Weather resistant</p></div>"_s);
+        QCOMPARE(
+            attributes.text(u"Condition"_s),
+            u"New: A brand-new, unused, unopened, undamaged item in its original packaging (where "
+            u"packaging is applicable). Packaging should be the same as what is found in a retail store, "
+            u"unless the item is handmade or was packaged by the manufacturer in non-retail packaging, "
+            u"such as an unprinted box or plastic bag. See the seller's listing for full details."_s);
+        QCOMPARE(item.text(u"des"_s),
+                 u"<div id=\"ds_div\"> <h2>Wicker Sofa</h2> <p>Weather resistant</p></div>"_s);
     }
 };
 
