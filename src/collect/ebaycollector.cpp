@@ -212,7 +212,8 @@ QString EbayCollector::readPictures(const QString& page) const {
     QStringList addresses;
     const QString objects = pattern(QStringLiteral("pic"));
     if (!objects.isEmpty()) {
-        for (const Value& picture : json::parse(regexGroup(page, objects, 1)).toList().items())
+        const Value parsed = json::parse(regexGroup(page, objects, 1));
+        for (const Value& picture : parsed.toList().items())
             addresses.append(pictureAddress(picture.toDict()));
     }
     const QString tags = pattern(QStringLiteral("pic2"));

@@ -26,8 +26,8 @@ QString newLayoutPrice(int id) {
 // A class attribute as today's minified pages write a single class
 // (unquoted) or as the 2021 pages did (quoted).
 QString cls(bool minified, const char* name) {
-    return minified ? QStringLiteral("class=") + QLatin1StringView(name)
-                    : QStringLiteral("class=\"") + QLatin1StringView(name) + u'"';
+    const QString quote = minified ? QString() : QStringLiteral("\"");
+    return QStringLiteral("class=") + quote + QLatin1StringView(name) + quote;
 }
 
 QString textSpan(bool minified, const QString& text) {
