@@ -275,6 +275,7 @@ void addMarket(SandboxState& state, Host host, const std::string& site) {
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(emptyProduct)});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(captchaProduct)});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(slowProduct)});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(firstUncategorized)});
     state.catalog.push_back({site, "lists", host, "/search.htm?q=keyboard"});
     state.catalog.push_back({site, "lists", host, "/loop.htm"});
     state.catalog.push_back({site, "lists", host, "/empty.htm"});
