@@ -42,6 +42,13 @@ private:
 
     QString mainHost() const { return fx_.sandbox.baseUrl(Host::Ebay); }
 
+    QStringList onMainHost(const QStringList& paths) const {
+        QStringList addresses;
+        for (const QString& path : paths)
+            addresses.append(mainHost() + path);
+        return addresses;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(fx_.setUp());
@@ -148,10 +155,7 @@ private Q_SLOTS:
 
         QCOMPARE(item.text(u"name1"_s), u"Velmora Quartz Watch Steel Model "_s + sid);
         QCOMPARE(item.text(u"price"_s), price);
-        QStringList expected;
-        for (const QString& path : pictures)
-            expected.append(mainHost() + path);
-        QCOMPARE(store.addresses, expected);
+        QCOMPARE(store.addresses, onMainHost(pictures));
         QCOMPARE(item.text(u"pic"_s), pic);
         QCOMPARE(item.text(u"attr"_s), attr);
         QCOMPARE(item.text(u"cate"_s), cate);
@@ -211,10 +215,7 @@ private Q_SLOTS:
 
         QCOMPARE(item.text(u"name1"_s), name1);
         QCOMPARE(item.text(u"price"_s), price);
-        QStringList expected;
-        for (const QString& path : pictures)
-            expected.append(mainHost() + path);
-        QCOMPARE(store.addresses, expected);
+        QCOMPARE(store.addresses, onMainHost(pictures));
         QCOMPARE(item.text(u"attr"_s), attr);
         QCOMPARE(item.text(u"cate"_s), cate);
         // The frame's document without its scripts and styles.
