@@ -122,13 +122,14 @@ PictureFetcher storedPictureFetcher(Session& session) {
 }
 
 QString collectSummary(const CollectResult& result) {
-    QString text = QStringLiteral("共保存 %1 个产品，其中缺少价格 %2 个，缺少类目 %3 个，缺少描述 %4 个。")
+    // One count a line: the message box keeps them apart.
+    QString text = QStringLiteral("共保存 %1 个产品，其中\n缺少价格：%2 个\n缺少类目：%3 个\n缺少描述：%4 个")
                        .arg(result.saved)
                        .arg(result.withoutPrice)
                        .arg(result.withoutCategory)
                        .arg(result.withoutDescription);
     if (result.categoryFromTitle > 0)
-        text += QStringLiteral("\n%1 个产品的类目按标题匹配，已在\u201c失败原因\u201d列注明，请核对。")
+        text += QStringLiteral("\n按标题匹配类目：%1 个，请在\u201c失败原因\u201d列核对")
                     .arg(result.categoryFromTitle);
     return text;
 }

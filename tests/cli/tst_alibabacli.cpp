@@ -83,9 +83,9 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         if (!asked.isEmpty()) QCOMPARE(lines.takeFirst(), asked);
-        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.size(), 14);
         QCOMPARE(lines[9], messages::collectDone);
-        QVERIFY2(lines[10].startsWith(u"共保存 9 个产品，其中缺少价格 "_s), qPrintable(lines[10]));
+        QCOMPARE(lines[10], u"共保存 9 个产品，其中"_s);
 
         const QList<Dict> products = productsAfter(before);
         QCOMPARE(products.size(), 9);

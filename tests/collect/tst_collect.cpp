@@ -402,7 +402,7 @@ private Q_SLOTS:
 
         QCOMPARE(fx_.interaction.shown,
                  QStringList{messages::collectDone +
-                             u"\n共保存 8 个产品，其中缺少价格 0 个，缺少类目 0 个，缺少描述 0 个。"_s});
+                             u"\n共保存 8 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s});
         QVERIFY(!fx_.session->keepRemotePictures);
         QCOMPARE(windowShown, QList<bool>{false});
         QCOMPARE(result.found, 11);
@@ -427,20 +427,20 @@ private Q_SLOTS:
         QTest::newRow("dhgate, a product without a price")
             << u"dhgate"_s << int(Host::Dhgate)
             << QStringList{u"/product/velmora-phone-case/1.html"_s, u"/product/velmora-phone-case/3.html"_s}
-            << u"共保存 2 个产品，其中缺少价格 1 个，缺少类目 0 个，缺少描述 0 个。"_s << QList<bool>{false, false};
+            << u"共保存 2 个产品，其中\n缺少价格：1 个\n缺少类目：0 个\n缺少描述：0 个"_s << QList<bool>{false, false};
         QTest::newRow("ebay, a description frame answering 404")
             << u"ebay"_s << int(Host::Ebay) << QStringList{u"/itm/331"_s, u"/itm/4"_s}
-            << u"共保存 2 个产品，其中缺少价格 0 个，缺少类目 0 个，缺少描述 1 个。"_s << QList<bool>{false, false};
+            << u"共保存 2 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：1 个"_s << QList<bool>{false, false};
         QTest::newRow("tmall pages without category names")
             << u"tmall"_s << int(Host::Tmall)
             << QStringList{u"/item.htm?id=501"_s, u"/item.htm?id=1"_s, u"/item.htm?id=502"_s}
-            << u"共保存 3 个产品，其中缺少价格 0 个，缺少类目 0 个，缺少描述 0 个。\n"
-               u"2 个产品的类目按标题匹配，已在\u201c失败原因\u201d列注明，请核对。"_s
+            << u"共保存 3 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+               u"\n按标题匹配类目：2 个，请在\u201c失败原因\u201d列核对"_s
             << QList<bool>{true, false, true};
         QTest::newRow("taobao page without category names")
             << u"taobao"_s << int(Host::Taobao) << QStringList{u"/item.htm?id=503"_s}
-            << u"共保存 1 个产品，其中缺少价格 0 个，缺少类目 0 个，缺少描述 0 个。\n"
-               u"1 个产品的类目按标题匹配，已在\u201c失败原因\u201d列注明，请核对。"_s
+            << u"共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+               u"\n按标题匹配类目：1 个，请在\u201c失败原因\u201d列核对"_s
             << QList<bool>{true};
     }
 

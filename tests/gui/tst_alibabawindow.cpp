@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(fx_.interaction.shown.size(), shown.size());
         QCOMPARE(fx_.interaction.shown.mid(0, shown.size() - 1), shown.mid(0, shown.size() - 1));
         QVERIFY2(fx_.interaction.shown.constLast().startsWith(shown.constLast() +
-                                                               u"\n共保存 9 个产品，其中缺少价格 "_s),
+                                                               u"\n共保存 9 个产品，其中\n缺少价格："_s),
                  qPrintable(fx_.interaction.shown.constLast()));
         QCOMPARE(grid_.calls, (QStringList{u"clearFilter"_s, u"refreshBasedic"_s, u"loadData"_s}));
         QTRY_VERIFY(window.isNull()); // closed once the run ended

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
         QCOMPARE(fx_.interaction.shown,
                  QStringList{messages::collectDone +
-                             u"\n共保存 10 个产品，其中缺少价格 0 个，缺少类目 0 个，缺少描述 0 个。"
-                             u"\n1 个产品的类目按标题匹配，已在\u201c失败原因\u201d列注明，请核对。"_s});
+                             u"\n共保存 10 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+                             u"\n按标题匹配类目：1 个，请在\u201c失败原因\u201d列核对"_s});
         QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 10);
         // The message as the window's run shows it.
         QMessageBox box(QMessageBox::Information, u"Velmora"_s, fx_.interaction.shown.constLast(),
