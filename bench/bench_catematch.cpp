@@ -1,7 +1,8 @@
 // The category mapping of one collection run: 200 collected category texts
 // against 6,000 leaf categories in table cate, as matchCollectedCates does it
 // (leaves read once, one prepared matcher, nam/va dictionaries loaded for the
-// distinct leaves). Goal: under 0.5 s per run.
+// distinct leaves). Goal: under 0.5 s per run. Also the category fallback
+// of one product by its title.
 
 #include "backoffice/catematch.h"
 #include "common/json.h"
@@ -121,6 +122,28 @@ void BM_CategoryMappingOfARun(benchmark::State& state) {
     state.counters["collected"] = collectedCount;
 }
 BENCHMARK(BM_CategoryMappingOfARun)->Unit(benchmark::kMillisecond);
+
+// Products whose pages name no category: their titles (longer than category
+// texts) are matched against the run's prepared leaves, one at a time.
+// Goal: the fallback of one product stays well under the 50 ms of a
+// collected product's own work.
+void BM_CategoryFromTitle(benchmark::State& state) {
+    LeafTable table;
+    std::mt19937 random(11);
+    QStringList titles;
+    for (const QString& text : collectedTexts(table.leafNames))
+        titles.append(u"Hot Sale "_s + text + u" for Women Men Gift "_s + qualifiers[int(random() % 20)] +
+                      u' ' + nouns[int(random() % 20)] + u" Free Shipping"_s);
+    const LeafMatcher leaves(table.db);
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const QString leaf = leaves.leafFor(titles[next++ % titles.size()]);
+        if (leaf.isEmpty()) state.SkipWithError("no leaf for a title");
+        benchmark::DoNotOptimize(leaf);
+    }
+    state.counters["leaves"] = leafCount;
+}
+BENCHMARK(BM_CategoryFromTitle)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,8 @@ inline const QString enterAddresses = QStringLiteral("请输入网址");
 inline const QString noProductFound =
     QStringLiteral("没有发现产品，请重新输入单个产品地址或者店铺内的产品列表。");
 inline const QString collectDone = QStringLiteral("产品采集完成");
+// The mark of a collected product whose category was found by its title.
+inline const QString categoryFromTitle = QStringLiteral("类目按标题匹配，请核对");
 inline const QString badAddress = QStringLiteral("含有不正确的网址，请输入单个产品页网址，或者店铺里的列表页"
                                                  "网址(搜索结果,产品组,所有产品等页面)，一行一条。");
 inline const QString testAccountRefusal =

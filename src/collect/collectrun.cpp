@@ -1,7 +1,9 @@
 #include "collect/collectrun.h"
 
+#include "backoffice/category.h"
 #include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
+#include "backoffice/pricetable.h"
 #include "collect/collectmessages.h"
 #include "collect/normalize.h"
 #include "common/http.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 
 #include <exception>
+#include <optional>
 
 namespace velmora {
 
@@ -55,6 +58,24 @@ QString addressReason(const Network& network, const QString& address) {
     return kept.isEmpty() ? messages::nothingFoundReason : kept.constLast().reason;
 }
 
+// The title the category fallback matches: the item's, as collected and
+// translated.
+QString itemTitle(const Dict& item) {
+    return trimBlanks(item.text(QStringLiteral("name1")));
+}
+
+// True when the table has tiers for every option and each has a price above 0.
+bool hasPrice(const QString& priceText) {
+    const Dict table = json::parseDict(priceText.isEmpty() ? QStringLiteral("{}") : priceText);
+    if (!isPriceFilled(table)) return false;
+    for (qsizetype i = 0; i < table.count(); ++i) {
+        for (const Value& tier : table.valueAt(i).toList().items()) {
+            if (!(tier.toDict().value(QStringLiteral("pri")).toNumber() > 0)) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& items) {
@@ -64,18 +85,52 @@ void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& it
         const QString cate = item.text(QStringLiteral("cate"));
         if (!cate.isEmpty()) collected.set(cate, cate);
     }
-    if (collected.isEmpty()) return;
-    const LeafMatcher leaves(session.dataConn);
-    matchCollectedCates(session.dataConn, &leaves, collected, cates_.namPerCate, cates_.vaPerCate,
-                        &context.progress);
+    std::optional<LeafMatcher> leaves;
+    if (!collected.isEmpty()) {
+        leaves.emplace(session.dataConn);
+        matchCollectedCates(session.dataConn, &*leaves, collected, cates_.namPerCate, cates_.vaPerCate,
+                            &context.progress);
+    }
     cates_.cateMap = std::move(collected);
+
+    // Items whose page category finds no leaf: their titles are matched
+    // against the same leaves. A title that is also a page's category text
+    // maps to the same leaf either way.
+    QStringList titleLeaves;
+    for (const Dict& item : items) {
+        const QString title = itemTitle(item);
+        if (title.isEmpty() || cates_.cateMap.contains(title)) continue;
+        if (!cates_.cateMap.text(item.text(QStringLiteral("cate"))).isEmpty()) continue;
+        if (!leaves) leaves.emplace(session.dataConn);
+        if (leaves->leafCount() == 0) break;
+        const QString leaf = leaves->leafFor(title);
+        cates_.cateMap.set(title, leaf);
+        if (!leaf.isEmpty() && !cates_.namPerCate.contains(leaf) && !titleLeaves.contains(leaf))
+            titleLeaves.append(leaf);
+    }
+    loadCateAttrDicts(session.dataConn, titleLeaves, cates_.namPerCate, cates_.vaPerCate);
 }
 
-qint64 NormalizingFinisher::finish(CommandContext& context, const Dict& item) {
+FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict& item) {
     Session& session = context.session;
+    FinishedProduct finished;
     Dict record;
-    normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
-    return saveProduct(session.prodConn, QString(), record, false);
+    const QString title = itemTitle(item);
+    if (cates_.cateMap.text(item.text(QStringLiteral("cate"))).isEmpty() && !title.isEmpty() &&
+        !cates_.cateMap.text(title).isEmpty()) {
+        Dict byTitle = item;
+        byTitle.set(QStringLiteral("cate"), title);
+        normalizeCollected(session, byTitle, record, cates_, QString(), session.keepRemotePictures);
+        finished.categoryFromTitle = !record.text(QStringLiteral("cate")).isEmpty();
+        if (finished.categoryFromTitle) record.set(QStringLiteral("err"), messages::categoryFromTitle);
+    } else {
+        normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
+    }
+    finished.hasPrice = hasPrice(record.text(QStringLiteral("price")));
+    finished.hasCategory = !trimBlanks(record.text(QStringLiteral("cate"))).isEmpty();
+    finished.hasDescription = !trimBlanks(record.text(QStringLiteral("des"))).isEmpty();
+    finished.id = saveProduct(session.prodConn, QString(), record, false);
+    return finished;
 }
 
 std::unique_ptr<ProductFinisher> makeProductFinisher() {
@@ -88,6 +143,19 @@ PictureFetcher storedPictureFetcher(Session& session) {
         store.progress = session.progress;
         return storePicture(store, address, false, ++number);
     };
+}
+
+QString collectSummary(const CollectResult& result) {
+    // One count a line: the message box keeps them apart.
+    QString text = QStringLiteral("共保存 %1 个产品，其中\n缺少价格：%2 个\n缺少类目：%3 个\n缺少描述：%4 个")
+                       .arg(result.saved)
+                       .arg(result.withoutPrice)
+                       .arg(result.withoutCategory)
+                       .arg(result.withoutDescription);
+    if (result.categoryFromTitle > 0)
+        text += QStringLiteral("\n按标题匹配类目：%1 个，请在\u201c失败原因\u201d列核对")
+                    .arg(result.categoryFromTitle);
+    return text;
 }
 
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks) {
@@ -144,11 +212,16 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     context.progress.showProgress(messages::downloadingPictures, int(items.size()), 0);
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Dict& item = items.at(i);
-        qint64 id = 0;
-        if (hooks.finisher) guarded("saving a product", [&] { id = hooks.finisher->finish(context, item); });
-        if (id > 0) {
+        FinishedProduct finished;
+        if (hooks.finisher)
+            guarded("saving a product", [&] { finished = hooks.finisher->finish(context, item); });
+        if (finished.id > 0) {
             ++result.saved;
-            if (hooks.productSaved) hooks.productSaved(id, item);
+            result.withoutPrice += finished.hasPrice ? 0 : 1;
+            result.withoutCategory += finished.hasCategory ? 0 : 1;
+            result.withoutDescription += finished.hasDescription ? 0 : 1;
+            result.categoryFromTitle += finished.categoryFromTitle ? 1 : 0;
+            if (hooks.productSaved) hooks.productSaved(finished.id, item);
         } else {
             const QString reason = pageFailures.value(i);
             result.failures.append(
@@ -158,7 +231,7 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     }
     context.progress.hideProgress();
 
-    show(messages::collectDone);
+    show(messages::collectDone + u'\n' + collectSummary(result));
     result.done = true;
     guarded("reloading the grid", [&] {
         context.grid.clearFilter();

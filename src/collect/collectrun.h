@@ -14,6 +14,17 @@ namespace velmora {
 
 class Session;
 
+// One collected item as saved: its product's id (0 when nothing was saved)
+// and which of the fields a listing cannot go without it has.
+struct FinishedProduct {
+    qint64 id = 0;
+    bool hasPrice = false;
+    bool hasCategory = false;
+    bool hasDescription = false;
+    // The page gave no category a leaf stands for: the title found the leaf.
+    bool categoryFromTitle = false;
+};
+
 // The step that turns collected items into saved products: category mapping
 // for the whole run first, then one product per item.
 class ProductFinisher {
@@ -21,19 +32,23 @@ public:
     virtual ~ProductFinisher() = default;
     // Once per run, with every collected item, before any is finished.
     virtual void prepare(CommandContext& context, const QList<Dict>& items) = 0;
-    // Saves the item as a new product; its id, or 0 when it was not saved.
-    virtual qint64 finish(CommandContext& context, const Dict& item) = 0;
+    // Saves the item as a new product.
+    virtual FinishedProduct finish(CommandContext& context, const Dict& item) = 0;
 };
 
 // The run's category texts are mapped to leaves once (one leaf matcher per
-// run), then each item is normalised into a product record and saved as a new
-// product.
+// run); an item whose page gives no category, or one that maps to no leaf,
+// takes the leaf its title matches with the same matcher. Then each item is
+// normalised into a product record and saved as a new product; a product
+// whose category came from its title says so in its "err" column.
 class NormalizingFinisher : public ProductFinisher {
 public:
     void prepare(CommandContext& context, const QList<Dict>& items) override;
-    qint64 finish(CommandContext& context, const Dict& item) override;
+    FinishedProduct finish(CommandContext& context, const Dict& item) override;
 
 private:
+    // Page category texts and, for items matched by title, their titles ->
+    // leaf id.
     CollectedCates cates_;
 };
 
@@ -70,12 +85,21 @@ struct CollectFailure {
 struct CollectResult {
     int found = 0; // product pages found
     int saved = 0;
+    // Of the saved products: how many lack a price, a category or a
+    // description, and how many took their category from their title.
+    int withoutPrice = 0;
+    int withoutCategory = 0;
+    int withoutDescription = 0;
+    int categoryFromTitle = 0;
     bool done = false; // the run reached its end ("产品采集完成")
     QString message;   // the last message shown
     // The given addresses where nothing was found and the product pages that
     // gave no saved product, in the order met.
     QList<CollectFailure> failures;
 };
+
+// What the end of a run tells: how many products were saved and what they lack.
+QString collectSummary(const CollectResult& result);
 
 // The collection run: addresses to product pages, pages to items, items to
 // saved products; then the grid shows them. One bad page or item never ends

@@ -252,19 +252,30 @@ QString DhgateCollector::readPrices(const QString& page) const {
         return json::toJson(Value(table));
     }
 
-    // DHgate prices per option: without a first tier or without options there
-    // is no price table.
+    // DHgate prices per option: without a first tier there is no price table.
+    if (trimBlanks(rows.value(0).value(1)).isEmpty()) return json::toJson(Value(table));
     const QString options = pattern(QStringLiteral("option"));
-    if (trimBlanks(rows.value(0).value(1)).isEmpty() || options.isEmpty() || !regexTest(page, options))
-        return json::toJson(Value(table));
-    for (const QStringList& option : regexMatches(page, options, true)) {
-        List optionTiers;
-        for (const QStringList& row : rows) {
-            if (row.value(0) == option.value(0))
-                optionTiers.append(tier(row.value(1), row.value(3), row.value(4), row.value(5)));
+    bool tiersTaken = false;
+    if (!options.isEmpty() && regexTest(page, options)) {
+        for (const QStringList& option : regexMatches(page, options, true)) {
+            List optionTiers;
+            for (const QStringList& row : rows) {
+                if (row.value(0) == option.value(0))
+                    optionTiers.append(tier(row.value(1), row.value(3), row.value(4), row.value(5)));
+            }
+            tiersTaken = tiersTaken || !optionTiers.isEmpty();
+            // A name met again starts its list afresh.
+            table.set(htmlDecode(trimBlanks(option.value(1))), optionTiers);
         }
-        // A name met again starts its list afresh.
-        table.set(htmlDecode(trimBlanks(option.value(1))), optionTiers);
+    }
+    // Tiers that belong to no option of the page are the product's one
+    // price: they stay under the default option instead of being lost.
+    if (!tiersTaken) {
+        List allTiers;
+        for (const QStringList& row : rows)
+            allTiers.append(tier(row.value(1), row.value(3), row.value(4), row.value(5)));
+        table = Dict();
+        table.set(QString(), allTiers);
     }
     return json::toJson(Value(table));
 }

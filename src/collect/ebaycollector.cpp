@@ -2,6 +2,7 @@
 
 #include "collect/collectmessages.h"
 #include "collect/sitepatterns.h"
+#include "common/http.h"
 #include "common/httptransfer.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -38,6 +39,51 @@ QString pictureAddress(const Dict& picture) {
         if (!address.isEmpty()) return address;
     }
     return QString();
+}
+
+// The largest picture an image tag of the picture gallery names: the zoomed
+// one, else the one loaded when shown, else its source.
+QString pictureTagAddress(const QString& tag) {
+    for (const char* attribute : {"data-zoom-src", "data-src", "src"}) {
+        // Minified pages leave attribute values unquoted.
+        const QString found = regexGroup(
+            tag,
+            QStringLiteral("\\s") + QLatin1StringView(attribute) + QStringLiteral("=[\"']?([^\"'\\s>]*)"), 1);
+        const QString address = trimBlanks(htmlDecode(found));
+        if (!address.isEmpty()) return address;
+    }
+    return QString();
+}
+
+// The description document of a frame: its body without scripts and
+// styles; empty when the answer is no HTML (a binary body, an error text).
+QString frameDescription(const QString& answer) {
+    if (answer.contains(QChar::ReplacementCharacter) || answer.contains(QChar(0))) return QString();
+    // Line breaks part words in HTML: they become blanks before the collapse.
+    const QString text = collapseWhitespace(QString(answer).replace(u'\r', u' ').replace(u'\n', u' '));
+    if (!regexTest(text, QStringLiteral("<[a-z!/][^>]*>"))) return QString();
+    QString body = regexGroup(text, QStringLiteral("<body[^>]*>(.*)</body>"), 1);
+    if (body.isEmpty()) body = regexGroup(text, QStringLiteral("<body[^>]*>(.*)$"), 1);
+    if (body.isEmpty() && !regexTest(text, QStringLiteral("<(?:html|head|body)\\b"))) body = text;
+    body = regexReplace(body, QStringLiteral("<script.*?</script>|<style.*?</style>|<!--.*?-->"), QString());
+    return trimBlanks(body);
+}
+
+// A price text as a number text: "1,299.99" and "1.299,99" both give 1299.99.
+QString priceNumber(const QString& text) {
+    QString number = regexGroup(text, QStringLiteral("([0-9][0-9.,]*)"), 1);
+    const qsizetype comma = number.lastIndexOf(u',');
+    const qsizetype point = number.lastIndexOf(u'.');
+    if (comma > point && number.size() - comma - 1 != 3) {
+        // A decimal comma: the points are thousands separators.
+        number.remove(u'.');
+        number.replace(u',', u'.');
+    } else {
+        number.remove(u',');
+    }
+    while (number.endsWith(u'.'))
+        number.chop(1);
+    return number;
 }
 
 } // namespace
@@ -100,16 +146,19 @@ void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items
 }
 
 void EbayCollector::getProduct(Dict& item) {
-    const QString page = fetch(item.text(QStringLiteral("url")));
+    // Comments are left out: today's pages put them between any two tags,
+    // older ones comment out cell ends inside item specifics.
+    const QString page =
+        regexReplace(fetch(item.text(QStringLiteral("url"))), QStringLiteral("<!--.*?-->"), QString());
     // A page that could not be read gives no product rather than an empty one.
     if (trimBlanks(page).isEmpty()) return;
 
     for (const QString& key : fields_) {
         QString value;
-        if (key == QLatin1StringView("name1") || key == QLatin1StringView("des")) {
-            const QString p = pattern(key);
-            if (p.isEmpty()) continue;
-            value = trimBlanks(regexGroup(page, p, 1));
+        if (key == QLatin1StringView("name1")) {
+            value = readTitle(page);
+        } else if (key == QLatin1StringView("des")) {
+            value = readDescription(page, item.text(QStringLiteral("url")));
         } else if (key == QLatin1StringView("pic")) {
             value = readPictures(page);
         } else if (key == QLatin1StringView("attr")) {
@@ -127,14 +176,60 @@ void EbayCollector::getProduct(Dict& item) {
     }
 }
 
+// The title of the listing, or else the one the page gives for sharing.
+QString EbayCollector::readTitle(const QString& page) const {
+    for (const QString& key : {QStringLiteral("name1"), QStringLiteral("name2")}) {
+        const QString p = pattern(key);
+        const QString title = p.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, p, 1)));
+        if (!title.isEmpty()) return title;
+    }
+    return QString();
+}
+
+// The description on the page itself, or else the document of the page's
+// description frame. A frame address that cannot be read leaves it empty.
+QString EbayCollector::readDescription(const QString& page, const QString& pageUrl) const {
+    const QString inPage = pattern(QStringLiteral("des"));
+    const QString found = inPage.isEmpty() ? QString() : trimBlanks(regexGroup(page, inPage, 1));
+    if (!found.isEmpty()) return found;
+    const QString frame = pattern(QStringLiteral("desurl"));
+    const QString address = frame.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, frame, 1)));
+    if (address.isEmpty()) return QString();
+    const QString target = resolved(pageUrl, address);
+    const QString answer = readPage(target, [&] {
+        http client(context_.session.network);
+        return client.getHtml(target, pageCharset, descriptionSeconds);
+    });
+    return frameDescription(answer);
+}
+
+// The carousel's picture objects; pages without them name each picture in
+// an image tag of the picture gallery ("pic2"), or only their main picture
+// ("pic3"). Each address is stored once.
 QString EbayCollector::readPictures(const QString& page) const {
     List names;
-    const QString p = pattern(QStringLiteral("pic"));
-    if (p.isEmpty() || !storePicture_) return json::toJson(Value(names));
-    const List pictures = json::parse(regexGroup(page, p, 1)).toList();
-    for (const Value& picture : pictures.items()) {
-        const QString address = pictureAddress(picture.toDict());
+    if (!storePicture_) return json::toJson(Value(names));
+    QStringList addresses;
+    const QString objects = pattern(QStringLiteral("pic"));
+    if (!objects.isEmpty()) {
+        const Value parsed = json::parse(regexGroup(page, objects, 1));
+        for (const Value& picture : parsed.toList().items())
+            addresses.append(pictureAddress(picture.toDict()));
+    }
+    const QString tags = pattern(QStringLiteral("pic2"));
+    if (addresses.isEmpty() && !tags.isEmpty() && regexTest(page, tags)) {
+        for (const QStringList& match : regexMatches(page, tags, true))
+            addresses.append(pictureTagAddress(match.value(0)));
+    }
+    // A page without either still names its main picture for sharing.
+    const QString shared = pattern(QStringLiteral("pic3"));
+    if (addresses.isEmpty() && !shared.isEmpty())
+        addresses.append(trimBlanks(htmlDecode(regexGroup(page, shared, 1))));
+    QSet<QString> seen;
+    for (const QString& address : std::as_const(addresses)) {
         if (address.isEmpty() || address.contains(placeholderMarker, Qt::CaseSensitive)) continue;
+        if (seen.contains(address)) continue;
+        seen.insert(address);
         const QString name = storePicture_(address);
         if (!name.isEmpty()) names.append(name);
     }
@@ -145,20 +240,29 @@ QString EbayCollector::readAttributes(const QString& page) const {
     Dict attributes;
     const QString p = pattern(QStringLiteral("attr"));
     if (p.isEmpty()) return json::toJson(Value(attributes));
+    // The page's own link texts and hidden helper texts are no part of a value.
+    const QString linkTexts = pattern(QStringLiteral("attrdrop"));
+    const QString skipped = pattern(QStringLiteral("attrskip"));
     for (const QStringList& match : regexMatches(page, p, true)) {
-        if (trimBlanks(match.value(0)).isEmpty()) continue;
-        QString name = trimBlanks(htmlDecode(match.value(0)));
+        QString name = trimBlanks(collapseWhitespace(htmlDecode(stripTags(match.value(0)))));
+        while (name.endsWith(u':'))
+            name = trimBlanks(name.chopped(1));
         name.remove(u'\'');
-        // Comments are markup too: item specifics carry commented-out cell ends.
-        const QString value = regexReplace(match.value(1), QStringLiteral("<!--.*?-->"), QString());
-        attributes.set(name, trimBlanks(stripTags(htmlDecode(value))));
+        if (name.isEmpty() || (!skipped.isEmpty() && regexTest(name, skipped))) continue;
+        QString value = match.value(1);
+        if (!linkTexts.isEmpty()) value = regexReplace(value, linkTexts, QStringLiteral(" "));
+        value = stripTags(htmlDecode(value));
+        if (!linkTexts.isEmpty()) value = regexReplace(value, linkTexts, QStringLiteral(" "));
+        value = regexReplace(collapseWhitespace(value), QStringLiteral("(?:\\s*(?:\\.\\.\\.|-|\\|))+\\s*$"),
+                             QString());
+        attributes.set(name, trimBlanks(value));
     }
     return json::toJson(Value(attributes));
 }
 
 QString EbayCollector::readPrice(const QString& page) const {
     const QString p = pattern(QStringLiteral("price"));
-    const QString price = p.isEmpty() ? QString() : trimBlanks(regexGroup(page, p, 1));
+    const QString price = p.isEmpty() ? QString() : priceNumber(regexGroup(page, p, 1));
     // Without a price no table: one without its price could not be read later.
     if (price.isEmpty()) return QString();
     return QStringLiteral("{'':[{'min':1,'max':500,'pri':PRICE,'days':3}]}")

@@ -17,11 +17,16 @@ public:
     // Pictures whose address holds this marker are eBay's "no picture" images.
     static constexpr auto placeholderMarker = QLatin1StringView("imgNoImg");
 
+    // Seconds a description frame's address may take to answer.
+    int descriptionSeconds = 30;
+
 private:
     QString pattern(const QString& key) const;
     QString fetch(const QString& address) const;
     bool isStorePage(const QString& address) const;
     void readResultPages(const QString& firstPage, QList<Dict>& items);
+    QString readTitle(const QString& page) const;
+    QString readDescription(const QString& page, const QString& pageUrl) const;
     QString readPictures(const QString& page) const;
     QString readAttributes(const QString& page) const;
     QString readPrice(const QString& page) const;

@@ -47,12 +47,16 @@ QString dhgateTier(const QString& option, const QString& quantity, const QString
            QStringLiteral(" days</td></tr>\n");
 }
 
+// A product whose options are listed while its tiers name none of them.
+constexpr int unlistedTierProduct = 999;
+
 // Four shapes by id: sold by the lot of ten with two options and an
 // open-ended tier; by the piece without options; without package size, an
-// option name given twice; a first tier without quantities.
+// option name given twice; a first tier without quantities. A fifth for
+// unlistedTierProduct.
 QString dhgateProduct(const QString& host, int id) {
     const QString sid = QString::number(id);
-    const int shape = id % 4;
+    const int shape = id == unlistedTierProduct ? 4 : id % 4;
     QString page = QStringLiteral("<!DOCTYPE html><html><head><title>") + caseTitle(id) +
                    QStringLiteral(" from DHgate.com</title></head>\n<body>\n<div class=\"crumbs\">");
     for (const char* crumb :
@@ -73,6 +77,9 @@ QString dhgateProduct(const QString& host, int id) {
     else if (shape == 2 || shape == 3)
         page += QStringLiteral(
             "<li class=\"opt\" data-opt=\"21\">Red</li>\n<li class=\"opt\" data-opt=\"22\">Red</li>\n");
+    else if (shape == 4)
+        page += QStringLiteral(
+            "<li class=\"opt\" data-opt=\"31\">Blue</li>\n<li class=\"opt\" data-opt=\"32\">Pink</li>\n");
     page += QStringLiteral("</ul>\n<table class=\"prices\">\n");
     if (shape == 0) {
         page += dhgateTier(QStringLiteral("11"), QStringLiteral("1 - 9 lots"), QStringLiteral("12.50"), 7);
@@ -84,6 +91,9 @@ QString dhgateProduct(const QString& host, int id) {
     } else if (shape == 2) {
         page += dhgateTier(QStringLiteral("21"), QStringLiteral("1 - 4 sets"), QStringLiteral("8.00"), 6);
         page += dhgateTier(QStringLiteral("22"), QStringLiteral("5 - 20 sets"), QStringLiteral("7.50"), 6);
+    } else if (shape == 4) {
+        page += dhgateTier(QStringLiteral("0"), QStringLiteral("1 - 9 pieces"), QStringLiteral("4.60"), 5);
+        page += dhgateTier(QStringLiteral("0"), QStringLiteral("10+ pieces"), QStringLiteral("4.10"), 5);
     } else {
         page += dhgateTier(QStringLiteral("21"), QStringLiteral("sets"), QStringLiteral("8.00"), 6);
         page += dhgateTier(QStringLiteral("21"), QStringLiteral("5 - 20 sets"), QStringLiteral("7.50"), 6);

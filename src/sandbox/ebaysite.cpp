@@ -3,8 +3,10 @@
 // picture" placeholders, item specifics given as HTML), ordinary result
 // pages over several pages on the main host, store result pages with groups
 // on the stores host, and the pages a collector must survive: one that links
-// back to itself, an empty one and a slow one.
+// back to itself, an empty one and a slow one. Listings with their
+// description in a frame and in the newer layouts: ebaylayouts.cpp.
 
+#include "sandbox/ebaylayouts.h"
 #include "sandbox/sitepagekit.h"
 
 namespace velmora::sandbox {
@@ -81,8 +83,11 @@ QString listingPage(const QString& host, int id) {
     page += QStringLiteral("<script>new enImgCarousel({\"layerId\" : \"viEnlargeImgLayer\", \"imgArr\" : [") +
             objects.join(u',') + QStringLiteral("], \"islarge\" : true});</script>\n");
 
+    const bool framed = isFramedClassicListing(id);
     page += QStringLiteral("<div class=\"itemAttr\"><table>\n<tr><td class=\"attrLabels\"> Condition: </td> "
-                           "<td width=\"50.0%\"><div>New with tags</div></td>\n");
+                           "<td width=\"50.0%\">") +
+            (framed ? classicConditionCell() : QStringLiteral("<div>New with tags</div>")) +
+            QStringLiteral("</td>\n");
     if (shape == 1)
         page += QStringLiteral(
             "<td class=\"attrLabels\"> Brand: </td> <td width=\"50.0%\"><h2 itemprop=\"brand\">"
@@ -95,9 +100,15 @@ QString listingPage(const QString& host, int id) {
                            "<tr><td class=\"attrLabels\"> Case Material: </td> <td>Stainless Steel</td>\n");
     page += QStringLiteral("<td class=\"attrLabels\"> Model: </td> <td>VW") + sid +
             QStringLiteral("</td></tr>\n</table></div>\n");
-    page += QStringLiteral("<div id=\"ds_div\"><p>Quartz watch ") + sid +
-            QStringLiteral("</p><p><img src=\"") + host + QStringLiteral("/images/d/") + sid +
-            QStringLiteral(".jpg\"></p></div>\n");
+    if (framed)
+        page += QStringLiteral(
+                    "<div id=\"desc_div\"><iframe id=\"desc_ifr\" class=\"\" height=\"10000\" src=\"") +
+                descriptionFrameAddress(host, id) +
+                QStringLiteral("\" title=\"Seller&#039;s description of item\"></iframe></div>\n");
+    else
+        page += QStringLiteral("<div id=\"ds_div\"><p>Quartz watch ") + sid +
+                QStringLiteral("</p><p><img src=\"") + host + QStringLiteral("/images/d/") + sid +
+                QStringLiteral(".jpg\"></p></div>\n");
     page += QStringLiteral("</body></html>\n");
     return page;
 }
@@ -149,17 +160,19 @@ QString storePage(const QString& mainHost, int group, int pageNo) {
 
 void addEbayRoutes(SandboxState& state) {
     httplib::Server& main = state.host(Host::Ebay);
-    main.Get(R"(/itm/(?:[^/]+/)?(\d+))", [&state](const httplib::Request& request,
-                                                  httplib::Response& response) {
-        const int id = std::stoi(request.matches[1]);
-        if (id == emptyProduct) return response.set_content(std::string(), html);
-        if (id == slowProduct) sleepUnlessStopping(state, intParam(request, "seconds", 2));
-        if (id < 1 || (id > maxProduct && id != slowProduct && id != placeholderProduct)) {
-            response.status = 404;
-            return response.set_content("not found", "text/plain");
-        }
-        response.set_content(utf8(listingPage(QString::fromStdString(state.baseUrl(Host::Ebay)), id)), html);
-    });
+    main.Get(R"(/itm/(?:[^/]+/)?(\d+))",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+                 const int id = std::stoi(request.matches[1]);
+                 if (id == emptyProduct) return response.set_content(std::string(), html);
+                 if (id == slowProduct) sleepUnlessStopping(state, intParam(request, "seconds", 2));
+                 if (id < 1 || (id > maxProduct && id != slowProduct && id != placeholderProduct)) {
+                     response.status = 404;
+                     return response.set_content("not found", "text/plain");
+                 }
+                 const QString host = QString::fromStdString(state.baseUrl(Host::Ebay));
+                 response.set_content(
+                     utf8(isNewLayoutListing(id) ? newLayoutListing(host, id) : listingPage(host, id)), html);
+             });
     // Search results: ?count= products (default 12), ?per= a page (default 4).
     main.Get("/sch/i.html", [&state](const httplib::Request& request, httplib::Response& response) {
         const int count = intParam(request, "count", 12);
@@ -186,6 +199,7 @@ void addEbayRoutes(SandboxState& state) {
     main.Get(R"(/images/imgNoImg.*)",
              [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     servePictures(state, Host::Ebay, R"(/images/(g|d)/.*\.jpg)");
+    addEbayDescriptionRoutes(state);
     serveSavedPages(state, Host::Ebay);
 
     httplib::Server& stores = state.host(Host::EbayStores);
@@ -197,7 +211,8 @@ void addEbayRoutes(SandboxState& state) {
                                         html);
                });
 
-    for (const char* product : {"/itm/velmora-watch-1/1", "/itm/2", "/itm/9003", "/itm/9000", "/itm/9002"})
+    for (const char* product : {"/itm/velmora-watch-1/1", "/itm/2", "/itm/9003", "/itm/9000", "/itm/9002",
+                                "/itm/301", "/itm/321", "/itm/322", "/itm/331", "/itm/332", "/itm/333"})
         state.catalog.push_back({"ebay", "products", Host::Ebay, product});
     for (const char* list : {"/sch/i.html?_nkw=watch", "/sch/loop.html", "/sch/empty.html"})
         state.catalog.push_back({"ebay", "lists", Host::Ebay, list});

@@ -24,6 +24,10 @@ constexpr int captchaProduct = 9001;
 constexpr int slowProduct = 9002;
 // Ordinary products are 1 to maxProduct.
 constexpr int maxProduct = 1000;
+// Products 501 to 509 are shown as today's pages are: no category names, only
+// the marketplace's own category number in the page's set-up script.
+constexpr int firstUncategorized = 501;
+constexpr int lastUncategorized = 509;
 
 const char* const colours[] = {"红色", "白色", "黑色"};
 const char* const materials[] = {"铝合金", "亚克力", "硅胶"};
@@ -98,7 +102,12 @@ QString productPage(const std::string& base, int id, bool tmall) {
     else
         page += QStringLiteral("<h3 class=\"tb-main-title\" data-title=\"") + title +
                 QStringLiteral("\">\n") + title + QStringLiteral("\n</h3>\n");
-    page += QStringLiteral("<div id=\"J_Cate\" data-cate=\"键盘外壳-键盘配件-电脑硬件\"></div>\n");
+    if (id >= firstUncategorized && id <= lastUncategorized)
+        page += tmall ? QStringLiteral("<script>TShop.Setup({\"itemDO\":{\"categoryId\":\"50018\"},"
+                                       "\"rootCatId\":\"11\"});</script>\n")
+                      : QStringLiteral("<script>var g_config = {cid:'50018', rcid:'11'};</script>\n");
+    else
+        page += QStringLiteral("<div id=\"J_Cate\" data-cate=\"键盘外壳-键盘配件-电脑硬件\"></div>\n");
     page += QStringLiteral("<strong id=\"J_StrPrice\">") + QString(tmall ? tmallPrice(id) : taobaoPrice(id)) +
             QStringLiteral("</strong>\n");
     // SKU prices, which the page's script would show once a colour is chosen.
@@ -266,6 +275,7 @@ void addMarket(SandboxState& state, Host host, const std::string& site) {
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(emptyProduct)});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(captchaProduct)});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(slowProduct)});
+    state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(firstUncategorized)});
     state.catalog.push_back({site, "lists", host, "/search.htm?q=keyboard"});
     state.catalog.push_back({site, "lists", host, "/loop.htm"});
     state.catalog.push_back({site, "lists", host, "/empty.htm"});

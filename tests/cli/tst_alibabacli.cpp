@@ -86,8 +86,9 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         if (!asked.isEmpty()) QCOMPARE(lines.takeFirst(), asked);
-        QCOMPARE(lines.size(), 10);
-        QCOMPARE(lines.constLast(), messages::collectDone);
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines[9], messages::collectDone);
+        QCOMPARE(lines[10], u"共保存 9 个产品，其中"_s);
 
         const QList<Dict> products = productsAfter(before);
         QCOMPARE(products.size(), 9);

@@ -70,12 +70,14 @@ private Q_SLOTS:
         const Run run = runWith(base() + QStringList{u"collect"_s, u"--site"_s, u"tmall"_s, group});
         QCOMPARE(run.code, 0);
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.size(), 14);
         for (int i = 0; i < 9; ++i) {
             QVERIFY2(lines[i].startsWith(u"saved "_s), qPrintable(lines[i]));
             QVERIFY(lines[i].contains(u"Style10"_s + QString::number(i + 1)));
         }
-        QCOMPARE(lines.constLast(), messages::collectDone);
+        QCOMPARE(lines[9], messages::collectDone);
+        QCOMPARE(lines.mid(10), (QStringList{u"共保存 9 个产品，其中"_s, u"缺少价格：0 个"_s, u"缺少类目：0 个"_s,
+                                             u"缺少描述：0 个"_s}));
         QCOMPARE(productCount(), before + 9);
         // Finished products: titles translated, the category mapped to a
         // back-office leaf, the page's attributes kept (matched, or custom

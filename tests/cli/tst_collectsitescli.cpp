@@ -41,15 +41,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("leaf");
+        QTest::addColumn<QString>("summary");
         QTest::newRow("ebay") << u"ebay"_s << int(sandbox::Host::EbayStores)
                               << u"/velmora-watches/_i.html?_fsub=1"_s
-                              << u"Velmora Quartz Watch Steel Model 10"_s << u"300005001"_s;
+                              << u"Velmora Quartz Watch Steel Model 10"_s << u"300005001"_s
+                              << u"共保存 9 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s;
+        // Products 103 and 107 show a first tier without quantities.
         QTest::newRow("dhgate") << u"dhgate"_s << int(sandbox::Host::Dhgate)
                                 << u"/store/products/20522858.html?group=1"_s
-                                << u"Velmora TPU Phone Case Model 10"_s << u"300003001"_s;
+                                << u"Velmora TPU Phone Case Model 10"_s << u"300003001"_s
+                                << u"共保存 9 个产品，其中\n缺少价格：2 个\n缺少类目：0 个\n缺少描述：0 个"_s;
         QTest::newRow("tradetang") << u"tradetang"_s << int(sandbox::Host::Tradetang)
                                    << u"/store/index.php?m=list&cat=1"_s
-                                   << u"Velmora Leather Shoulder Bag 10"_s << u"300006001"_s;
+                                   << u"Velmora Leather Shoulder Bag 10"_s << u"300006001"_s
+                                   << u"共保存 9 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s;
     }
 
     // Nine products of three list pages, each saved with its pictures in the
@@ -60,13 +65,15 @@ private Q_SLOTS:
         QFETCH(QString, group);
         QFETCH(QString, title);
         QFETCH(QString, leaf);
+        QFETCH(QString, summary);
         const QString address = sandbox_->baseUrl(sandbox::Host(host)) + group;
         const test::CliRun run =
             test::runCliWith(base() + QStringList{u"collect"_s, u"--site"_s, site, address});
         QCOMPARE(run.code, 0);
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 10);
-        QCOMPARE(lines.constLast(), messages::collectDone);
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines[9], messages::collectDone);
+        QCOMPARE(lines.mid(10).join(u'\n'), summary);
 
         Session session(home_.path());
         Database prod;

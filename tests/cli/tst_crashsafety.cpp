@@ -203,7 +203,7 @@ private Q_SLOTS:
         }
         const ProgramRun again = runProgram(arguments);
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.out.endsWith(messages::collectDone + u'\n'));
+        QVERIFY(again.out.contains(messages::collectDone + u"\n共保存 "_s));
         for (qint64 id : savedIds(again.out)) saved.insert(id);
         checkHome(home, saved, {}, sellerAccount);
         qInfo("collect: %d kills (full run %lld ms), %lld products checked, none lost", kills, fullMs,

@@ -1,6 +1,7 @@
 // The Taobao and Tmall collectors against the sandbox and the saved real
 // pages, the translation of Chinese texts, and the collection run.
 
+#include "backoffice/category.h"
 #include "collect/collectmessages.h"
 #include "collect/collectrun.h"
 #include "collect/taobaocollector.h"
@@ -42,7 +43,7 @@ QList<int> productIds(const QList<Dict>& items) {
 class FailingFinisher : public NormalizingFinisher {
 public:
     QString failOn;
-    qint64 finish(CommandContext& context, const Dict& item) override {
+    FinishedProduct finish(CommandContext& context, const Dict& item) override {
         if (item.text(u"url"_s).endsWith(failOn)) throw std::runtime_error("broken item");
         return NormalizingFinisher::finish(context, item);
     }
@@ -399,7 +400,9 @@ private Q_SLOTS:
         fx_.session->keepRemotePictures = true;
         const CollectResult result = collectProducts(cx, CollectRequest{u"tmall"_s, urls}, hooks);
 
-        QCOMPARE(fx_.interaction.shown, QStringList{messages::collectDone});
+        QCOMPARE(fx_.interaction.shown,
+                 QStringList{messages::collectDone +
+                             u"\n共保存 8 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s});
         QVERIFY(!fx_.session->keepRemotePictures);
         QCOMPARE(windowShown, QList<bool>{false});
         QCOMPARE(result.found, 11);
@@ -410,6 +413,67 @@ private Q_SLOTS:
         QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 8);
         QCOMPARE(fx_.progress.captions.constLast(), messages::downloadingPictures + u" (11/11)"_s);
         QVERIFY(fx_.progress.captions.contains(messages::collectingProducts + u" (11/11)"_s));
+    }
+
+    // The run's last message counts what the saved products lack; products
+    // whose page names no category take the leaf their translated title
+    // matches and carry a mark in their "err" column.
+    void runSummary_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("host");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QList<bool>>("fromTitle"); // per saved product
+        QTest::newRow("dhgate, a product without a price")
+            << u"dhgate"_s << int(Host::Dhgate)
+            << QStringList{u"/product/velmora-phone-case/1.html"_s, u"/product/velmora-phone-case/3.html"_s}
+            << u"共保存 2 个产品，其中\n缺少价格：1 个\n缺少类目：0 个\n缺少描述：0 个"_s << QList<bool>{false, false};
+        QTest::newRow("ebay, a description frame answering 404")
+            << u"ebay"_s << int(Host::Ebay) << QStringList{u"/itm/331"_s, u"/itm/4"_s}
+            << u"共保存 2 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：1 个"_s << QList<bool>{false, false};
+        QTest::newRow("tmall pages without category names")
+            << u"tmall"_s << int(Host::Tmall)
+            << QStringList{u"/item.htm?id=501"_s, u"/item.htm?id=1"_s, u"/item.htm?id=502"_s}
+            << u"共保存 3 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+               u"\n按标题匹配类目：2 个，请在\u201c失败原因\u201d列核对"_s
+            << QList<bool>{true, false, true};
+        QTest::newRow("taobao page without category names")
+            << u"taobao"_s << int(Host::Taobao) << QStringList{u"/item.htm?id=503"_s}
+            << u"共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+               u"\n按标题匹配类目：1 个，请在\u201c失败原因\u201d列核对"_s
+            << QList<bool>{true};
+    }
+
+    void runSummary() {
+        QFETCH(QString, site);
+        QFETCH(int, host);
+        QFETCH(QStringList, paths);
+        QFETCH(QString, summary);
+        QFETCH(QList<bool>, fromTitle);
+        CommandContext cx = fx_.context();
+        test::RecordingPictures pictures;
+        NormalizingFinisher finisher;
+        QList<qint64> ids;
+        CollectHooks hooks;
+        hooks.storePicture = pictures.hook();
+        hooks.finisher = &finisher;
+        hooks.productSaved = [&](qint64 id, const Dict&) { ids.append(id); };
+        QStringList urls;
+        for (const QString& path : paths)
+            urls.append(fx_.url(Host(host), path));
+        const CollectResult result = collectProducts(cx, CollectRequest{site, urls.join(u"\r\n"_s)}, hooks);
+
+        QCOMPARE(fx_.interaction.shown, QStringList{messages::collectDone + u'\n' + summary});
+        QCOMPARE(result.message, messages::collectDone + u'\n' + summary);
+        QCOMPARE(ids.size(), fromTitle.size());
+        const Dict leaves = getLeafCates(fx_.session->dataConn);
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            RecordSet row = productById(fx_.session->prodConn, ids[i]);
+            QCOMPARE(row.count(), 1);
+            const QString leaf = row.text(u"cate"_s);
+            QVERIFY2(leaves.contains(leaf), qPrintable(leaf));
+            QCOMPARE(row.text(u"err"_s), fromTitle[i] ? u"类目按标题匹配，请核对"_s : QString());
+        }
     }
 
     void runMessages_data() {

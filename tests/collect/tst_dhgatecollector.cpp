@@ -145,10 +145,16 @@ private Q_SLOTS:
                u"9,"
                u"\"pri\":13,\"days\":5}]}"_s
             << u"{\"Brand\":\"Velmora\",\"Material\":\"TPU\",\"Sellers Note\":\"Gift box & film\"}"_s;
-        QTest::newRow("one piece, tiers without options")
+        QTest::newRow("one piece, tiers without options under the default option")
             << 1
             << u"Velmora TPU Phone Case Model 1|Slim shockproof case 1|0.05|8.5|4|2|piece||sell_by_piece"_s
-            << u"{}"_s << plain;
+            << u"{\"\":[{\"min\":1,\"max\":99,\"pri\":3.2,\"days\":4}]}"_s << plain;
+        QTest::newRow("options listed, tiers naming none of them under the default option")
+            << 999
+            << u"Velmora TPU Phone Case Model 999|Slim shockproof case 999|0.35||||sets|2|sell_by_lot"_s
+            << u"{\"\":[{\"min\":1,\"max\":9,\"pri\":4.6,\"days\":5},{\"min\":10,\"max\":10,\"pri\":4.1,"
+               u"\"days\":5}]}"_s
+            << plain;
         QTest::newRow("no package size, an option name given twice")
             << 2 << u"Velmora TPU Phone Case Model 2|Slim shockproof case 2|0.35||||sets|2|sell_by_lot"_s
             << u"{\"Red\":[{\"min\":5,\"max\":20,\"pri\":7.5,\"days\":6}]}"_s << plain;

@@ -42,6 +42,13 @@ private:
 
     QString mainHost() const { return fx_.sandbox.baseUrl(Host::Ebay); }
 
+    QStringList onMainHost(const QStringList& paths) const {
+        QStringList addresses;
+        for (const QString& path : paths)
+            addresses.append(mainHost() + path);
+        return addresses;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(fx_.setUp());
@@ -148,10 +155,7 @@ private Q_SLOTS:
 
         QCOMPARE(item.text(u"name1"_s), u"Velmora Quartz Watch Steel Model "_s + sid);
         QCOMPARE(item.text(u"price"_s), price);
-        QStringList expected;
-        for (const QString& path : pictures)
-            expected.append(mainHost() + path);
-        QCOMPARE(store.addresses, expected);
+        QCOMPARE(store.addresses, onMainHost(pictures));
         QCOMPARE(item.text(u"pic"_s), pic);
         QCOMPARE(item.text(u"attr"_s), attr);
         QCOMPARE(item.text(u"cate"_s), cate);
@@ -161,6 +165,87 @@ private Q_SLOTS:
         // Only the keys of the site's collect field list.
         QCOMPARE(item.keys(), (std::vector<QString>{u"url"_s, u"name1"_s, u"des"_s, u"pic"_s, u"attr"_s,
                                                     u"cate"_s, u"price"_s, u"avail"_s}));
+    }
+
+    // Listings whose description lives in a frame of its own: the classic
+    // layout with its condition's link texts, and today's layouts with
+    // their item specifics as dl lists or as nested divs.
+    void framedListings_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name1");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QStringList>("pictures"); // paths on the main host
+        QTest::addColumn<QString>("attr");
+        QTest::addColumn<QString>("cate");
+        const QString wristwatches = u"Jewelry & Watches >> Watches, Parts & Accessories >> Wristwatches"_s;
+        const QString newLayoutAttr =
+            u"{\"Condition\":\"New with tags: A brand-new, unused, and unworn item\",\"Brand\":\"Velmora\","
+            u"\"Model\":\"VAID\",\"Case Material\":\"Stainless Steel\",\"Features\":\"Date Indicator, Water "
+            u"Resistant\"}"_s;
+        QTest::newRow("classic layout, condition with link texts")
+            << 301 << u"Velmora Quartz Watch Steel Model 301"_s << onePrice(u"20.99"_s)
+            << QStringList{u"/images/g/301-1/s-l1600.jpg"_s, u"/images/g/301-3/s-l1600.jpg"_s}
+            << u"{\"Condition\":\"New: A brand-new, unused, unopened, undamaged item (where packaging is "
+               u"applicable). See the seller's listing for full details.\",\"Brand\":\"Velmora & Co\","
+               u"\"Manufacturers Warranty\":\"2 years\",\"Model\":\"VW301\"}"_s
+            << u"Watches >> Men's Watches >> Quartz Watches"_s;
+        QTest::newRow("today's layout, specifics as dl lists")
+            << 321 << u"Velmora Automatic Watch Steel Model 321"_s << onePrice(u"1121.99"_s)
+            << QStringList{u"/images/g/321-1/s-l1600.jpg"_s, u"/images/g/321-2/s-l1600.jpg"_s,
+                           u"/images/g/321-3/s-l1600.jpg"_s}
+            << QString(newLayoutAttr).replace(u"ID"_s, u"321"_s) << wristwatches;
+        QTest::newRow("2021 layout, specifics as divs, shipping row left out")
+            << 322 << u"Velmora Automatic Watch Steel Model 322"_s << onePrice(u"1122.99"_s)
+            << QStringList{u"/images/g/322-1/s-l1600.jpg"_s, u"/images/g/322-2/s-l1600.jpg"_s,
+                           u"/images/g/322-3/s-l1600.jpg"_s}
+            << QString(newLayoutAttr).replace(u"ID"_s, u"322"_s) << wristwatches;
+    }
+
+    void framedListings() {
+        QFETCH(int, id);
+        QFETCH(QString, name1);
+        QFETCH(QString, price);
+        QFETCH(QStringList, pictures);
+        QFETCH(QString, attr);
+        QFETCH(QString, cate);
+        test::RecordingPictures store;
+        const QString sid = QString::number(id);
+        Dict item{{u"url"_s, QString(mainHost() + u"/itm/"_s + sid)}};
+        EbayCollector(*cx_, store.hook()).getProduct(item);
+
+        QCOMPARE(item.text(u"name1"_s), name1);
+        QCOMPARE(item.text(u"price"_s), price);
+        QCOMPARE(store.addresses, onMainHost(pictures));
+        QCOMPARE(item.text(u"attr"_s), attr);
+        QCOMPARE(item.text(u"cate"_s), cate);
+        // The frame's document without its scripts and styles.
+        QCOMPARE(item.text(u"des"_s), u"<div id=\"ds_div\"><p>Framed watch "_s + sid +
+                                          u"</p> <p><img src=\""_s + mainHost() + u"/images/d/"_s + sid +
+                                          u".jpg\"></p></div>"_s);
+    }
+
+    // A frame that answers with 404, too slowly or with bytes that are no
+    // text leaves the description empty; the rest of the product is read.
+    void failingFrames_data() {
+        QTest::addColumn<int>("id");
+        QTest::newRow("404") << 331;
+        QTest::newRow("slower than the time-out") << 332;
+        QTest::newRow("garbage") << 333;
+    }
+
+    void failingFrames() {
+        QFETCH(int, id);
+        test::RecordingPictures store;
+        const QString sid = QString::number(id);
+        Dict item{{u"url"_s, QString(mainHost() + u"/itm/"_s + sid)}};
+        EbayCollector collector(*cx_, store.hook());
+        collector.descriptionSeconds = 1;
+        collector.getProduct(item);
+        QCOMPARE(item.text(u"des"_s), QString());
+        QCOMPARE(item.text(u"name1"_s), u"Velmora Automatic Watch Steel Model "_s + sid);
+        QCOMPARE(item.text(u"price"_s), onePrice(u"11"_s + QString::number(id % 50) + u".99"_s));
+        QCOMPARE(store.addresses.size(), 3);
+        QCOMPARE(fx_.sandbox.requestCount(u"/itmdesc/"_s + sid), 1);
     }
 
     void emptyPageGivesNoProduct() {
@@ -179,11 +264,18 @@ private Q_SLOTS:
 
     // The saved listing page of 2016: its carousel's picture objects carry
     // maxImageUrl and displayImgUrl but no src; the description sits in a
-    // frame of its own, so the page holds none.
+    // frame of its own, whose host here is the sandbox's.
     void realListingPage() {
-        const QByteArray bytes = test::testData(u"pages/ebay.html"_s);
+        QByteArray bytes = test::testData(u"pages/ebay.html"_s);
         QVERIFY(!bytes.isEmpty());
+        const QByteArray frameHost = "http://vi.vipr.ebaydesc.com/ws/";
+        QCOMPARE(bytes.count(frameHost), 1);
+        bytes.replace(frameHost, (mainHost() + u"/saved/desc/"_s).toUtf8());
         fx_.sandbox.servePage(Host::Ebay, u"/saved/itm/381228738769"_s, bytes, u"text/html"_s);
+        fx_.sandbox.servePage(Host::Ebay, u"/saved/desc/eBayISAPI.dll"_s,
+                              "<html><head><script>var a;</script></head><body><div id=\"ds_div\">\n"
+                              "<h2>Wicker Sofa</h2>\n<p>Weather resistant</p></div></body></html>",
+                              u"text/html; charset=utf-8"_s);
         test::RecordingPictures store;
         Dict item{{u"url"_s, QString(mainHost() + u"/saved/itm/381228738769"_s)}};
         EbayCollector(*cx_, store.hook()).getProduct(item);
@@ -201,10 +293,15 @@ private Q_SLOTS:
         QCOMPARE(attributes.text(u"Brand"_s), u"Best Choice Products"_s);
         QCOMPARE(attributes.text(u"MPN"_s), u"SKY1854"_s);
         QCOMPARE(attributes.text(u"UPC"_s), u"810010022998"_s);
-        QVERIFY2(attributes.text(u"Condition"_s).startsWith(u"New: A brand-new, unused, unopened"_s),
-                 qPrintable(attributes.text(u"Condition"_s)));
-        QVERIFY(!attributes.text(u"Condition"_s).contains(u"-->"_s));
-        QCOMPARE(item.text(u"des"_s), QString());
+        // The condition without the page's link texts.
+        QCOMPARE(
+            attributes.text(u"Condition"_s),
+            u"New: A brand-new, unused, unopened, undamaged item in its original packaging (where "
+            u"packaging is applicable). Packaging should be the same as what is found in a retail store, "
+            u"unless the item is handmade or was packaged by the manufacturer in non-retail packaging, "
+            u"such as an unprinted box or plastic bag. See the seller's listing for full details."_s);
+        QCOMPARE(item.text(u"des"_s),
+                 u"<div id=\"ds_div\"> <h2>Wicker Sofa</h2> <p>Weather resistant</p></div>"_s);
     }
 };
 

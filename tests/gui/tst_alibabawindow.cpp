@@ -75,7 +75,12 @@ private Q_SLOTS:
         window->urls()->setPlainText(fx_.url(host, u"/store/1234/"_s));
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
 
-        QCOMPARE(fx_.interaction.shown, shown);
+        // The last message goes on with the run's summary.
+        QCOMPARE(fx_.interaction.shown.size(), shown.size());
+        QCOMPARE(fx_.interaction.shown.mid(0, shown.size() - 1), shown.mid(0, shown.size() - 1));
+        QVERIFY2(fx_.interaction.shown.constLast().startsWith(shown.constLast() +
+                                                               u"\n共保存 9 个产品，其中\n缺少价格："_s),
+                 qPrintable(fx_.interaction.shown.constLast()));
         QCOMPARE(grid_.calls, (QStringList{u"clearFilter"_s, u"refreshBasedic"_s, u"loadData"_s}));
         QTRY_VERIFY(window.isNull()); // closed once the run ended
         const QList<qint64> after = productIds(fx_.session->prodConn, ProductFilter());

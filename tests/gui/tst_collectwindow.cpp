@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -70,10 +71,20 @@ private Q_SLOTS:
         window->curtitle = u"天猫商城"_s;
         window->show();
         window->refre();
-        window->urls()->setPlainText(fx_.url(sandbox::Host::Tmall, u"/category.htm?catId=1"_s));
+        // The last page names no category: its title finds the leaf.
+        window->urls()->setPlainText(fx_.url(sandbox::Host::Tmall, u"/category.htm?catId=1"_s) + u'\n' +
+                                     fx_.url(sandbox::Host::Tmall, u"/item.htm?id=501"_s));
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
-        QCOMPARE(fx_.interaction.shown, QStringList{messages::collectDone});
-        QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 9);
+        QCOMPARE(fx_.interaction.shown,
+                 QStringList{messages::collectDone +
+                             u"\n共保存 10 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+                             u"\n按标题匹配类目：1 个，请在\u201c失败原因\u201d列核对"_s});
+        QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 10);
+        // The message as the window's run shows it.
+        QMessageBox box(QMessageBox::Information, u"Velmora"_s, fx_.interaction.shown.constLast(),
+                        QMessageBox::Ok);
+        box.show();
+        test::saveScreenshot(&box, u"collect-summary"_s);
         QCOMPARE(grid_.calls, (QStringList{u"clearFilter"_s, u"refreshBasedic"_s, u"loadData"_s}));
         QTRY_VERIFY(window.isNull()); // closed once the run ended
     }
