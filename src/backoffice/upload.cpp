@@ -232,7 +232,27 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
     return true;
 }
 
-UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
+QString uploadCheckQuestion(const QList<ProductCheck>& checks) {
+    // A few products are enough to see what is wrong; the report window and
+    // "velmora-cli check" list them all.
+    constexpr int shownProducts = 5;
+    const int failed = failedChecks(checks);
+    QString text = QString::number(failed) + QStringLiteral("个产品未通过检查：\r\n");
+    int shown = 0;
+    for (const ProductCheck& check : checks) {
+        if (check.passed()) continue;
+        if (++shown > shownProducts) {
+            text += QStringLiteral("……\r\n");
+            break;
+        }
+        text += QString::number(check.id) + QLatin1Char(' ') + check.title + QStringLiteral("：") +
+                check.problems.join(QStringLiteral("；")) + QStringLiteral("\r\n");
+    }
+    return text + QStringLiteral("\r\n是否只上传通过检查的") + QString::number(checks.size() - failed) +
+           QStringLiteral("个产品？");
+}
+
+UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck check) {
     Session& session = cx.session;
     UploadResult result;
     result.stopped = true;
@@ -261,6 +281,29 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
         ids.append(id);
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
     }
+    QStringList skippedProducts;
+    if (check == UploadCheck::On) {
+        QList<qint64> ticked;
+        for (const QVariant& id : std::as_const(ids))
+            ticked.append(id.toLongLong());
+        const QList<ProductCheck> checks = checkProducts(session, ticked);
+        if (failedChecks(checks) > 0) {
+            if (cx.interaction.question(uploadCheckQuestion(checks), Interaction::Buttons::YesNo) !=
+                Interaction::Answer::Yes)
+                return result;
+            ids.clear();
+            marks.clear();
+            for (const ProductCheck& c : checks) {
+                if (!c.passed()) {
+                    skippedProducts.append(QString::number(c.id) + QLatin1Char(' ') + c.title);
+                    continue;
+                }
+                ids.append(c.id);
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            }
+        }
+    }
+    result.skipped = int(skippedProducts.size());
     RecordSet rows;
     if (!ids.isEmpty())
         rows = session.prodConn.query(QStringLiteral("select * from prod where id in (") + marks +
@@ -282,6 +325,8 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
     }
     cx.progress.hideProgress();
     result.message = uploadDoneText(result.uploaded, result.failed);
+    if (!skippedProducts.isEmpty())
+        result.message += QStringLiteral("\r\n未通过检查、未上传的产品：") + skippedProducts.join(QStringLiteral("、"));
     cx.interaction.message(result.message);
     cx.grid.loadData();
     return result;

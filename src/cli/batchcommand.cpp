@@ -65,7 +65,7 @@ protected:
             context.session.selIdDic.clear();
             for (qint64 id : changed)
                 context.session.selIdDic.set(QString::number(id), u"1"_s);
-            uppro(context);
+            uppro(context, {}, UploadCheck::On);
         };
         const BatchResult result = applyBatch(command, edit, ids, upload);
         cx.out << result.changed << " products changed";
