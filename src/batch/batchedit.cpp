@@ -10,6 +10,8 @@
 #include "storage/productslices.h"
 #include "storage/queries.h"
 
+#include <QHash>
+
 #include <charconv>
 
 namespace velmora {
@@ -145,6 +147,30 @@ std::optional<QString> editedValue(const QString& value, BatchKind kind, const B
 }
 
 } // namespace
+
+QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, const QList<qint64>& ids, int count) {
+    const Dict& definition = session.fieldDefs.value(edit.fieldId).toDict();
+    const BatchKind kind = batchKind(edit.fieldId, definition);
+    QList<BatchPreviewRow> preview;
+    if (kind == BatchKind::Pictures || kind == BatchKind::None) return preview;
+    const QString column = kind == BatchKind::PriceTiers ? u"price"_s : edit.fieldId;
+    const QList<qint64> first = ids.mid(0, count);
+    const QStringList columns = column == u"name1"_s ? QStringList{column} : QStringList{column, u"name1"_s};
+    RecordSet rows = productColumns(session.prodConn, columns, first);
+    QHash<qint64, BatchPreviewRow> found;
+    for (; !rows.atEnd(); rows.next()) {
+        BatchPreviewRow row{rows.number(u"id"_s), rows.text(u"name1"_s).trimmed(), rows.text(column).trimmed(),
+                            QString(), false};
+        const std::optional<QString> value = editedValue(row.before, kind, edit, definition);
+        row.unreadable = !value;
+        row.after = value ? *value : row.before;
+        found.insert(row.id, row);
+    }
+    for (qint64 id : first) {
+        if (found.contains(id)) preview.append(found.value(id));
+    }
+    return preview;
+}
 
 BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QList<qint64>& ids,
                        const UploadProducts& upload) {
