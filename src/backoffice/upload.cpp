@@ -6,6 +6,7 @@
 #include "backoffice/freight.h"
 #include "backoffice/picturebank.h"
 #include "backoffice/pricetable.h"
+#include "backoffice/twins.h"
 #include "common/http.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -282,6 +283,7 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck che
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
     }
     QStringList skippedProducts;
+    QStringList twinProducts;
     if (check == UploadCheck::On) {
         QList<qint64> ticked;
         for (const QVariant& id : std::as_const(ids))
@@ -303,7 +305,23 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck che
             }
         }
     }
-    result.skipped = int(skippedProducts.size());
+    if (check == UploadCheck::On) {
+        QList<qint64> posting;
+        for (const QVariant& id : std::as_const(ids))
+            posting.append(id.toLongLong());
+        const QList<ListedTwin> twins = listedTwins(session.prodConn, posting);
+        if (!twins.isEmpty() && cx.interaction.question(listedTwinsQuestion(twins), Interaction::Buttons::YesNo) !=
+                                    Interaction::Answer::Yes) {
+            for (const ListedTwin& twin : twins) {
+                ids.removeOne(QVariant(twin.id));
+                twinProducts.append(QString::number(twin.id) + QLatin1Char(' ') + twin.title);
+            }
+            marks.clear();
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        }
+    }
+    result.skipped = int(skippedProducts.size() + twinProducts.size());
     RecordSet rows;
     if (!ids.isEmpty())
         rows = session.prodConn.query(QStringLiteral("select * from prod where id in (") + marks +
@@ -327,6 +345,8 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck che
     result.message = uploadDoneText(result.uploaded, result.failed);
     if (!skippedProducts.isEmpty())
         result.message += QStringLiteral("\r\n未通过检查、未上传的产品：") + skippedProducts.join(QStringLiteral("、"));
+    if (!twinProducts.isEmpty())
+        result.message += QStringLiteral("\r\n与已上架产品重复、未上传的产品：") + twinProducts.join(QStringLiteral("、"));
     cx.interaction.message(result.message);
     cx.grid.loadData();
     return result;

@@ -19,7 +19,9 @@ public:
     QList<QCommandLineOption> options() const override {
         return {QCommandLineOption(QStringLiteral("site"),
                                    QStringLiteral("The site: taobao, tmall, alibaba, aliexpress, ebay, dhgate or tradetang."),
-                                   QStringLiteral("SITE"))};
+                                   QStringLiteral("SITE")),
+                QCommandLineOption(QStringLiteral("again"),
+                                   QStringLiteral("Collect products whose source item the account already has."))};
     }
 
 protected:
@@ -40,8 +42,9 @@ protected:
                    << item.text(QStringLiteral("url")) << '\n';
             cx.out.flush();
         };
-        const CollectResult result =
-            collectProducts(command, CollectRequest{site, urls.join(QStringLiteral("\r\n"))}, hooks);
+        const CollectResult result = collectProducts(
+            command, CollectRequest{site, urls.join(QStringLiteral("\r\n")), parser.isSet(QStringLiteral("again"))},
+            hooks);
         return result.done ? Done : Failed;
     }
 };

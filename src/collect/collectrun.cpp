@@ -1,5 +1,7 @@
 #include "collect/collectrun.h"
 
+#include "collect/sourcekey.h"
+
 #include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
 #include "collect/collectmessages.h"
@@ -13,6 +15,7 @@
 #include "storage/records.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <exception>
 
@@ -66,6 +69,27 @@ PictureFetcher storedPictureFetcher(Session& session) {
     };
 }
 
+namespace {
+
+// Drops the items whose source item a product of the account already has;
+// returns how many.
+int dropCollected(Database& prod, QList<Dict>& items) {
+    QSet<QString> known;
+    RecordSet rows = prod.query(QStringLiteral("select url from prod"));
+    for (; !rows.atEnd(); rows.next())
+        known.insert(sourceItemKey(rows.text(QStringLiteral("url"))));
+    known.remove(QString());
+    const qsizetype before = items.size();
+    items.removeIf([&known](const Dict& item) { return known.contains(sourceItemKey(item.text(QStringLiteral("url")))); });
+    return int(before - items.size());
+}
+
+} // namespace
+
+QString skippedDuplicatesText(int skipped) {
+    return QStringLiteral("已跳过") + QString::number(skipped) + QStringLiteral("个账户中已有的产品。");
+}
+
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks) {
     CollectResult result;
     Session& session = context.session;
@@ -96,6 +120,12 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         if (hooks.showWindow) hooks.showWindow(true);
         return result;
     }
+    if (!request.collectAgain) result.skipped = dropCollected(session.prodConn, items);
+    if (items.isEmpty()) {
+        show(messages::collectDone + QLatin1Char('\n') + skippedDuplicatesText(result.skipped));
+        result.done = true;
+        return result;
+    }
 
     context.progress.showProgress(messages::collectingProducts, int(items.size()), 0);
     for (Dict& item : items) {
@@ -120,7 +150,8 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     }
     context.progress.hideProgress();
 
-    show(messages::collectDone);
+    show(result.skipped > 0 ? QString(messages::collectDone + QLatin1Char('\n') + skippedDuplicatesText(result.skipped))
+                            : messages::collectDone);
     result.done = true;
     guarded("reloading the grid", [&] {
         context.grid.clearFilter();

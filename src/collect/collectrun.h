@@ -49,6 +49,9 @@ PictureFetcher storedPictureFetcher(Session& session);
 struct CollectRequest {
     QString siteKey;
     QString urls; // lines separated by CR LF
+    // Products whose source item the account already holds are skipped
+    // unless collected again on purpose.
+    bool collectAgain = false;
 };
 
 // What the run needs beyond the command's context.
@@ -64,6 +67,7 @@ struct CollectHooks {
 struct CollectResult {
     int found = 0; // product pages found
     int saved = 0;
+    int skipped = 0;   // already in the account (see CollectRequest::collectAgain)
     bool done = false; // the run reached its end ("产品采集完成")
     QString message;   // the last message shown
 };
@@ -72,5 +76,8 @@ struct CollectResult {
 // saved products; then the grid shows them. One bad page or item never ends
 // the run.
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks);
+
+// "已跳过N个账户中已有的产品。"
+QString skippedDuplicatesText(int skipped);
 
 } // namespace velmora

@@ -192,6 +192,41 @@ private Q_SLOTS:
         QCOMPARE(f->column(d, u"err"_s), QString());
     }
 
+    // A product about to be listed whose source item is already listed.
+    void twinAtUpload_data() {
+        QTest::addColumn<bool>("postTwin");
+        QTest::newRow("posted anyway") << true;
+        QTest::newRow("left out") << false;
+    }
+    void twinAtUpload() {
+        QFETCH(bool, postTwin);
+        const qint64 d = idOf(dress);
+        const qint64 c = idOf(phoneCase); // listed (it has a back-office id)
+        // The listed product's item under another address form.
+        setColumn(c, u"url"_s, u"https://item.taobao.com/item.htm?id=520013358842"_s);
+        setColumn(d, u"url"_s, u"https://detail.tmall.com/item.htm?spm=a1&id=520013358842"_s);
+        f->tick({d});
+        f->interaction.answers.enqueue(Interaction::Answer::Yes); // 确定要上传
+        f->interaction.answers.enqueue(postTwin ? Interaction::Answer::Yes : Interaction::Answer::No);
+        CommandContext cx = f->context();
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+
+        const QString title = f->column(d, u"name1"_s);
+        QCOMPARE(f->interaction.shown.value(1),
+                 u"1个产品与已上架的产品重复，重复上架会受到平台处罚：\r\n"_s + QString::number(d) + u' ' + title +
+                     u"（与已上架的产品"_s + QString::number(c) +
+                     u"重复）\r\n\r\n是否仍然上传这些产品？选择“否”将只上传其他产品。"_s);
+        QCOMPARE(result.uploaded, postTwin ? 1 : 0);
+        QCOMPARE(f->sandbox.productPosts().size(), postTwin ? 1 : 0);
+        if (!postTwin) {
+            QCOMPARE(result.skipped, 1);
+            QCOMPARE(f->interaction.shown.constLast(),
+                     u"产品上传完成！成功0个，失败0个。\r\n与已上架产品重复、未上传的产品："_s + QString::number(d) + u' ' +
+                         title);
+        }
+    }
+
     void uploadOfPassingProductsAsksNothingMore() {
         f->tick({idOf(phoneCase)});
         CommandContext cx = f->context();
