@@ -96,11 +96,11 @@ private Q_SLOTS:
     }
 
     void sameItemByTwoAddresses() {
-        QCOMPARE(collect(u"tmall"_s, fx->url(Host::Tmall, u"/item.htm?id=9001"_s)).saved, 1);
+        QCOMPARE(collect(u"tmall"_s, fx->url(Host::Tmall, u"/item.htm?id=101"_s)).saved, 1);
         const qint64 before = products();
         const CollectResult second =
-            collect(u"tmall"_s, fx->url(Host::Tmall, u"/item.htm?spm=shop.1&id=9001#detail"_s) + u"\r\n"_s +
-                                    fx->url(Host::Tmall, u"/item.htm?id=9000"_s));
+            collect(u"tmall"_s, fx->url(Host::Tmall, u"/item.htm?spm=shop.1&id=101#detail"_s) + u"\r\n"_s +
+                                    fx->url(Host::Tmall, u"/item.htm?id=102"_s));
         QCOMPARE(second.skipped, 1);
         QCOMPARE(second.saved, 1);
         QCOMPARE(fx->interaction.shown.constLast(), u"产品采集完成\n已跳过1个账户中已有的产品。"_s);
