@@ -7,6 +7,7 @@
 #include "backoffice/interruptedpost.h"
 #include "backoffice/picturebank.h"
 #include "backoffice/pricetable.h"
+#include "backoffice/twins.h"
 #include "common/http.h"
 #include "common/interaction.h"
 #include "common/progress.h"
@@ -252,7 +253,27 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
     return true;
 }
 
-UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
+QString uploadCheckQuestion(const QList<ProductCheck>& checks) {
+    // A few products are enough to see what is wrong; the report window and
+    // "velmora-cli check" list them all.
+    constexpr int shownProducts = 5;
+    const int failed = failedChecks(checks);
+    QString text = QString::number(failed) + QStringLiteral("个产品未通过检查：\r\n");
+    int shown = 0;
+    for (const ProductCheck& check : checks) {
+        if (check.passed()) continue;
+        if (++shown > shownProducts) {
+            text += QStringLiteral("……\r\n");
+            break;
+        }
+        text += QString::number(check.id) + QLatin1Char(' ') + check.title + QStringLiteral("：") +
+                check.problems.join(QStringLiteral("；")) + QStringLiteral("\r\n");
+    }
+    return text + QStringLiteral("\r\n是否只上传通过检查的") + QString::number(checks.size() - failed) +
+           QStringLiteral("个产品？");
+}
+
+UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck check) {
     Session& session = cx.session;
     UploadResult result;
     result.stopped = true;
@@ -282,6 +303,32 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
     QList<qint64> ids = session.selIdDic.ids();
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QStringList skippedProducts;
+    QStringList twinProducts;
+    if (check == UploadCheck::On) {
+        const QList<ProductCheck> checks = checkProducts(session, ids);
+        if (failedChecks(checks) > 0) {
+            if (cx.interaction.question(uploadCheckQuestion(checks), Interaction::Buttons::YesNo) !=
+                Interaction::Answer::Yes)
+                return result;
+            ids.clear();
+            for (const ProductCheck& c : checks) {
+                if (c.passed())
+                    ids.append(c.id);
+                else
+                    skippedProducts.append(QString::number(c.id) + QLatin1Char(' ') + c.title);
+            }
+        }
+        const QList<ListedTwin> twins = listedTwins(session.prodConn, ids);
+        if (!twins.isEmpty() && cx.interaction.question(listedTwinsQuestion(twins), Interaction::Buttons::YesNo) !=
+                                    Interaction::Answer::Yes) {
+            for (const ListedTwin& twin : twins) {
+                ids.removeOne(twin.id);
+                twinProducts.append(QString::number(twin.id) + QLatin1Char(' ') + twin.title);
+            }
+        }
+    }
+    result.skipped = int(skippedProducts.size() + twinProducts.size());
     cx.progress.showProgress(QString::fromUtf16(uploadingText), int(ids.size()), 0);
     QString templateId = findWorkTemplate(session);
     if (templateId.isEmpty()) templateId = writeWorkTemplate(session, QString(), QString());
@@ -318,6 +365,10 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits) {
     }
     cx.progress.hideProgress();
     result.message = uploadDoneText(result.uploaded, result.failed);
+    if (!skippedProducts.isEmpty())
+        result.message += QStringLiteral("\r\n未通过检查、未上传的产品：") + skippedProducts.join(QStringLiteral("、"));
+    if (!twinProducts.isEmpty())
+        result.message += QStringLiteral("\r\n与已上架产品重复、未上传的产品：") + twinProducts.join(QStringLiteral("、"));
     cx.interaction.message(result.message);
     cx.grid.loadData();
     return result;

@@ -2,6 +2,7 @@
 
 #include "backoffice/descriptionpass.h"
 #include "backoffice/login.h"
+#include "backoffice/prepublishcheck.h"
 #include "common/json.h"
 
 #include <QString>
@@ -42,7 +43,11 @@ struct UploadResult {
     int failed = 0;
     bool stopped = false; // refused before the run, or given up at a code
     QString message;      // the final message; empty when refused
+    int skipped = 0;      // left out because they failed the check before the run
 };
+
+// Whether the products are checked (checkProducts) before anything is posted.
+enum class UploadCheck { Off, On };
 
 // "确定要上传N个产品吗？"
 QString confirmUploadText(int count);
@@ -50,8 +55,14 @@ QString confirmUploadText(int count);
 QString uploadDoneText(int successes, int failures);
 
 // The upload command: the ticked products (selIdDic) in ascending id, each
-// into its own listing, with the outcome written into its row.
-UploadResult uppro(CommandContext& cx, const UploadWaits& waits = {});
+// into its own listing, with the outcome written into its row. With the
+// check on, products that fail it are named and, when the person agrees,
+// left out; otherwise nothing is posted.
+UploadResult uppro(CommandContext& cx, const UploadWaits& waits = {}, UploadCheck check = UploadCheck::Off);
+
+// The question when products failed the check: the first of them with their
+// problems, then "是否只上传通过检查的M个产品？".
+QString uploadCheckQuestion(const QList<ProductCheck>& checks);
 
 // Uploads one product (a row of prod read as a record) and writes its
 // outcome into row `id`. templateId is the run's working freight template

@@ -1,5 +1,7 @@
 #include "batch/batchedit.h"
 
+#include "batch/batchundo.h"
+
 #include "common/interaction.h"
 #include "common/number.h"
 #include "startup/command.h"
@@ -7,6 +9,8 @@
 #include "startup/session.h"
 #include "storage/productslices.h"
 #include "storage/queries.h"
+
+#include <QHash>
 
 #include <charconv>
 
@@ -142,6 +146,30 @@ std::optional<QString> editedValue(const QString& value, BatchKind kind, const B
 
 } // namespace
 
+QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, const QList<qint64>& ids, int count) {
+    const Dict& definition = session.fieldDefs.value(edit.fieldId).toDict();
+    const BatchKind kind = batchKind(edit.fieldId, definition);
+    QList<BatchPreviewRow> preview;
+    if (kind == BatchKind::Pictures || kind == BatchKind::None) return preview;
+    const QString column = kind == BatchKind::PriceTiers ? u"price"_s : edit.fieldId;
+    const QList<qint64> first = ids.mid(0, count);
+    const QStringList columns = column == u"name1"_s ? QStringList{column} : QStringList{column, u"name1"_s};
+    RecordSet rows = productColumns(session.prodConn, columns, first);
+    QHash<qint64, BatchPreviewRow> found;
+    for (; !rows.atEnd(); rows.next()) {
+        BatchPreviewRow row{rows.number(u"id"_s), rows.text(u"name1"_s).trimmed(), rows.text(column).trimmed(),
+                            QString(), false};
+        const std::optional<QString> value = editedValue(row.before, kind, edit, definition);
+        row.unreadable = !value;
+        row.after = value ? *value : row.before;
+        found.insert(row.id, row);
+    }
+    for (qint64 id : first) {
+        if (found.contains(id)) preview.append(found.value(id));
+    }
+    return preview;
+}
+
 BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QList<qint64>& ids,
                        const UploadProducts& upload) {
     BatchResult result;
@@ -161,20 +189,28 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
         context.interaction.message(u"批量修改失败："_s + why);
         return BatchResult();
     };
+    const QString title = definition.text(u"c"_s);
     if (!db.beginTransaction()) return fail();
+    // The old values are kept with the change, so that it can be undone.
+    if (!startBatchUndo(db, column, title)) return fail();
     for (qsizetype from = 0; from < ids.size(); from += productsPerSlice) {
         RecordSet rows = productColumns(db, {column}, ids.mid(from, productsPerSlice));
         if (!rows.isValid()) return fail();
         QList<ColumnValue> changes;
+        QList<BatchUndoEntry> kept;
         changes.reserve(rows.count());
+        kept.reserve(rows.count());
         for (; !rows.atEnd(); rows.next()) {
             std::optional<QString> value = editedValue(rows.text(column).trimmed(), kind, edit, definition);
-            if (value)
+            if (value) {
+                kept.append(BatchUndoEntry{rows.number(u"id"_s), rows.value(column), rows.value(u"uploadstatus"_s),
+                                           *value});
                 changes.append(ColumnValue{rows.number(u"id"_s), std::move(*value)});
-            else
+            } else {
                 ++result.unreadable;
+            }
         }
-        if (!setChangedProductColumn(db, column, changes)) return fail();
+        if (!keepBatchUndo(db, kept) || !setChangedProductColumn(db, column, changes)) return fail();
         result.changed += int(changes.size());
     }
     db.commit();
@@ -183,7 +219,6 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
     if (result.unreadable > 0)
         context.interaction.message(QString::number(result.unreadable) +
                                     u"个产品的价格或属性无法读取，未作修改。"_s);
-    const QString title = definition.text(u"c"_s);
     const QString text = title + u"批量修改成功！\r\n\r\n"_s + uploadQuestion + u"\r\n\r\n是否现在上传？"_s;
     if (context.interaction.question(text, Interaction::Buttons::YesNo) == Interaction::Answer::Yes && upload)
         upload(context, ids);

@@ -11,6 +11,7 @@
 namespace velmora {
 
 struct CommandContext;
+class Session;
 
 // The boxes of the text panel, untrimmed.
 struct TextEdit {
@@ -73,6 +74,20 @@ struct BatchResult {
     // exactly as they were.
     int unreadable = 0;
 };
+
+// One product as it is and as an edit would leave it.
+struct BatchPreviewRow {
+    qint64 id = 0;
+    QString title;
+    QString before;
+    QString after;
+    bool unreadable = false; // the edit would leave it as it is
+};
+
+// The first `count` of the products, in the given order, as they are and as
+// the edit would leave them; nothing is written.
+QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, const QList<qint64>& ids,
+                                    int count = 5);
 
 // Starts the upload of the given products (the main window's upload command).
 using UploadProducts = std::function<void(CommandContext&, const QList<qint64>&)>;

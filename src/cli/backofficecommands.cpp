@@ -16,7 +16,8 @@ public:
     QString description() const override {
         return QStringLiteral(
             "Uploads products of the account (by id, or --all) to the back office, new ones as "
-            "new listings and uploaded ones as edits. Asks first: answer with --yes. A "
+            "new listings and uploaded ones as edits. Asks first: answer with --yes. Products "
+            "that fail the check (see check) are named and, with --yes, left out. A "
             "verification code is read from the terminal.");
     }
     QString arguments() const override { return QStringLiteral("[--all | ID...]"); }
@@ -59,8 +60,8 @@ protected:
             }
             session.selIdDic.set(QString::number(n), QStringLiteral("1"));
         }
-        const UploadResult result = uppro(command);
-        return !result.stopped && result.failed == 0 ? Done : Failed;
+        const UploadResult result = uppro(command, {}, UploadCheck::On);
+        return !result.stopped && result.failed == 0 && result.skipped == 0 ? Done : Failed;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "backoffice/upload.h"
 #include "batch/batchedit.h"
+#include "batch/batchundo.h"
 #include "cli/sessioncommand.h"
 #include "startup/command.h"
 #include "storage/queries.h"
@@ -20,13 +21,15 @@ public:
                "--with TEXT (letter case ignored). Number fields, also pri and days of every price tier: "
                "add|subtract|multiply|divide|set NUMBER (a number of 0 or less changes nothing). Lists, "
                "drop-downs and cate: set VALUE. Every product with --all, else the given ids. With --yes the "
-               "changed products are uploaded at once."_s;
+               "changed products are uploaded at once. batch --undo restores what the last batch change "
+               "overwrote (asks first: answer with --yes), except in products changed since."_s;
     }
-    QString arguments() const override { return u"FIELD OPERATION VALUE (--all | ID...)"_s; }
+    QString arguments() const override { return u"(FIELD OPERATION VALUE (--all | ID...) | --undo)"_s; }
     QList<QCommandLineOption> options() const override {
         return {QCommandLineOption(u"all"_s, u"Change every product of the account."_s),
                 QCommandLineOption(u"with"_s, u"The replacement of replace (empty: the found text is deleted)."_s,
-                                   u"TEXT"_s)};
+                                   u"TEXT"_s),
+                QCommandLineOption(u"undo"_s, u"Undo the last batch change."_s)};
     }
 
 protected:
@@ -39,6 +42,14 @@ protected:
 
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         const QStringList args = parser.positionalArguments();
+        if (parser.isSet(u"undo"_s)) {
+            if (!args.isEmpty() || parser.isSet(u"all"_s)) return usageError(cx, u"--undo takes nothing else"_s);
+            const BatchUndoResult undone = undoLastBatch(command);
+            if (undone.applied)
+                cx.out << undone.restored << " products restored, " << undone.editedSince
+                       << " changed since and left alone" << Qt::endl;
+            return undone.applied ? Done : Failed;
+        }
         if (args.size() < 3) return usageError(cx, u"give FIELD OPERATION VALUE"_s);
         const bool all = parser.isSet(u"all"_s);
         if (all == (args.size() > 3)) return usageError(cx, u"give --all or product ids, not both"_s);
@@ -70,7 +81,7 @@ protected:
             context.session.selIdDic.clear();
             for (qint64 id : changed)
                 context.session.selIdDic.set(QString::number(id), u"1"_s);
-            uppro(context);
+            uppro(context, {}, UploadCheck::On);
         };
         const BatchResult result = applyBatch(command, edit, ids, upload);
         cx.out << result.changed << " products changed";

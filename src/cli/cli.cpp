@@ -12,6 +12,7 @@ std::unique_ptr<Command> makeLoginCommand();
 std::unique_ptr<Command> makeRefreshCategoriesCommand();
 std::unique_ptr<Command> makeRefreshFreightCommand();
 std::unique_ptr<Command> makeBatchCommand();
+std::unique_ptr<Command> makeCheckCommand();
 std::unique_ptr<Command> makeUploadCommand();
 std::unique_ptr<Command> makeDownloadCommand();
 std::unique_ptr<Command> makeRefreshStatusCommand();
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeLoginCommand());
     commands.push_back(makeRefreshCategoriesCommand());
     commands.push_back(makeRefreshFreightCommand());
+    commands.push_back(makeCheckCommand());
     commands.push_back(makeUploadCommand());
     commands.push_back(makeDownloadCommand());
     commands.push_back(makeRefreshStatusCommand());

@@ -20,7 +20,9 @@ public:
     QList<QCommandLineOption> options() const override {
         return {QCommandLineOption(QStringLiteral("site"),
                                    QStringLiteral("The site: taobao, tmall, alibaba, aliexpress, ebay, dhgate or tradetang."),
-                                   QStringLiteral("SITE"))};
+                                   QStringLiteral("SITE")),
+                QCommandLineOption(QStringLiteral("again"),
+                                   QStringLiteral("Collect products whose source item the account already has."))};
     }
 
 protected:
@@ -50,10 +52,12 @@ protected:
                    << item.text(QStringLiteral("url")) << '\n';
             cx.out.flush();
         };
-        const CollectResult result =
-            collectProducts(command, CollectRequest{site, urls.join(QStringLiteral("\r\n"))}, hooks);
+        const CollectResult result = collectProducts(
+            command, CollectRequest{site, urls.join(QStringLiteral("\r\n")), parser.isSet(QStringLiteral("again"))},
+            hooks);
         if (result.done && result.saved > 0 && result.failures.isEmpty()) return Done;
         cx.err << "velmora-cli: " << result.saved << " products saved";
+        if (result.skipped > 0) cx.err << ", " << result.skipped << " already in the account (--again collects them again)";
         if (!result.failures.isEmpty()) cx.err << "; nothing was collected from:";
         cx.err << '\n';
         for (const CollectFailure& failure : result.failures)

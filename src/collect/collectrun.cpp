@@ -1,6 +1,7 @@
 #include "collect/collectrun.h"
 
 #include "backoffice/category.h"
+#include "collect/sourcekey.h"
 #include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
 #include "backoffice/pricetable.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <QSet>
 
 #include <exception>
 #include <optional>
@@ -158,6 +160,27 @@ QString collectSummary(const CollectResult& result) {
     return text;
 }
 
+namespace {
+
+// Drops the items whose source item a product of the account already has;
+// returns how many.
+int dropCollected(Database& prod, QList<Dict>& items) {
+    QSet<QString> known;
+    RecordSet rows = prod.query(QStringLiteral("select url from prod"));
+    for (; !rows.atEnd(); rows.next())
+        known.insert(sourceItemKey(rows.text(QStringLiteral("url"))));
+    known.remove(QString());
+    const qsizetype before = items.size();
+    items.removeIf([&known](const Dict& item) { return known.contains(sourceItemKey(item.text(QStringLiteral("url")))); });
+    return int(before - items.size());
+}
+
+} // namespace
+
+QString skippedDuplicatesText(int skipped) {
+    return QStringLiteral("已跳过") + QString::number(skipped) + QStringLiteral("个账户中已有的产品。");
+}
+
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks) {
     CollectResult result;
     Session& session = context.session;
@@ -191,6 +214,12 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         }
         show(messages::noProductFound);
         if (hooks.showWindow) hooks.showWindow(true);
+        return result;
+    }
+    if (!request.collectAgain) result.skipped = dropCollected(session.prodConn, items);
+    if (items.isEmpty()) {
+        show(messages::collectDone + QLatin1Char('\n') + skippedDuplicatesText(result.skipped));
+        result.done = true;
         return result;
     }
 
@@ -231,7 +260,9 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     }
     context.progress.hideProgress();
 
-    show(messages::collectDone + u'\n' + collectSummary(result));
+    QString end = messages::collectDone + u'\n';
+    if (result.skipped > 0) end += skippedDuplicatesText(result.skipped) + u'\n';
+    show(end + collectSummary(result));
     result.done = true;
     guarded("reloading the grid", [&] {
         context.grid.clearFilter();

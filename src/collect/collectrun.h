@@ -64,6 +64,9 @@ PictureFetcher storedPictureFetcher(Session& session);
 struct CollectRequest {
     QString siteKey;
     QString urls; // lines separated by CR LF
+    // Products whose source item the account already holds are skipped
+    // unless collected again on purpose.
+    bool collectAgain = false;
 };
 
 // What the run needs beyond the command's context.
@@ -91,6 +94,7 @@ struct CollectResult {
     int withoutCategory = 0;
     int withoutDescription = 0;
     int categoryFromTitle = 0;
+    int skipped = 0;   // already in the account (see CollectRequest::collectAgain)
     bool done = false; // the run reached its end ("产品采集完成")
     QString message;   // the last message shown
     // The given addresses where nothing was found and the product pages that
@@ -105,5 +109,8 @@ QString collectSummary(const CollectResult& result);
 // saved products; then the grid shows them. One bad page or item never ends
 // the run.
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks);
+
+// "已跳过N个账户中已有的产品。"
+QString skippedDuplicatesText(int skipped);
 
 } // namespace velmora

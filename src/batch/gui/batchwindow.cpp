@@ -1,6 +1,7 @@
 #include "batch/gui/batchwindow.h"
 
 #include "backoffice/picturestore.h"
+#include "batch/batchundo.h"
 #include "batch/gui/batchpanels.h"
 #include "common/gui/twips.h"
 #include "common/interaction.h"
@@ -38,7 +39,8 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
       canvas_(new QWidget), text_(new TextEditPanel(canvas_)), number_(new NumberEditPanel(canvas_)),
       pictures_(new PicturePanel(canvas_)), list_(makeControl(int(ControlKind::List))),
       combo_(makeControl(int(ControlKind::Combo))), category_(makeControl(int(ControlKind::Category))),
-      attributes_(makeControl(int(ControlKind::Attribute))), ok_(new QPushButton(u"确定"_s, this)) {
+      attributes_(makeControl(int(ControlKind::Attribute))), ok_(new QPushButton(u"确定"_s, this)),
+      preview_(new QTreeWidget(this)) {
     setObjectName(u"batch"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"批量修改"_s);
@@ -54,14 +56,29 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
     ok_->setObjectName(u"PushButton2"_s);
     auto* close = new QPushButton(u"关闭"_s, this);
     close->setObjectName(u"PushButton1"_s);
+    auto* previewButton = new QPushButton(u"预览"_s, this);
+    previewButton->setObjectName(u"previewButton"_s);
+    auto* undoButton = new QPushButton(u"撤销上次批量修改"_s, this);
+    undoButton->setObjectName(u"undoButton"_s);
+    preview_->setObjectName(u"previewList"_s);
+    preview_->setRootIsDecorated(false);
+    preview_->setHeaderLabels({u"ID"_s, u"产品标题"_s, u"修改前"_s, u"修改后"_s});
+    preview_->setColumnWidth(0, twipsToPixels(700));
+    preview_->setColumnWidth(1, twipsToPixels(2800));
+    preview_->setColumnWidth(2, twipsToPixels(3600));
+    preview_->setFixedHeight(twipsToPixels(1900));
+    preview_->hide();
 
     auto* layout = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     body->addWidget(tree_);
     body->addWidget(scroll_, 1);
     layout->addLayout(body, 1);
+    layout->addWidget(preview_);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(undoButton);
     buttons->addStretch(1);
+    buttons->addWidget(previewButton);
     buttons->addWidget(ok_);
     buttons->addWidget(close);
     layout->addLayout(buttons);
@@ -69,6 +86,8 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { showFieldEditor(); });
     connect(ok_, &QPushButton::clicked, this, &BatchWindow::applyEdit);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(previewButton, &QPushButton::clicked, this, &BatchWindow::showPreview);
+    connect(undoButton, &QPushButton::clicked, this, &BatchWindow::undoLastChange);
     connect(pictures_, &PicturePanel::openFolder, this, [this] {
         session_.interaction->openExternal(pictureFolder(session_.programFolder, session_.curAccount));
     });
@@ -165,6 +184,8 @@ void BatchWindow::showFieldEditor() {
         placePanel(pictures_);
     }
     scroll_->verticalScrollBar()->setValue(0);
+    preview_->clear();
+    preview_->hide();
 }
 
 BatchEdit BatchWindow::currentEdit() const {
@@ -201,6 +222,24 @@ void BatchWindow::applyEdit() {
     // The products are those ticked now, not when the window opened.
     const QList<qint64> ids = tickedProducts(session_.selIdDic);
     runCommand(session_, [&](CommandContext& context) { applyBatch(context, edit, ids, upload); });
+}
+
+void BatchWindow::showPreview() {
+    const BatchEdit edit = currentEdit();
+    preview_->clear();
+    for (const BatchPreviewRow& row : previewBatch(session_, edit, tickedProducts(session_.selIdDic))) {
+        auto* item = new QTreeWidgetItem(preview_, {QString::number(row.id), row.title, row.before,
+                                                    row.unreadable ? u"无法读取，不修改"_s : row.after});
+        for (int column = 1; column < 4; ++column)
+            item->setToolTip(column, item->text(column));
+    }
+    preview_->setVisible(preview_->topLevelItemCount() > 0);
+}
+
+void BatchWindow::undoLastChange() {
+    runCommand(session_, [](CommandContext& context) { undoLastBatch(context); });
+    preview_->clear();
+    preview_->hide();
 }
 
 } // namespace velmora

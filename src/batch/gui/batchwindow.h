@@ -35,6 +35,10 @@ public:
     void showFieldEditor();
     // "确定": the edit as entered, written into the ticked products.
     void applyEdit();
+    // "预览": the first ticked products as they are and as the edit would leave them.
+    void showPreview();
+    // "撤销上次批量修改".
+    void undoLastChange();
     // The edit the visible panel holds for the selected field.
     BatchEdit currentEdit() const;
 
@@ -48,6 +52,7 @@ public:
     FieldControl* categoryControl() const { return category_; }
     FieldControl* attributeControl() const { return attributes_; }
     QPushButton* okButton() const { return ok_; }
+    QTreeWidget* previewList() const { return preview_; }
 
 private:
     void hideAllPanels();
@@ -67,6 +72,7 @@ private:
     FieldControl* category_;
     FieldControl* attributes_;
     QPushButton* ok_;
+    QTreeWidget* preview_;
 };
 
 } // namespace velmora

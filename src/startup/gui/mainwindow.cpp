@@ -181,6 +181,7 @@ void MainWindow::fillWorkArea() {
 void MainWindow::buildTopButtons() {
     qDeleteAll(topButtons_);
     topButtons_.clear();
+    delete checkButton_;
     const List buttons = session_.settingsDoc.value(QStringLiteral("fun")).toList();
     for (qsizetype i = 0; i < buttons.count(); ++i) {
         const Dict entry = buttons.items()[size_t(i)].toDict();
@@ -202,6 +203,23 @@ void MainWindow::buildTopButtons() {
         button->show();
         topButtons_.append(button);
     }
+    // The check before an upload is the program's own command, after the
+    // buttons the configuration lists.
+    checkButton_ = new QToolButton(topBar_);
+    checkButton_->setObjectName(QStringLiteral("checkProducts"));
+    checkButton_->setText(QStringLiteral("检查产品"));
+    checkButton_->setToolTip(QStringLiteral("检查所选产品能否上传：类目、属性、标题、图片、价格、运费等"));
+    const QString checkIcon = session_.path(QStringLiteral("skin/upload.ico"));
+    if (QFile::exists(checkIcon)) checkButton_->setIcon(QIcon(checkIcon));
+    checkButton_->setIconSize(QSize(32, 32));
+    checkButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    checkButton_->setAutoRaise(true);
+    checkButton_->setProperty("topButton", true);
+    checkButton_->setProperty("buttonStyle", 0);
+    checkButton_->setGeometry(twipsToPixels(double(buttons.count()) * topButtonWidth), 0,
+                              twipsToPixels(topButtonWidth), twipsToPixels(topButtonHeight));
+    connect(checkButton_, &QToolButton::clicked, this, [this] { runGuarded([this] { showCheckReport(); }); });
+    checkButton_->show();
 }
 
 void MainWindow::buildBatchMenu() {

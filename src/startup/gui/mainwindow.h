@@ -64,11 +64,14 @@ public:
 
     void showAccountSettings();
     void showSwitchAccount();
+    // "检查产品": the ticked products' problems in the report window.
+    void showCheckReport();
 
     // True while a command runs; no other command starts then.
     bool isBusy() const;
 
     QList<QToolButton*> topButtons() const { return topButtons_; }
+    QToolButton* checkButton() const { return checkButton_; }
     QMenu* batchMenu() const { return batchedit_; }
     QMenu* collectMenu() const { return grappro_; }
     QMenu* updateMenu() const { return updatedata_; }
@@ -128,6 +131,7 @@ private:
     QMenu* grappro_;
     QMenu* updatedata_;
     QList<QToolButton*> topButtons_;
+    QToolButton* checkButton_ = nullptr;
     QHash<QString, std::function<void(QToolButton*)>> dispatch_;
     std::unique_ptr<ProgressWindow> progress_;
     QPointer<AccountSettingsWindow> accountSettings_;

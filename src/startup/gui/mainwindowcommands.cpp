@@ -7,6 +7,7 @@
 
 #include "backoffice/caterefresh.h"
 #include "backoffice/download.h"
+#include "backoffice/gui/checkreportwindow.h"
 #include "backoffice/gui/downloadwindow.h"
 #include "backoffice/upload.h"
 #include "backoffice/freight.h"
@@ -51,7 +52,23 @@ void MainWindow::uploadProducts() {
     if (refuseTestAccount(uploadRefusal)) return;
     ensureBrowser();
     CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
-    uppro(cx);
+    uppro(cx, {}, UploadCheck::On);
+}
+
+void MainWindow::showCheckReport() {
+    if (session_.selIdDic.isEmpty()) {
+        session_.interaction->message(u"请选择要检查的产品"_s);
+        return;
+    }
+    auto* window = findChild<CheckReportWindow*>(u"checkReport"_s, Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new CheckReportWindow(this);
+        window->openProduct = [this](qint64 id) { runGuarded([this, id] { showEditor(id); }); };
+    }
+    window->showChecks(checkProducts(session_, session_.selIdDic.ids()));
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void MainWindow::showDownloadWindow() {

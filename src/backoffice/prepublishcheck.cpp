@@ -1,0 +1,292 @@
+#include "backoffice/prepublishcheck.h"
+
+#include "backoffice/attrtree.h"
+#include "backoffice/category.h"
+#include "common/number.h"
+#include "common/text.h"
+#include "startup/fieldrules.h"
+#include "startup/session.h"
+#include "storage/productslices.h"
+#include "storage/queries.h"
+#include "storage/records.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString multiSeparator = u"|||"_s;
+
+QString quoted(const QString& text) {
+    return u"“"_s + text + u"”"_s;
+}
+
+// The text the seller sees for an attribute value: the option's text, or
+// the typed text itself; values of a check list joined by "、".
+QString attrValueText(const Dict& definition, const QString& value) {
+    const Dict& options = definition.value(u"bb"_s).toDict();
+    QStringList texts;
+    for (const QString& part : value.split(multiSeparator)) {
+        const QString text = options.text(part);
+        texts.append(text.isEmpty() ? part : text);
+    }
+    return texts.join(u"、"_s);
+}
+
+// The name of one option of the price table in a problem.
+QString priceLabel(const QString& option) {
+    return option.isEmpty() ? u"价格"_s : u"价格（选项"_s + quoted(option) + u"）"_s;
+}
+
+bool isWholePositive(double number) {
+    return number >= 1 && number == std::floor(number);
+}
+
+} // namespace
+
+QStringList checkedColumns() {
+    return {u"name1"_s, u"k1"_s,     u"k2"_s,       u"k3"_s,     u"summary"_s, u"pic"_s,
+            u"cate"_s,  u"attr"_s,   u"group1"_s,   u"unit"_s,   u"salemethod"_s, u"lotnum"_s,
+            u"price"_s, u"shiptemp"_s, u"ship"_s};
+}
+
+ProductChecker::ProductChecker(Session& session) : session_(session), leaves_(getLeafCates(session.dataConn)) {
+    const Dict& groups = session.basecache.value(u"group1"_s).toDict();
+    for (qsizetype i = 0; i < groups.count(); ++i)
+        groupNames_.insert(groups.valueAt(i).toText());
+}
+
+QStringList ProductChecker::check(const Dict& row) {
+    QStringList problems;
+    const QString cate = trimBlanks(row.text(u"cate"_s));
+    checkCategory(cate, problems);
+    // Attributes only mean something on a category the account still has.
+    if (problems.isEmpty()) checkAttributes(cate, trimBlanks(row.text(u"attr"_s)), problems);
+    checkTexts(row, problems);
+    checkPictures(trimBlanks(row.text(u"pic"_s)), problems);
+    checkPrice(trimBlanks(row.text(u"price"_s)), problems);
+    checkFreight(trimBlanks(row.text(u"shiptemp"_s)), trimBlanks(row.text(u"ship"_s)), problems);
+    checkGroups(trimBlanks(row.text(u"group1"_s)), problems);
+    checkUnitAndLot(row, problems);
+    return problems;
+}
+
+void ProductChecker::checkCategory(const QString& cate, QStringList& problems) {
+    if (cate.isEmpty()) {
+        problems.append(u"未选择产品类目"_s);
+        return;
+    }
+    // The tree the back office sent at the last login counts as well, when
+    // this run has one.
+    const bool current = leaves_.contains(cate) && (session_.newCate.isEmpty() || session_.newCate.contains(cate));
+    if (!current) problems.append(u"类目已失效，请更新类目数据后重新选择类目（类目ID："_s + cate + u"）"_s);
+}
+
+void ProductChecker::checkAttributes(const QString& cate, const QString& attrText, QStringList& problems) {
+    const QString memo = cate + u'\n' + attrText;
+    auto known = attrProblems_.constFind(memo);
+    if (known == attrProblems_.cend()) {
+        auto tree = attrTrees_.constFind(cate);
+        if (tree == attrTrees_.cend()) tree = attrTrees_.insert(cate, getAttrTree(session_.dataConn, cate));
+        const Dict chosen = json::parseDict(attrText.isEmpty() ? u"{}"_s : attrText);
+        // The upload fills an empty required attribute itself; name the value
+        // it would post.
+        Dict posted = chosen;
+        Dict definitions;
+        resolveAttrValues(posted, *tree, definitions);
+        QStringList found;
+        for (qsizetype i = 0; i < definitions.count(); ++i) {
+            const Dict& definition = definitions.valueAt(i).toDict();
+            if (definition.value(u"n"_s).toInt() != 1) continue;
+            const QString& key = definitions.keyAt(i);
+            if (!trimBlanks(chosen.text(key)).isEmpty()) continue;
+            found.append(u"必填属性"_s + quoted(definition.text(u"c"_s)) + u"未选择，上传时将使用"_s +
+                         quoted(attrValueText(definition, posted.text(key))));
+        }
+        known = attrProblems_.insert(memo, found);
+    }
+    problems.append(*known);
+}
+
+void ProductChecker::checkTexts(const Dict& row, QStringList& problems) {
+    for (const QString& field : {u"name1"_s, u"k1"_s, u"k2"_s, u"k3"_s, u"summary"_s}) {
+        const Dict& definition = session_.fieldDefs.value(field).toDict();
+        const QString problem = checkValue(trimBlanks(row.text(field)), definition);
+        if (!problem.isEmpty()) problems.append(definition.text(u"c"_s) + problem);
+    }
+}
+
+qint64 ProductChecker::pictureSize(const QString& name) {
+    auto known = pictureSizes_.constFind(name);
+    if (known != pictureSizes_.cend()) return *known;
+    qint64 size = -1;
+    // Names come from product records: one that leaves the folder is no picture.
+    if (!name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.startsWith(u'.'))
+        size = fileSize(session_.path(u"image/"_s + session_.curAccount + u'/' + name));
+    pictureSizes_.insert(name, size);
+    return size;
+}
+
+void ProductChecker::checkPictures(const QString& picText, QStringList& problems) {
+    const List pictures = json::parse(picText.isEmpty() ? u"[]"_s : picText).toList();
+    QStringList names;
+    for (const Value& item : pictures.items()) {
+        const QString name = trimBlanks(item.toText());
+        if (!name.isEmpty()) names.append(name);
+    }
+    if (names.isEmpty()) {
+        problems.append(u"没有产品图片"_s);
+        return;
+    }
+    const qint64 largest = qint64(session_.settingsDoc.value(u"picsize"_s).toNumber());
+    for (const QString& name : std::as_const(names)) {
+        const qint64 size = pictureSize(name);
+        if (size <= 0)
+            problems.append(u"图片文件不存在："_s + name);
+        else if (largest > 0 && size > largest)
+            problems.append(u"图片大于"_s + QString::number(largest / 1024) + u"KB："_s + name);
+    }
+}
+
+void ProductChecker::checkPrice(const QString& priceText, QStringList& problems) {
+    const Dict table = json::parseDict(priceText.isEmpty() ? u"{}"_s : priceText);
+    if (table.isEmpty()) {
+        problems.append(u"没有填写价格"_s);
+        return;
+    }
+    const Dict& fieldDefs = session_.fieldDefs;
+    const int mostTiers = fieldDefs.value(u"price"_s).toDict().value(u"f"_s).toInt();
+    const Dict& daysDefinition = fieldDefs.value(u"days"_s).toDict();
+    for (qsizetype i = 0; i < table.count(); ++i) {
+        const QString label = priceLabel(table.keyAt(i));
+        const List& tiers = table.valueAt(i).toList();
+        if (tiers.isEmpty()) {
+            problems.append(label + u"没有价格区间"_s);
+            continue;
+        }
+        if (mostTiers > 0 && tiers.count() > mostTiers)
+            problems.append(label + u"超过"_s + QString::number(mostTiers) + u"个价格区间"_s);
+        for (qsizetype n = 1; n <= tiers.count(); ++n) {
+            const Dict& tier = tiers.at(n).toDict();
+            const QString which = label + u"第"_s + QString::number(n) + u"个区间"_s;
+            const double min = tier.value(u"min"_s).toNumber();
+            const double max = tier.value(u"max"_s).toNumber();
+            if (!isWholePositive(min) || !isWholePositive(max))
+                problems.append(which + u"的数量须为正整数"_s);
+            else if (n == 1 && min > 1)
+                problems.append(which + u"须从数量1开始"_s);
+            else if (min >= max)
+                problems.append(which + u"的起始数量须小于结束数量"_s);
+            else if (n < tiers.count() && max >= tiers.at(n + 1).toDict().value(u"min"_s).toNumber())
+                problems.append(which + u"与下一个区间重叠"_s);
+            if (!(tier.value(u"pri"_s).toNumber() > 0)) problems.append(which + u"的单价须大于0"_s);
+            const QString days = checkValue(trimBlanks(tier.text(u"days"_s)), daysDefinition);
+            if (!days.isEmpty()) problems.append(which + u"的发货期"_s + days);
+        }
+    }
+}
+
+void ProductChecker::checkFreight(const QString& shiptemp, const QString& ship, QStringList& problems) {
+    if (shiptemp.isEmpty() || shiptemp == u"-1"_s) {
+        // The product's own freight goes into the working template.
+        if (json::parseDict(ship.isEmpty() ? u"{}"_s : ship).isEmpty())
+            problems.append(u"未选择运费模板，也没有设置自定义运费"_s);
+        return;
+    }
+    if (!session_.basecache.value(u"shiptemp"_s).toDict().contains(shiptemp))
+        problems.append(u"运费模板不存在，请更新运费模板后重新选择（模板ID："_s + shiptemp + u"）"_s);
+}
+
+void ProductChecker::checkGroups(const QString& groups, QStringList& problems) {
+    if (groups.isEmpty()) return;
+    for (const QString& name : groups.split(multiSeparator)) {
+        if (!name.isEmpty() && !groupNames_.contains(name))
+            problems.append(u"产品组"_s + quoted(name) + u"不存在，请先在后台建立产品组并更新数据"_s);
+    }
+}
+
+void ProductChecker::checkUnitAndLot(const Dict& row, QStringList& problems) {
+    const QString unit = trimBlanks(row.text(u"unit"_s));
+    if (!unit.isEmpty() && !session_.basecache.value(u"unit"_s).toDict().contains(unit))
+        problems.append(u"计量单位不存在："_s + unit);
+
+    const Dict& methods = session_.fieldDefs.value(u"salemethod"_s).toDict().value(u"bb"_s).toDict();
+    QString method = trimBlanks(row.text(u"salemethod"_s));
+    if (method.isEmpty()) method = session_.fieldDefs.value(u"salemethod"_s).toDict().text(u"z"_s);
+    if (!methods.isEmpty() && !methods.contains(method)) {
+        problems.append(u"销售方式不正确："_s + method);
+        return;
+    }
+    const QString lot = trimBlanks(row.text(u"lotnum"_s));
+    if (method == u"sell_by_lot"_s) {
+        const Dict& definition = session_.fieldDefs.value(u"lotnum"_s).toDict();
+        if (lot.isEmpty()) {
+            problems.append(u"打包出售的产品须填写每包数量"_s);
+        } else {
+            const QString problem = checkValue(lot, definition);
+            if (!problem.isEmpty()) problems.append(definition.text(u"c"_s) + problem);
+        }
+    } else if (!lot.isEmpty() && readNumber(lot) > 1) {
+        problems.append(u"按件出售的产品每包数量应为1（现为"_s + lot + u"）"_s);
+    }
+}
+
+QList<ProductCheck> checkProducts(Session& session, const QList<qint64>& ids) {
+    QList<qint64> order = ids;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+
+    ProductChecker checker(session);
+    QList<ProductCheck> checks;
+    checks.reserve(order.size());
+    const QStringList columns = checkedColumns();
+    for (qsizetype from = 0; from < order.size(); from += productsPerSlice) {
+        RecordSet rows = productColumns(session.prodConn, columns, order.mid(from, productsPerSlice));
+        for (; !rows.atEnd(); rows.next()) {
+            const Dict row = readRecord(rows);
+            checks.append(ProductCheck{rows.number(u"id"_s), row.text(u"name1"_s), checker.check(row)});
+        }
+    }
+    return checks;
+}
+
+int failedChecks(const QList<ProductCheck>& checks) {
+    return int(std::count_if(checks.cbegin(), checks.cend(), [](const ProductCheck& c) { return !c.passed(); }));
+}
+
+QString checkSummaryText(int checked, int failed) {
+    const QString start = u"检查了"_s + QString::number(checked) + u"个产品，"_s;
+    if (failed == 0) return start + u"全部通过检查。"_s;
+    return start + QString::number(failed) + u"个未通过检查。"_s;
+}
+
+QString checkReportText(const QList<ProductCheck>& checks) {
+    QString text;
+    for (const ProductCheck& check : checks) {
+        if (check.passed()) continue;
+        text += QString::number(check.id) + u' ' + check.title + u'\n';
+        for (const QString& problem : check.problems)
+            text += u"  - "_s + problem + u'\n';
+    }
+    return text;
+}
+
+QString checkReportJson(const QList<ProductCheck>& checks) {
+    List products;
+    for (const ProductCheck& check : checks) {
+        List problems;
+        for (const QString& problem : check.problems)
+            problems.append(problem);
+        products.append(Dict{{u"id"_s, double(check.id)},
+                             {u"title"_s, check.title},
+                             {u"passed"_s, check.passed()},
+                             {u"problems"_s, std::move(problems)}});
+    }
+    return json::toJson(products, json::TextMode::Raw);
+}
+
+} // namespace velmora

@@ -1,0 +1,73 @@
+#include "backoffice/twins.h"
+
+#include "collect/sourcekey.h"
+#include "common/json.h"
+#include "common/text.h"
+#include "storage/productslices.h"
+#include "storage/queries.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace velmora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString mainPicture(const QString& picText) {
+    return trimBlanks(json::parse(picText.isEmpty() ? u"[]"_s : picText).toList().at(1).toText());
+}
+
+// The title and main picture together; empty when either is missing.
+QString lookKey(const QString& title, const QString& picText) {
+    const QString picture = mainPicture(picText);
+    const QString name = trimBlanks(title);
+    return picture.isEmpty() || name.isEmpty() ? QString() : name + u'\n' + picture;
+}
+
+} // namespace
+
+QList<ListedTwin> listedTwins(Database& prod, const QList<qint64>& ids) {
+    QHash<QString, qint64> listed; // source item or look -> listed product
+    RecordSet rows = prod.query(u"select id, url, name1, pic from prod where pid is not null and trim(pid) <> '' "
+                                "order by id"_s);
+    for (; !rows.atEnd(); rows.next()) {
+        const qint64 id = rows.number(u"id"_s);
+        for (const QString& key : {sourceItemKey(rows.text(u"url"_s)), lookKey(rows.text(u"name1"_s), rows.text(u"pic"_s))}) {
+            if (!key.isEmpty() && !listed.contains(key)) listed.insert(key, id);
+        }
+    }
+    QList<ListedTwin> twins;
+    if (listed.isEmpty()) return twins;
+    QList<qint64> order = ids;
+    std::sort(order.begin(), order.end());
+    for (qsizetype from = 0; from < order.size(); from += productsPerSlice) {
+        RecordSet slice = productColumns(prod, {u"url"_s, u"name1"_s, u"pic"_s, u"pid"_s}, order.mid(from, productsPerSlice));
+        for (; !slice.atEnd(); slice.next()) {
+            if (!trimBlanks(slice.text(u"pid"_s)).isEmpty()) continue; // an edit of its own listing
+            const qint64 id = slice.number(u"id"_s);
+            for (const QString& key : {sourceItemKey(slice.text(u"url"_s)), lookKey(slice.text(u"name1"_s), slice.text(u"pic"_s))}) {
+                const qint64 twin = key.isEmpty() ? 0 : listed.value(key);
+                if (twin > 0 && twin != id) {
+                    twins.append(ListedTwin{id, trimBlanks(slice.text(u"name1"_s)), twin});
+                    break;
+                }
+            }
+        }
+    }
+    return twins;
+}
+
+QString listedTwinsQuestion(const QList<ListedTwin>& twins) {
+    constexpr int shownProducts = 5;
+    QString text = QString::number(twins.size()) + u"个产品与已上架的产品重复，重复上架会受到平台处罚：\r\n"_s;
+    for (qsizetype i = 0; i < twins.size() && i < shownProducts; ++i)
+        text += QString::number(twins.at(i).id) + u' ' + twins.at(i).title + u"（与已上架的产品"_s +
+                QString::number(twins.at(i).twinId) + u"重复）\r\n"_s;
+    if (twins.size() > shownProducts) text += u"……\r\n"_s;
+    return text + u"\r\n是否仍然上传这些产品？选择“否”将只上传其他产品。"_s;
+}
+
+} // namespace velmora

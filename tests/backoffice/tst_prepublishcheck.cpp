@@ -1,0 +1,242 @@
+// The check of products before they are posted: each fault of a product row
+// and the exact problems it shows, and the upload that leaves out the
+// products that fail it.
+
+#include "backoffice/prepublishcheck.h"
+#include "backoffice/upload.h"
+#include "support/officefixture.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace velmora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sample products by the start of their titles.
+const QString dress = u"Women Summer Floral"_s;
+const QString phoneCase = u"Shockproof Clear"_s;
+
+} // namespace
+
+class TestPrepublishCheck : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::OfficeFixture> f;
+
+    qint64 idOf(const QString& title) {
+        RecordSet rs =
+            f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
+        return rs.count() ? rs.number(u"id"_s) : 0;
+    }
+    void setColumn(qint64 id, const QString& column, const QString& value) {
+        QVERIFY(f->session->prodConn.exec(u"update prod set "_s + column + u"=? where id=?"_s, {value, id}));
+    }
+    QStringList problemsOf(qint64 id) {
+        const QList<ProductCheck> checks = checkProducts(*f->session, {id});
+        return checks.size() == 1 ? checks.first().problems : QStringList{u"not checked"_s};
+    }
+
+private Q_SLOTS:
+    void init() {
+        f = std::make_unique<test::OfficeFixture>();
+        QVERIFY(f->setUp());
+    }
+    void cleanup() { f.reset(); }
+
+    void sampleProductsPass() {
+        const QList<qint64> ids{idOf(dress), idOf(phoneCase)};
+        const QList<ProductCheck> checks = checkProducts(*f->session, ids);
+        QCOMPARE(checks.size(), 2);
+        for (const ProductCheck& check : checks)
+            QVERIFY2(check.passed(), qPrintable(check.problems.join(u'\n')));
+        QCOMPARE(checks.first().title.left(19), dress);
+    }
+
+    void faults_data() {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("problems");
+        const auto row = [](const char* name, const QStringList& columns, const QStringList& values,
+                            const QStringList& problems) {
+            QTest::newRow(name) << columns << values << problems;
+        };
+        row("no category", {u"cate"_s}, {QString()}, {u"未选择产品类目"_s});
+        row("category not in the tree", {u"cate"_s}, {u"999999"_s},
+            {u"类目已失效，请更新类目数据后重新选择类目（类目ID：999999）"_s});
+        row("Chinese in a keyword", {u"k2"_s}, {u"连衣裙"_s}, {u"更多关键词1不能包含中文字符"_s});
+        row("forbidden word in the title", {u"name1"_s}, {u"Fake Designer Bag"_s},
+            {u"产品标题不能包含这些文本：replica或fake或knockoff或counterfeit"_s});
+        row("no keyword", {u"k1"_s}, {QString()}, {u"关键词不能为空"_s});
+        row("Chinese in the summary", {u"summary"_s}, {u"夏季连衣裙"_s}, {u"简要描述不能包含中文字符"_s});
+        row("no pictures", {u"pic"_s}, {u"[]"_s}, {u"没有产品图片"_s});
+        row("missing and oversized pictures", {u"pic"_s}, {u"[\"nothere.jpg\",\"big.jpg\"]"_s},
+            {u"图片文件不存在：nothere.jpg"_s, u"图片大于200KB：big.jpg"_s});
+        row("no price", {u"price"_s}, {u"{}"_s}, {u"没有填写价格"_s});
+        row("option without tiers", {u"price"_s}, {u"{\"Red\":[]}"_s}, {u"价格（选项“Red”）没有价格区间"_s});
+        row("first tier above 1, zero price", {u"price"_s},
+            {u"{\"\":[{\"min\":2,\"max\":9,\"pri\":0,\"days\":5}]}"_s},
+            {u"价格第1个区间须从数量1开始"_s, u"价格第1个区间的单价须大于0"_s});
+        row("overlapping tiers", {u"price"_s},
+            {u"{\"\":[{\"min\":1,\"max\":10,\"pri\":3,\"days\":5},{\"min\":10,\"max\":20,\"pri\":2,\"days\":5}]}"_s},
+            {u"价格第1个区间与下一个区间重叠"_s});
+        row("backwards tier, broken quantity, late shipping", {u"price"_s},
+            {u"{\"\":[{\"min\":1,\"max\":5,\"pri\":3,\"days\":61},{\"min\":9,\"max\":6,\"pri\":2,\"days\":5},"
+             "{\"min\":\"x\",\"max\":30,\"pri\":1,\"days\":5}]}"_s},
+            {u"价格第1个区间的发货期不能大于60"_s, u"价格第2个区间的起始数量须小于结束数量"_s,
+             u"价格第3个区间的数量须为正整数"_s});
+        row("too many tiers", {u"price"_s},
+            {u"{\"\":[{\"min\":1,\"max\":2,\"pri\":5,\"days\":5},{\"min\":3,\"max\":4,\"pri\":4,\"days\":5},"
+             "{\"min\":5,\"max\":6,\"pri\":3,\"days\":5},{\"min\":7,\"max\":8,\"pri\":2,\"days\":5},"
+             "{\"min\":9,\"max\":10,\"pri\":1,\"days\":5}]}"_s},
+            {u"价格超过4个价格区间"_s});
+        row("unknown freight template", {u"shiptemp"_s}, {u"555"_s},
+            {u"运费模板不存在，请更新运费模板后重新选择（模板ID：555）"_s});
+        row("no template and no own freight", {u"shiptemp"_s, u"ship"_s}, {u"-1"_s, u"{}"_s},
+            {u"未选择运费模板，也没有设置自定义运费"_s});
+        row("unknown group", {u"group1"_s}, {u"Nowhere"_s},
+            {u"产品组“Nowhere”不存在，请先在后台建立产品组并更新数据"_s});
+        row("unknown unit", {u"unit"_s}, {u"999"_s}, {u"计量单位不存在：999"_s});
+        row("by lot without a lot", {u"salemethod"_s, u"lotnum"_s}, {u"sell_by_lot"_s, QString()},
+            {u"打包出售的产品须填写每包数量"_s});
+        row("by lot of one", {u"salemethod"_s, u"lotnum"_s}, {u"sell_by_lot"_s, u"1"_s},
+            {u"每包数量不能小于2"_s});
+        row("by piece with a lot", {u"lotnum"_s}, {u"10"_s}, {u"按件出售的产品每包数量应为1（现为10）"_s});
+        row("several faults at once", {u"cate"_s, u"k1"_s, u"pic"_s}, {QString(), QString(), u"[]"_s},
+            {u"未选择产品类目"_s, u"关键词不能为空"_s, u"没有产品图片"_s});
+    }
+    void faults() {
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, problems);
+        // One picture just above the limit of 200 KB.
+        QFile big(f->session->path(u"image/"_s + f->seller() + u"/big.jpg"_s));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(204801, 'x'));
+        big.close();
+        const qint64 id = idOf(dress);
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            setColumn(id, columns.at(i), values.at(i));
+        QCOMPARE(problemsOf(id), problems);
+    }
+
+    // A required attribute left empty is posted with the last listed value;
+    // the check names that value.
+    void emptyRequiredAttributeNamesThePostedValue() {
+        const qint64 id = idOf(dress);
+        setColumn(id, u"attr"_s, u"{\"s2\":\"Velmora Lady\",\"s14\":\"10|||1052\"}"_s);
+        QCOMPARE(problemsOf(id), QStringList({u"必填属性“Gender”未选择，上传时将使用“Unisex(中性)”"_s,
+                                              u"必填属性“Material”未选择，上传时将使用“Linen(亚麻)”"_s}));
+    }
+
+    void reportTexts() {
+        const qint64 d = idOf(dress);
+        const qint64 c = idOf(phoneCase);
+        setColumn(d, u"pic"_s, u"[]"_s);
+        setColumn(d, u"k1"_s, QString());
+        const QList<ProductCheck> checks = checkProducts(*f->session, {c, d, d});
+        QCOMPARE(checks.size(), 2);
+        QCOMPARE(failedChecks(checks), 1);
+        const QString title = f->column(d, u"name1"_s);
+        QCOMPARE(checkReportText(checks),
+                 QString::number(d) + u' ' + title + u"\n  - 关键词不能为空\n  - 没有产品图片\n"_s);
+        QCOMPARE(checkSummaryText(2, 1), u"检查了2个产品，1个未通过检查。"_s);
+        QCOMPARE(checkSummaryText(3, 0), u"检查了3个产品，全部通过检查。"_s);
+        const List json = json::parse(checkReportJson(checks)).toList();
+        QCOMPARE(json.count(), 2);
+        const Dict& failing = json.at(d < c ? 1 : 2).toDict();
+        QCOMPARE(failing.text(u"id"_s), QString::number(d));
+        QCOMPARE(failing.value(u"passed"_s).toText(), u"false"_s);
+        QCOMPARE(failing.value(u"problems"_s).toList().count(), 2);
+    }
+
+    void uploadLeavesOutFailingProducts_data() {
+        QTest::addColumn<bool>("onlyPassing");
+        QTest::newRow("only the passing ones") << true;
+        QTest::newRow("none") << false;
+    }
+    void uploadLeavesOutFailingProducts() {
+        QFETCH(bool, onlyPassing);
+        const qint64 d = idOf(dress);
+        const qint64 c = idOf(phoneCase);
+        setColumn(d, u"pic"_s, u"[]"_s);
+        f->tick({d, c});
+        f->interaction.answers.enqueue(Interaction::Answer::Yes); // 确定要上传
+        f->interaction.answers.enqueue(onlyPassing ? Interaction::Answer::Yes : Interaction::Answer::No);
+        CommandContext cx = f->context();
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+
+        const QString title = f->column(d, u"name1"_s);
+        const QString question = u"1个产品未通过检查：\r\n"_s + QString::number(d) + u' ' + title +
+                                 u"：没有产品图片\r\n\r\n是否只上传通过检查的1个产品？"_s;
+        QCOMPARE(f->interaction.shown.value(1), question);
+        const QList<sandbox::ProductPost> posts = f->sandbox.productPosts();
+        if (!onlyPassing) {
+            QVERIFY(result.stopped);
+            QCOMPARE(f->interaction.shown.size(), 2);
+            QVERIFY(posts.isEmpty());
+            return;
+        }
+        QCOMPARE(result.uploaded, 1);
+        QCOMPARE(result.failed, 0);
+        QCOMPARE(result.skipped, 1);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(posts.first().value(u"subject"_s).startsWith(phoneCase));
+        QCOMPARE(f->interaction.shown.constLast(),
+                 u"产品上传完成！成功1个，失败0个。\r\n未通过检查、未上传的产品："_s + QString::number(d) + u' ' + title);
+        // The left-out product's row is as it was.
+        QCOMPARE(f->column(d, u"uploadstatus"_s), u"1"_s);
+        QCOMPARE(f->column(d, u"err"_s), QString());
+    }
+
+    // A product about to be listed whose source item is already listed.
+    void twinAtUpload_data() {
+        QTest::addColumn<bool>("postTwin");
+        QTest::newRow("posted anyway") << true;
+        QTest::newRow("left out") << false;
+    }
+    void twinAtUpload() {
+        QFETCH(bool, postTwin);
+        const qint64 d = idOf(dress);
+        const qint64 c = idOf(phoneCase); // listed (it has a back-office id)
+        // The listed product's item under another address form.
+        setColumn(c, u"url"_s, u"https://item.taobao.com/item.htm?id=520013358842"_s);
+        setColumn(d, u"url"_s, u"https://detail.tmall.com/item.htm?spm=a1&id=520013358842"_s);
+        f->tick({d});
+        f->interaction.answers.enqueue(Interaction::Answer::Yes); // 确定要上传
+        f->interaction.answers.enqueue(postTwin ? Interaction::Answer::Yes : Interaction::Answer::No);
+        CommandContext cx = f->context();
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+
+        const QString title = f->column(d, u"name1"_s);
+        QCOMPARE(f->interaction.shown.value(1),
+                 u"1个产品与已上架的产品重复，重复上架会受到平台处罚：\r\n"_s + QString::number(d) + u' ' + title +
+                     u"（与已上架的产品"_s + QString::number(c) +
+                     u"重复）\r\n\r\n是否仍然上传这些产品？选择“否”将只上传其他产品。"_s);
+        QCOMPARE(result.uploaded, postTwin ? 1 : 0);
+        QCOMPARE(f->sandbox.productPosts().size(), postTwin ? 1 : 0);
+        if (!postTwin) {
+            QCOMPARE(result.skipped, 1);
+            QCOMPARE(f->interaction.shown.constLast(),
+                     u"产品上传完成！成功0个，失败0个。\r\n与已上架产品重复、未上传的产品："_s + QString::number(d) + u' ' +
+                         title);
+        }
+    }
+
+    void uploadOfPassingProductsAsksNothingMore() {
+        f->tick({idOf(phoneCase)});
+        CommandContext cx = f->context();
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+        QCOMPARE(result.uploaded, 1);
+        QCOMPARE(f->interaction.shown,
+                 QStringList({u"确定要上传1个产品吗？"_s, u"产品上传完成！成功1个，失败0个。"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrepublishCheck)
+#include "tst_prepublishcheck.moc"
