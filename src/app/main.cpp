@@ -26,8 +26,7 @@ int main(int argc, char* argv[]) {
 
     Session session;
     SingleInstance instance(session.programFolder);
-    if (instance.askRunningInstance()) return 0;
-    instance.listen();
+    if (instance.claim() == SingleInstance::Start::Forwarded) return 0;
 
     DialogInteraction interaction;
     session.interaction = &interaction;
@@ -48,6 +47,7 @@ int main(int argc, char* argv[]) {
         // Until the main window shows, messages belong to the splash, which
         // stays on top and would hide a message of its own.
         interaction.setParent(&splash);
+        QObject::connect(mainWindow.get(), &MainWindow::unloading, &instance, &SingleInstance::stopAnswering);
         QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
             // Ending in the middle of a long command: its remaining steps
             // must not run on the closed connections.

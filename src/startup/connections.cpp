@@ -22,7 +22,7 @@ bool openAccountConnections(Session& session) {
     const bool prod = openDatabase(session.prodConn,
                                    accountFile(session, session.curAccount, QStringLiteral("product.jpg")),
                                    session.dbPassword());
-    if (prod) prepareProductFile(session.prodConn);
+    if (prod) prepareProductFile(session.prodConn, session.progress);
     const bool pic =
         openDatabase(session.picConn, accountFile(session, session.curAccount, QStringLiteral("pic.jpg")),
                      session.dbPassword());
@@ -71,9 +71,15 @@ int compactDatabases(Session& session, QStringList* damaged) {
     pairs << QStringLiteral("data/data.jpg") << QStringLiteral("data/data1.jpg");
     int done = 0;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        const QString path = session.path(pairs.at(i));
+        const QString tempPath = session.path(pairs.at(i + 1));
+        if (compactionNeed(path, session.dbPassword()) == CompactionNeed::NotWorthwhile) {
+            // A leftover of an interrupted compaction is never kept beside the file.
+            if (!QFile::exists(tempPath) || QFile::remove(tempPath)) ++done;
+            continue;
+        }
         QString damage;
-        if (compactDatabase(session.path(pairs.at(i)), session.path(pairs.at(i + 1)), session.dbPassword(),
-                            &damage))
+        if (compactDatabase(path, tempPath, session.dbPassword(), &damage))
             ++done;
         else if (damaged && !damage.isEmpty())
             damaged->append(pairs.at(i) + QStringLiteral(": ") + damage);

@@ -361,6 +361,7 @@ void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     hide();
+    Q_EMIT unloading();
     closeConnections(session_);
     QStringList damaged;
     compactDatabases(session_, &damaged);

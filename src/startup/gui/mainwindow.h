@@ -79,6 +79,9 @@ public:
     SwitchAccountWindow* switchAccountWindow() const { return switchAccount_; }
 
 Q_SIGNALS:
+    // The window starts to unload: it is gone for good, though closing the
+    // files may take a while.
+    void unloading();
     // The window has unloaded: connections closed, files compacted. The program ends.
     void unloaded();
 
