@@ -48,6 +48,9 @@ int main(int argc, char* argv[]) {
         // stays on top and would hide a message of its own.
         interaction.setParent(&splash);
         QObject::connect(mainWindow.get(), &MainWindow::unloading, &instance, &SingleInstance::stopAnswering);
+        // A long first open of a large product file shows its progress, which
+        // the splash, always on top, would cover.
+        QObject::connect(mainWindow->progressWindow(), &ProgressWindow::started, &splash, &QWidget::hide);
         QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
             // Ending in the middle of a long command: its remaining steps
             // must not run on the closed connections.

@@ -22,6 +22,7 @@ class EditWindow;
 class ProductListWidget;
 class ProgressWindow;
 class Session;
+class TitleIndexWarmUp;
 class WebBrowser;
 
 // The program's home: the top buttons, the product list and the status line.
@@ -126,6 +127,7 @@ private:
     QWidget* topBar_;
     QTabWidget* tabs_;
     ProductListWidget* productList_ = nullptr;
+    TitleIndexWarmUp* titleWarmUp_ = nullptr;
     QLabel* status_;
     QMenu* batchedit_;
     QMenu* grappro_;
