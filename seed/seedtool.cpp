@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
         ok = createDatabase(prod, testDir + QStringLiteral("/product.jpg"), password,
                             {script("product.sql")}) &&
              createDatabase(pic, testDir + QStringLiteral("/pic.jpg"), password, {script("pic.sql")}) &&
-             writeTestAccount(prod, pic, seedDir, imageDir) && prepareProductFile(prod) && ok;
+             prepareProductFile(prod) && writeTestAccount(prod, pic, seedDir, imageDir) && ok;
     }
     ok = writeCsvTemplates(seedDir, dataDir) && ok;
     if (!ok) {

@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
     DialogInteraction interaction;
     session.interaction = &interaction;
     std::unique_ptr<MainWindow> mainWindow;
+    bool loading = false; // the main window is being loaded
 
     QObject::connect(&instance, &SingleInstance::activationRequested, [&mainWindow] {
         if (mainWindow) mainWindow->bringForward();
@@ -51,13 +52,17 @@ int main(int argc, char* argv[]) {
         // A long first open of a large product file shows its progress, which
         // the splash, always on top, would cover.
         QObject::connect(mainWindow->progressWindow(), &ProgressWindow::started, &splash, &QWidget::hide);
-        QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
-            // Ending in the middle of a long command: its remaining steps
-            // must not run on the closed connections.
-            if (mainWindow->isBusy() || mainWindow->progressWindow()->isRunning()) std::exit(0);
+        QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow, &loading] {
+            // Ending in the middle of a long command (or of the first open
+            // of a large file): its remaining steps must not run on the
+            // closed connections.
+            if (loading || mainWindow->isBusy() || mainWindow->progressWindow()->isRunning()) std::exit(0);
             QCoreApplication::exit(0);
         });
-        if (!mainWindow->load()) {
+        loading = true;
+        const bool loaded = mainWindow->load();
+        loading = false;
+        if (!loaded) {
             splash.close();
             return;
         }

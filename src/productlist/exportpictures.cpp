@@ -47,9 +47,9 @@ void ExportPictures::add(const QString& name) {
     const QString file = trimBlanks(name);
     if (!isBarePictureName(file) || queued_.contains(file)) return;
     queued_.insert(file);
-    workers_.start([source = sourceFolder_ + file, target = imageFolder_ + u'/' + file] {
-        copyPicture(source, target);
-    });
+    const QString source = sourceFolder_ + file;
+    const QString target = imageFolder_ + u'/' + file;
+    workers_.start([source, target] { copyPicture(source, target); });
 }
 
 void ExportPictures::finish() {

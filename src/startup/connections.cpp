@@ -22,7 +22,10 @@ bool openAccountConnections(Session& session) {
     const bool prod = openDatabase(session.prodConn,
                                    accountFile(session, session.curAccount, QStringLiteral("product.jpg")),
                                    session.dbPassword());
-    if (prod) prepareProductFile(session.prodConn, session.progress);
+    if (prod && session.progress)
+        prepareProductFile(session.prodConn, session.dbPassword(), *session.progress);
+    else if (prod)
+        prepareProductFile(session.prodConn);
     const bool pic =
         openDatabase(session.picConn, accountFile(session, session.curAccount, QStringLiteral("pic.jpg")),
                      session.dbPassword());

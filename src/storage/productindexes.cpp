@@ -1,12 +1,13 @@
 #include "storage/productindexes.h"
 
 #include "common/progress.h"
+#include "common/text.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSet>
 
-#include <sqlcipher/sqlite3.h>
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace velmora {
 
@@ -30,24 +31,10 @@ const ProductIndex productIndexes[] = {
 // In pages of the file (1 KB each): about 64 MB.
 constexpr int productCachePages = 65536;
 
-// Engine steps between looks at the clock while an index is made.
-constexpr int stepsBetweenLooks = 20000;
-constexpr qint64 eventIntervalMs = 50;
+// How often the window is kept alive while a worker makes the indexes.
+constexpr double eventInterval = 0.05;
 
-// Keeps the windows alive while a large file's index is made.
-int handleEvents(void* clock) {
-    auto* sinceEvents = static_cast<QElapsedTimer*>(clock);
-    if (sinceEvents->elapsed() >= eventIntervalMs && QCoreApplication::instance()) {
-        QCoreApplication::processEvents();
-        sinceEvents->start();
-    }
-    return 0;
-}
-
-} // namespace
-
-bool prepareProductFile(Database& db, Progress* progress) {
-    db.exec(QStringLiteral("pragma cache_size = ") + QString::number(productCachePages));
+QList<const ProductIndex*> missingIndexes(Database& db) {
     QSet<QString> present;
     const RecordSet existing = db.query(QStringLiteral("select name from sqlite_master where type = 'index'"));
     for (const QString& name : existing.columnTexts(QStringLiteral("name")))
@@ -56,23 +43,53 @@ bool prepareProductFile(Database& db, Progress* progress) {
     for (const ProductIndex& index : productIndexes) {
         if (!present.contains(QString::fromUtf16(index.name))) missing.append(&index);
     }
-    if (missing.isEmpty()) return true;
+    return missing;
+}
 
-    // Made once for a file from before them: long for a large file, so it is shown.
-    if (progress) progress->showProgress(QStringLiteral("正在建立产品索引，请稍候…"), int(missing.size()), 0);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    if (progress) sqlite3_progress_handler(db.handle(), stepsBetweenLooks, handleEvents, &sinceEvents);
+bool makeIndexes(Database& db, const QList<const ProductIndex*>& indexes, std::atomic<int>* made = nullptr) {
     bool ok = true;
-    for (const ProductIndex* index : std::as_const(missing)) {
+    for (const ProductIndex* index : indexes) {
         ok = db.exec(QString::fromUtf16(index->sql)) && ok;
-        if (progress) progress->stepProgress(keepAlivePause);
-    }
-    if (progress) {
-        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
-        progress->hideProgress();
+        if (made) ++*made;
     }
     return ok;
+}
+
+} // namespace
+
+bool prepareProductFile(Database& db) {
+    db.exec(QStringLiteral("pragma cache_size = ") + QString::number(productCachePages));
+    return makeIndexes(db, missingIndexes(db));
+}
+
+bool prepareProductFile(Database& db, const QString& password, Progress& progress) {
+    db.exec(QStringLiteral("pragma cache_size = ") + QString::number(productCachePages));
+    const QList<const ProductIndex*> missing = missingIndexes(db);
+    if (missing.isEmpty()) return true;
+
+    // Made once for a file from before them, which takes long for a large
+    // file: shown, and made on a connection of its own in a worker, so that
+    // the window stays alive and can be closed without the engine in the
+    // middle of a statement on the program's connection.
+    progress.showProgress(QStringLiteral("正在建立产品索引，请稍候…"), int(missing.size()), 0);
+    std::atomic<int> made{0};
+    std::future<bool> done = std::async(std::launch::async, [path = db.path(), password, &missing, &made] {
+        Database worker;
+        return worker.open(path, password) && makeIndexes(worker, missing, &made);
+    });
+    int shown = 0;
+    const auto showMade = [&] {
+        for (; shown < made; ++shown)
+            progress.stepProgress(keepAlivePause);
+    };
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        waitSeconds(eventInterval);
+        showMade();
+    }
+    const bool ok = done.get();
+    showMade();
+    progress.hideProgress();
+    return ok && missingIndexes(db).isEmpty();
 }
 
 } // namespace velmora

@@ -129,7 +129,7 @@ private Q_SLOTS:
         Database db;
         QVERIFY(openDatabase(db, copy, session_->dbPassword()));
         test::RecordingProgress progress;
-        QVERIFY(prepareProductFile(db, &progress));
+        QVERIFY(prepareProductFile(db, session_->dbPassword(), progress));
         QCOMPARE(progress.captions, (QStringList{QStringLiteral("正在建立产品索引，请稍候… (0/5)"),
                                                  QStringLiteral("正在建立产品索引，请稍候… (1/5)"),
                                                  QStringLiteral("正在建立产品索引，请稍候… (2/5)"),
@@ -141,7 +141,7 @@ private Q_SLOTS:
             QVERIFY2(productIndexes(db).contains(name), qPrintable(name));
 
         test::RecordingProgress again;
-        QVERIFY(prepareProductFile(db, &again));
+        QVERIFY(prepareProductFile(db, session_->dbPassword(), again));
         QVERIFY(again.captions.isEmpty());
 
         Database shipped;
