@@ -5,10 +5,10 @@
 // and velmora-cli's export of 10,000 products with 3 pictures each.
 //
 // Needs an X display with a window manager (the close is the window
-// manager's close message), for example:
+// manager's close message), for example with Xvfb and openbox:
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" sh -c 'openbox & sleep 1; \
-//       VELMORA_STAGE=$PWD/build-rel/stage build-rel/bench/bench_process'
+//   Xvfb :71 -screen 0 1400x900x24 & DISPLAY=:71 openbox &
+//   DISPLAY=:71 VELMORA_STAGE=$PWD/build/stage build/bench/bench_process
 //
 // Arguments: the account sizes (default 5 100000 300000); --runs N (default 5);
 // --export N (products of the export, default 10000; 0 skips it).
@@ -355,7 +355,8 @@ bool givePictures(ScaleFolder& folder, const QString& exportFolder) {
             names << u'"' + name + u'"';
         }
         ok = rawExec(db, QStringLiteral("update prod set pic = ?, des = ? where id = ?"),
-                     {u'[' + names.join(u',') + u']', QStringLiteral("<p>plain</p>"), ids.at(i)}) &&
+                     QVariantList{QString(u'[' + names.join(u',') + u']'), QStringLiteral("<p>plain</p>"),
+                                  ids.at(i)}) &&
              ok;
     }
     ok = rawExec(db, QStringLiteral("commit")) && ok;
