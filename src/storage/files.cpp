@@ -57,6 +57,10 @@ bool compactDatabase(const QString& path, const QString& tempPath, const QString
 CompactionNeed compactionNeed(const QString& path, const QString& password) {
     Database db;
     if (!db.open(path, password)) return CompactionNeed::Unknown;
+    return compactionNeed(db);
+}
+
+CompactionNeed compactionNeed(Database& db) {
     const RecordSet pages = db.query(QStringLiteral("pragma page_count"));
     const RecordSet free = db.query(QStringLiteral("pragma freelist_count"));
     if (!pages.isValid() || !free.isValid() || pages.atEnd() || free.atEnd()) return CompactionNeed::Unknown;

@@ -33,6 +33,8 @@ enum class CompactionNeed {
 // Whether compacting the file would gain enough to be worth the time it takes
 // (only the file's header is read).
 CompactionNeed compactionNeed(const QString& path, const QString& password);
+// The same on an open connection to the file.
+CompactionNeed compactionNeed(Database& db);
 
 // An account name may become a folder name under data/ and image/: it must
 // name a folder of its own there (not empty, not only dots, no separators).

@@ -367,9 +367,8 @@ void MainWindow::unload() {
     hide();
     Q_EMIT unloading();
     titleWarmUp_->stop();
-    closeConnections(session_);
     QStringList damaged;
-    compactDatabases(session_, &damaged);
+    compactDatabases(session_, &damaged); // closes the connections first
     for (const QString& file : damaged)
         session_.interaction->message(damagedDatabase + file);
     session_.fieldDefs.clear();
