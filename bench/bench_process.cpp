@@ -11,7 +11,9 @@
 //   DISPLAY=:71 VELMORA_STAGE=$PWD/build/stage build/bench/bench_process
 //
 // Arguments: the account sizes (default 5 100000 300000); --runs N (default 5);
-// --export N (products of the export, default 10000; 0 skips it).
+// --export N (products of the export, default 10000; 0 skips it);
+// --compaction N (one close that compacts an account of N products of which a
+// third were deleted; default none).
 // Every figure is wall clock, median (min-max) of the runs; processor time
 // (user + system) beside it. "Cold" runs start after the account's files, the
 // program and the Qt libraries were dropped from the page cache; "warm" runs
@@ -358,6 +360,31 @@ bool givePictures(ScaleFolder& folder, const QString& exportFolder) {
     return ok;
 }
 
+// A close that compacts: a third of the products deleted before the start,
+// so that the product file is worth compacting when the window closes.
+void reportCompactingClose(Display& display, const QString& stage, int products) {
+    ScaleFolder folder;
+    QString why;
+    if (!folder.fill(products, &why)) {
+        out() << "compaction: " << why << Qt::endl;
+        return;
+    }
+    sqlite3* db = rawOpen(folder.productFile());
+    const bool deleted = rawExec(db, QStringLiteral("delete from prod where id % 3 = 0"));
+    sqlite3_close(db);
+    const qint64 before = QFileInfo(folder.productFile()).size();
+    const Life life = deleted ? runDesktop(display, stage, folder.dir.path()) : Life();
+    if (!life.ok) {
+        out() << "compaction: " << (deleted ? life.failure : QStringLiteral("the delete failed")) << Qt::endl;
+        return;
+    }
+    out() << "| " << products << ", a third deleted | compacted at close, file " << before / (1024 * 1024) << " MB -> "
+          << QFileInfo(folder.productFile()).size() / (1024 * 1024) << " MB | " << spread({life.shownWall}, "s", 2)
+          << " | " << spread({life.shownCpu}, "s", 2) << " | " << spread({life.closeWall}, "s", 2) << " | "
+          << spread({life.lifeCpu}, "s", 2) << " | " << spread({life.peakMB}, "MB", 0) << " | " << loadAverage()
+          << " |" << Qt::endl;
+}
+
 void reportExport(const QString& stage, int products, int runs) {
     ScaleFolder folder;
     QString why;
@@ -400,12 +427,15 @@ int main(int argc, char** argv) {
     QStringList arguments = app.arguments().mid(1);
     int runs = 5;
     int exportProducts = 10000;
+    int compactionProducts = 0;
     QList<int> sizes;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1StringView("--runs") && i + 1 < arguments.size())
             runs = arguments.at(++i).toInt();
         else if (arguments.at(i) == QLatin1StringView("--export") && i + 1 < arguments.size())
             exportProducts = arguments.at(++i).toInt();
+        else if (arguments.at(i) == QLatin1StringView("--compaction") && i + 1 < arguments.size())
+            compactionProducts = arguments.at(++i).toInt();
         else
             sizes.append(arguments.at(i).toInt());
     }
@@ -426,6 +456,7 @@ int main(int argc, char** argv) {
              "| peak memory | load |\n|---|---|---|---|---|---|---|---|"
           << Qt::endl;
     for (int size : sizes) {
+        if (size <= 0) continue; // "0": no start-up rows
         if (size <= 5) {
             QTemporaryDir home;
             if (!test::copyProgramFolder(home.path())) return 2;
@@ -447,6 +478,8 @@ int main(int argc, char** argv) {
               << spread({first.peakMB}, "MB", 0) << " | " << loadAverage() << " |" << Qt::endl;
         reportStarts(display, stage, folder.dir.path(), QString::number(size), runs);
     }
+
+    if (compactionProducts > 0) reportCompactingClose(display, stage, compactionProducts);
 
     if (exportProducts > 0) {
         out() << "\n| export | cache | wall | processor | peak memory | load |\n|---|---|---|---|---|---|" << Qt::endl;
