@@ -10,6 +10,7 @@
 
 #include "scalefolder.h"
 
+#include "productlist/gui/productlistwidget.h"
 #include "startup/connections.h"
 #include "startup/gui/mainwindow.h"
 #include "startup/session.h"
@@ -20,6 +21,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
+
+#include <algorithm>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::bench;
@@ -72,6 +76,62 @@ void showMainWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(showMainWindow)->Arg(100000)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A seller's first title search in a freshly started window (the product
+// file dropped from the page cache before the window is made; the window up
+// for the second a person takes to type), then "选择全部" on the whole list.
+// Wall clock, through the grid as a click runs them; median, min and max of
+// five fresh windows.
+void firstSearchAndSelectAll(benchmark::State& state) {
+    const int size = int(state.range(0));
+    ScaleFolder folder;
+    QString why;
+    if (!folder.fill(size, &why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> searches;
+        std::vector<double> selections;
+        for (int run = 0; run < 5; ++run) {
+            dropFromPageCache(folder.productFile());
+            test::ScriptedInteraction ui;
+            Session session(folder.dir.path());
+            session.interaction = &ui;
+            MainWindow window(session);
+            if (!window.load()) {
+                state.SkipWithError("the main window did not load");
+                return;
+            }
+            window.showLoaded();
+            QElapsedTimer typing;
+            typing.start();
+            while (typing.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ProductListWidget* list = window.productListWidget();
+            QElapsedTimer timer;
+            timer.start();
+            list->searchClick(QStringLiteral("Silk Scarf"), QString(), QString(), QString(), QString());
+            searches.push_back(double(timer.nsecsElapsed()) / 1e6);
+            list->searchClick(QString(), QString(), QString(), QString(), QString());
+            timer.restart();
+            list->clickFunc(QStringLiteral("选择全部"));
+            selections.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (session.selIdDic.count() != size) state.SkipWithError("select all did not tick every product");
+            window.hide();
+        }
+        std::sort(searches.begin(), searches.end());
+        std::sort(selections.begin(), selections.end());
+        state.SetIterationTime(searches[2] / 1e3);
+        state.counters["search_med_ms"] = searches[2];
+        state.counters["search_min_ms"] = searches.front();
+        state.counters["search_max_ms"] = searches.back();
+        state.counters["select_all_med_ms"] = selections[2];
+        state.counters["select_all_min_ms"] = selections.front();
+        state.counters["select_all_max_ms"] = selections.back();
+    }
+}
+BENCHMARK(firstSearchAndSelectAll)->Arg(100000)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

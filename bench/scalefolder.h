@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -105,6 +107,17 @@ inline bool resetPeakMemory() {
     malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// ---- the page cache ----
+
+// Drops a file from the system's page cache, so that the next read comes
+// from the disk as after a restart of the machine.
+inline void dropFromPageCache(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 // ---- the filled folder ----

@@ -8,6 +8,7 @@
 #include "common/json.h"
 #include "startup/settings.h"
 #include "storage/database.h"
+#include "storage/productindexes.h"
 #include "storage/recordrow.h"
 #include "storage/records.h"
 
@@ -308,7 +309,7 @@ int main(int argc, char** argv) {
         Database db;
         ok =
             createDatabase(db, dataDir + QStringLiteral("/product.jpg"), password, {script("product.sql")}) &&
-            ok;
+            prepareProductFile(db) && ok;
     }
     {
         Database db;
@@ -325,7 +326,7 @@ int main(int argc, char** argv) {
         ok = createDatabase(prod, testDir + QStringLiteral("/product.jpg"), password,
                             {script("product.sql")}) &&
              createDatabase(pic, testDir + QStringLiteral("/pic.jpg"), password, {script("pic.sql")}) &&
-             writeTestAccount(prod, pic, seedDir, imageDir) && ok;
+             prepareProductFile(prod) && writeTestAccount(prod, pic, seedDir, imageDir) && ok;
     }
     ok = writeCsvTemplates(seedDir, dataDir) && ok;
     if (!ok) {

@@ -26,12 +26,12 @@ int main(int argc, char* argv[]) {
 
     Session session;
     SingleInstance instance(session.programFolder);
-    if (instance.askRunningInstance()) return 0;
-    instance.listen();
+    if (instance.claim() == SingleInstance::Start::Forwarded) return 0;
 
     DialogInteraction interaction;
     session.interaction = &interaction;
     std::unique_ptr<MainWindow> mainWindow;
+    bool loading = false; // the main window is being loaded
 
     QObject::connect(&instance, &SingleInstance::activationRequested, [&mainWindow] {
         if (mainWindow) mainWindow->bringForward();
@@ -48,13 +48,21 @@ int main(int argc, char* argv[]) {
         // Until the main window shows, messages belong to the splash, which
         // stays on top and would hide a message of its own.
         interaction.setParent(&splash);
-        QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow] {
-            // Ending in the middle of a long command: its remaining steps
-            // must not run on the closed connections.
-            if (mainWindow->isBusy() || mainWindow->progressWindow()->isRunning()) std::exit(0);
+        QObject::connect(mainWindow.get(), &MainWindow::unloading, &instance, &SingleInstance::stopAnswering);
+        // A long first open of a large product file shows its progress, which
+        // the splash, always on top, would cover.
+        QObject::connect(mainWindow->progressWindow(), &ProgressWindow::started, &splash, &QWidget::hide);
+        QObject::connect(mainWindow.get(), &MainWindow::unloaded, [&mainWindow, &loading] {
+            // Ending in the middle of a long command (or of the first open
+            // of a large file): its remaining steps must not run on the
+            // closed connections.
+            if (loading || mainWindow->isBusy() || mainWindow->progressWindow()->isRunning()) std::exit(0);
             QCoreApplication::exit(0);
         });
-        if (!mainWindow->load()) {
+        loading = true;
+        const bool loaded = mainWindow->load();
+        loading = false;
+        if (!loaded) {
             splash.close();
             return;
         }

@@ -73,6 +73,9 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
         return int(Failed);
     };
     const QString accountFolder = QStringLiteral("data/") + session.curAccount + u'/';
+    // A product file from before the grid's indexes gets them now, with progress.
+    TerminalProgress progress(cx.err, cx.terminal);
+    session.progress = &progress;
     if (!switchAccount(session, session.curAccount)) {
         if (!session.prodConn.isOpen()) return failed(session.prodConn, accountFolder + QStringLiteral("product.jpg"));
         return failed(session.picConn, accountFolder + QStringLiteral("pic.jpg"));
@@ -111,10 +114,8 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
     CliInteraction interaction(cx.out, cx.err);
     interaction.setAnswer(cx.options.yes);
     interaction.setInput(cx.in);
-    TerminalProgress progress(cx.err, cx.terminal);
     NoGrid grid;
     session.interaction = &interaction;
-    session.progress = &progress;
     session.grid = &grid;
     std::unique_ptr<Browser> browser;
     if (needsBrowser(cx.options) && cx.makeBrowser) {

@@ -95,7 +95,8 @@ void translateItem(Network& network, const QString& translationHost, Dict& item)
         {QStringLiteral("ssel"), QStringLiteral("0")},   {QStringLiteral("tsel"), QStringLiteral("0")},
         {QStringLiteral("sc"), QStringLiteral("1")},
     };
-    waitSeconds(0.01);
+    // The service needs no pause between requests; the window only has to stay alive.
+    waitSeconds(0);
     http client(network);
     const QString answer = client.postData(translationHost + QStringLiteral("/translate_a/t"), form,
                                            QString(), true, QStringLiteral("UTF-8"), QString());

@@ -1,7 +1,8 @@
 #include "productlist/productexport.h"
 
+#include "productlist/exportpictures.h"
+
 #include "backoffice/category.h"
-#include "backoffice/picturestore.h"
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "common/regex.h"
@@ -27,29 +28,15 @@ const QString schemaName = QStringLiteral("schema.ini");
 const QString imgSourcePattern =
     QStringLiteral(R"(<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>)");
 
-void copyPicture(const QString& sourceFolder, const QString& name, const QString& imageFolder) {
-    // Picture names come from the product's own fields; only a bare file name
-    // of the picture folder is copied, never a path that leads elsewhere.
-    const QString file = trimBlanks(name);
-    if (!isBarePictureName(file)) return;
-    const QString source = sourceFolder + file;
-    if (!QFile::exists(source)) return;
-    const QString target = imageFolder + u'/' + file;
-    QFile::remove(target);
-    QFile::copy(source, target);
-}
-
-void copyPictures(const Session& session, const Dict& product, const QString& imageFolder) {
-    const QString sourceFolder = session.path(QStringLiteral("image/") + session.curAccount + u'/');
-    const Value pictures = json::parse(product.text(QStringLiteral("pic")));
-    for (const Value& item : pictures.toList().items())
-        copyPicture(sourceFolder, item.toText(), imageFolder);
+void addPictures(const Dict& product, ExportPictures& pictures) {
+    const Value names = json::parse(product.text(QStringLiteral("pic")));
+    for (const Value& item : names.toList().items())
+        pictures.add(item.toText());
     const QString des = product.text(QStringLiteral("des"));
     if (!des.contains(QLatin1StringView("<img"), Qt::CaseInsensitive)) return;
     for (const QStringList& match : regexMatches(des, imgSourcePattern, true)) {
         const QString source = match.value(0);
-        if (!source.isEmpty() && !source.contains(QLatin1StringView("http")))
-            copyPicture(sourceFolder, source, imageFolder);
+        if (!source.isEmpty() && !source.contains(QLatin1StringView("http"))) pictures.add(source);
     }
 }
 
@@ -64,7 +51,7 @@ Dict jsonObject(const QString& text) {
 
 } // namespace
 
-void exportRow(const Session& session, const Dict& product, Dict& row, const QString& imageFolder) {
+void exportRow(const Session& session, const Dict& product, Dict& row, ExportPictures* pictures) {
     const QString listName = session.settingsDoc.text(QStringLiteral("id"));
     const List& fields = session.settingsDoc.value(listName).toList();
     const QString cate = product.text(QStringLiteral("cate"));
@@ -91,7 +78,7 @@ void exportRow(const Session& session, const Dict& product, Dict& row, const QSt
     row.set(QStringLiteral("id"), product.text(QStringLiteral("id")));
     row.set(QStringLiteral("site"), listName);
     row.set(QStringLiteral("accname"), session.curAccount);
-    if (!imageFolder.isEmpty()) copyPictures(session, product, imageFolder);
+    if (pictures) addPictures(product, *pictures);
 }
 
 ExportResult exportProducts(CommandContext& cx) {
@@ -134,6 +121,7 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         return result;
     }
 
+    ExportPictures pictures(session.path(QStringLiteral("image/") + session.curAccount + u'/'), imageFolder);
     const ExportKeys keys = session.settings.exportKeys();
     // Written a slice at a time, as they are read.
     result.done = true;
@@ -146,7 +134,7 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         }
         for (; !products.atEnd(); products.next()) {
             Dict row;
-            exportRow(session, readRecord(products), row, imageFolder);
+            exportRow(session, readRecord(products), row, &pictures);
             CsvRecordRow csvRow(table.columns());
             if (writeRecord(csvRow, row, &keys)) {
                 table.append(csvRow.fields());
@@ -159,6 +147,7 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         result.done = table.save();
         return result.done;
     });
+    pictures.finish();
     progress.hideProgress();
     if (!result.done) {
         result.exported = 0;

@@ -7,6 +7,7 @@
 
 namespace velmora {
 
+class ExportPictures;
 class Session;
 struct CommandContext;
 
@@ -20,9 +21,9 @@ struct ExportResult {
 // Fills an export row from a product record: the fields of the product
 // record field list in its order, in their display form (option texts,
 // category path, attribute names), plus "id", "site" and "accname". When
-// imageFolder is not empty the product's pictures (its "pic" list and the
-// local pictures of its description) are copied there.
-void exportRow(const Session& session, const Dict& product, Dict& row, const QString& imageFolder);
+// pictures is given the product's pictures (its "pic" list and the local
+// pictures of its description) are queued there for copying.
+void exportRow(const Session& session, const Dict& product, Dict& row, ExportPictures* pictures);
 
 // The export command: the ticked products of the current account into a
 // folder the person names, as product.csv (every field scrambled for

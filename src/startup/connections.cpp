@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace velmora {
 
 namespace {
@@ -22,7 +24,10 @@ bool openAccountConnections(Session& session) {
     const bool prod = openDatabase(session.prodConn,
                                    accountFile(session, session.curAccount, QStringLiteral("product.jpg")),
                                    session.dbPassword());
-    if (prod) prepareProductFile(session.prodConn);
+    if (prod && session.progress)
+        prepareProductFile(session.prodConn, session.dbPassword(), *session.progress);
+    else if (prod)
+        prepareProductFile(session.prodConn);
     const bool pic =
         openDatabase(session.picConn, accountFile(session, session.curAccount, QStringLiteral("pic.jpg")),
                      session.dbPassword());
@@ -65,22 +70,42 @@ void closeConnections(Session& session) {
 }
 
 int compactDatabases(Session& session, QStringList* damaged) {
-    QStringList pairs;
+    struct File {
+        QString relative;
+        QString tempRelative;
+        Database* connection;
+        CompactionNeed need = CompactionNeed::Unknown;
+    };
+    std::vector<File> files;
     if (isUsableAccountName(session.curAccount)) {
         const QString folder = QStringLiteral("data/") + session.curAccount + u'/';
-        pairs << folder + QStringLiteral("product.jpg") << folder + QStringLiteral("product1.jpg");
-        pairs << folder + QStringLiteral("pic.jpg") << folder + QStringLiteral("pic1.jpg");
+        files.push_back({folder + QStringLiteral("product.jpg"), folder + QStringLiteral("product1.jpg"),
+                         &session.prodConn});
+        files.push_back({folder + QStringLiteral("pic.jpg"), folder + QStringLiteral("pic1.jpg"), &session.picConn});
     }
-    pairs << QStringLiteral("data/sys.jpg") << QStringLiteral("data/sys1.jpg");
-    pairs << QStringLiteral("data/data.jpg") << QStringLiteral("data/data1.jpg");
+    files.push_back({QStringLiteral("data/sys.jpg"), QStringLiteral("data/sys1.jpg"), &session.sysConn});
+    files.push_back({QStringLiteral("data/data.jpg"), QStringLiteral("data/data1.jpg"), &session.dataConn});
+    // Read on the connections still open, which saves opening each file again.
+    for (File& file : files)
+        file.need = file.connection->isOpen() && file.connection->path() == session.path(file.relative)
+                        ? compactionNeed(*file.connection)
+                        : compactionNeed(session.path(file.relative), session.dbPassword());
+    closeConnections(session);
+
     int done = 0;
-    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+    for (const File& file : files) {
+        const QString path = session.path(file.relative);
+        const QString tempPath = session.path(file.tempRelative);
+        if (file.need == CompactionNeed::NotWorthwhile) {
+            // A leftover of an interrupted compaction is never kept beside the file.
+            if (!QFile::exists(tempPath) || QFile::remove(tempPath)) ++done;
+            continue;
+        }
         QString damage;
-        if (compactDatabase(session.path(pairs.at(i)), session.path(pairs.at(i + 1)), session.dbPassword(),
-                            &damage))
+        if (compactDatabase(path, tempPath, session.dbPassword(), &damage))
             ++done;
         else if (damaged && !damage.isEmpty())
-            damaged->append(pairs.at(i) + QStringLiteral(": ") + damage);
+            damaged->append(file.relative + QStringLiteral(": ") + damage);
     }
     return done;
 }

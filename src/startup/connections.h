@@ -22,8 +22,10 @@ bool switchAccount(Session& session, const QString& account);
 void closeConnections(Session& session);
 
 // The current account's products and pictures, the accounts file and the
-// shared data, each compacted on its own; one failure does not stop the rest.
-// Returns the number of files compacted. Damaged files are left untouched and
+// shared data, each compacted on its own when enough of it is free space; one
+// failure does not stop the rest. The connections still open are closed
+// (after telling how much of their file is free). Returns the number of files left compact
+// (compacted, or too little to gain). Damaged files are left untouched and
 // listed in *damaged, when given, as "data/<file>: <why>".
 int compactDatabases(Session& session, QStringList* damaged = nullptr);
 

@@ -41,10 +41,16 @@ bool writeTextFile(const QString& text, const QString& path) {
     return file.write(bytes) == bytes.size();
 }
 
+namespace {
+
+// Compaction rewrites the whole file, which takes long for a large file:
+// it pays only once this share of the file's pages is free.
+constexpr double worthwhileFreeShare = 0.25;
+
+} // namespace
+
 bool compactDatabase(const QString& path, const QString& tempPath, const QString& password, QString* damage) {
     if (QFile::exists(tempPath) && !QFile::remove(tempPath)) return false;
-    // VACUUM rebuilds the file under the engine's journal: it either
-    // completes or leaves the file as it was, and the file is never absent.
     Database db;
     if (!db.open(path, password)) {
         if (damage && db.lastErrorIsDamage()) *damage = db.lastError();
@@ -59,7 +65,27 @@ bool compactDatabase(const QString& path, const QString& tempPath, const QString
     case Database::Integrity::Unchecked:
         return false;
     }
-    return db.exec(QStringLiteral("vacuum"));
+    // VACUUM rebuilds the file under the engine's journal: it either
+    // completes or leaves the file as it was, and the file is never absent.
+    // Its temporary copy goes to a temporary file, not to memory: a large
+    // file would otherwise be held whole in memory while it is rebuilt.
+    return db.exec(QStringLiteral("pragma temp_store = file")) && db.exec(QStringLiteral("vacuum"));
+}
+
+CompactionNeed compactionNeed(const QString& path, const QString& password) {
+    Database db;
+    if (!db.open(path, password)) return CompactionNeed::Unknown;
+    return compactionNeed(db);
+}
+
+CompactionNeed compactionNeed(Database& db) {
+    const RecordSet pages = db.query(QStringLiteral("pragma page_count"));
+    const RecordSet free = db.query(QStringLiteral("pragma freelist_count"));
+    if (!pages.isValid() || !free.isValid() || pages.atEnd() || free.atEnd()) return CompactionNeed::Unknown;
+    const qint64 pageCount = pages.value(0).toLongLong();
+    const qint64 freeCount = free.value(0).toLongLong();
+    return pageCount > 0 && double(freeCount) >= worthwhileFreeShare * double(pageCount) ? CompactionNeed::Worthwhile
+                                                                                        : CompactionNeed::NotWorthwhile;
 }
 
 bool isUsableAccountName(const QString& account) {

@@ -34,6 +34,17 @@ bool writeTextFile(const QString& text, const QString& path);
 bool compactDatabase(const QString& path, const QString& tempPath, const QString& password,
                      QString* damage = nullptr);
 
+enum class CompactionNeed {
+    Worthwhile,    // enough of the file is free space to pay for a rebuild
+    NotWorthwhile, // the file is close to its smallest size already
+    Unknown,       // the file could not be read (busy, damaged, another password)
+};
+// Whether compacting the file would gain enough to be worth the time it takes
+// (only the file's header is read).
+CompactionNeed compactionNeed(const QString& path, const QString& password);
+// The same on an open connection to the file.
+CompactionNeed compactionNeed(Database& db);
+
 // An account name may become a folder name under data/ and image/: it must
 // name a folder of its own there (not empty, not only dots, no separators).
 bool isUsableAccountName(const QString& account);

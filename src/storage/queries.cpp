@@ -112,12 +112,14 @@ RecordSet productPage(Database& db, const ProductFilter& filter, qint64 page, in
 QList<qint64> productIds(Database& db, const ProductFilter& filter) {
     QVariantList params;
     const QString where = filter.whereClause(params);
-    RecordSet rs = queryWithIndex(db, QStringLiteral("select id from prod"), searchIndex(filter),
+    // Every product's id is read from the narrow id index, never from the rows.
+    const QString index = where.isEmpty() ? QStringLiteral(" indexed by prod_id") : searchIndex(filter);
+    RecordSet rs = queryWithIndex(db, QStringLiteral("select id from prod"), index,
                                   where + QStringLiteral(" order by id desc"), params);
     QList<qint64> ids;
     ids.reserve(rs.count());
     for (; !rs.atEnd(); rs.next())
-        ids.append(rs.number(QStringLiteral("id")));
+        ids.append(rs.value(0).toLongLong());
     return ids;
 }
 

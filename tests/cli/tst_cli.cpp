@@ -8,6 +8,8 @@
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "support/clirun.h"
+#include "startup/settings.h"
+#include "storage/files.h"
 #include "support/stagecopy.h"
 
 #include <QFileInfo>
@@ -97,6 +99,28 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QVERIFY2(run.out.startsWith(u"account test: 5 products, page 1 of 1\n"_s), qPrintable(run.out));
         QCOMPARE(run.out.count(u'\n'), 2 + 5);
+    }
+
+    // A product file from before the grid's indexes gets them on its first
+    // open, and the command says so on its error output; later runs are silent.
+    void firstOpenOfAnOldFileShowsTheIndexes() {
+        QTemporaryDir home;
+        QVERIFY(test::copyProgramFolder(home.path()));
+        {
+            Database prod;
+            QVERIFY(openDatabase(prod, home.filePath(u"data/test/product.jpg"_s), Settings().value(Settings::databasePassword)));
+            for (const char* name : {"prod_title", "prod_cate", "prod_group1", "prod_checkstatus", "prod_uploadstatus"})
+                QVERIFY(prod.exec(u"drop index "_s + QLatin1StringView(name)));
+        }
+        const Run first = runWith({u"--home"_s, home.path(), u"products"_s, u"test"_s});
+        QCOMPARE(first.code, 0);
+        QVERIFY2(first.err.startsWith(u"正在建立产品索引，请稍候… (0/5)\n"_s), qPrintable(first.err));
+        QVERIFY2(first.err.contains(u"正在建立产品索引，请稍候… 5/5\n"_s), qPrintable(first.err));
+        QVERIFY(first.out.startsWith(u"account test: 5 products, page 1 of 1\n"_s));
+
+        const Run again = runWith({u"--home"_s, home.path(), u"products"_s, u"test"_s});
+        QCOMPARE(again.code, 0);
+        QCOMPARE(again.err, QString());
     }
 
     // A page far past the end is an empty page, not page 1 again.

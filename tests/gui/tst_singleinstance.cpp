@@ -1,12 +1,20 @@
 #include "appfixture.h"
 #include "startup/gui/mainwindow.h"
 #include "startup/gui/singleinstance.h"
+#include "storage/files.h"
+#include "storage/queries.h"
+#include "storage/records.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 using namespace velmora;
 
@@ -22,6 +30,22 @@ bool isListening(const QString& folder) {
     return socket.waitForConnected(200);
 }
 
+QProcessEnvironment programEnvironment(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), folder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// The texts of the visible top-level labels.
+QStringList visibleNotices() {
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible()) texts << label->text();
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -32,15 +56,15 @@ private Q_SLOTS:
     void laterInstanceAsksTheFirst();
     void foldersDoNotShareAnInstance();
     void runningWindowComesForward();
+    void launchDuringCloseWaitsAndSaysSo();
+    void secondStartDuringCloseKeepsTheFirstsData();
 };
 
 void TestSingleInstance::secondLaunchEndsAtOnce() {
     QVERIFY(QFileInfo::exists(programPath()));
     QTemporaryDir folder;
     QVERIFY(test::copyProgramFolder(folder.path()));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMORA_HOME"), folder.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment env = programEnvironment(folder.path());
 
     QProcess first;
     first.setProcessEnvironment(env);
@@ -102,6 +126,61 @@ void TestSingleInstance::runningWindowComesForward() {
 
     QVERIFY(!window.isMinimized());
     QVERIFY(window.isVisible());
+}
+
+void TestSingleInstance::launchDuringCloseWaitsAndSaysSo() {
+    QTemporaryDir folder;
+    auto closing = std::make_unique<SingleInstance>(folder.path());
+    QCOMPARE(closing->claim(), SingleInstance::Start::First);
+    SingleInstance again(folder.path());
+    QVERIFY(again.askRunningInstance()); // a running instance answers
+    closing->stopAnswering();
+
+    QStringList shownWhileWaiting;
+    QTimer::singleShot(500, this, [&] {
+        shownWhileWaiting = visibleNotices();
+        closing.reset(); // the closing instance ends
+    });
+    SingleInstance later(folder.path());
+    QCOMPARE(later.claim(), SingleInstance::Start::First);
+
+    QCOMPARE(shownWhileWaiting, QStringList{QStringLiteral("Velmora正在关闭，关闭后将自动打开，请稍候…")});
+    QCOMPARE(visibleNotices(), QStringList());
+    QVERIFY(isListening(folder.path()));
+}
+
+void TestSingleInstance::secondStartDuringCloseKeepsTheFirstsData() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    auto first = std::make_unique<SingleInstance>(app.folder.path());
+    QCOMPARE(first->claim(), SingleInstance::Start::First);
+    MainWindow window(app.session);
+    QVERIFY(window.load());
+    connect(&window, &MainWindow::unloading, first.get(), &SingleInstance::stopAnswering);
+    window.show();
+    const qint64 id = saveProduct(app.session.prodConn, QString(),
+                                  Dict{{QStringLiteral("name1"), QStringLiteral("关闭前保存的产品")}}, false);
+    QVERIFY(id > 0);
+
+    QVERIFY(window.close());
+    // The first instance has closed its window and files but has not ended yet.
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment(app.folder.path()));
+    second.start(programPath(), QStringList());
+    QVERIFY(second.waitForStarted());
+    QVERIFY(!second.waitForFinished(3000));
+    QVERIFY(!isListening(app.folder.path()));
+
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(isListening(app.folder.path()), 20000);
+    QCOMPARE(second.state(), QProcess::Running);
+    Database prod;
+    QVERIFY(openDatabase(prod, app.folder.filePath(QStringLiteral("data/test/product.jpg")),
+                         app.session.dbPassword()));
+    QCOMPARE(prod.query(QStringLiteral("select name1 from prod where id = ?"), {id}).text(0),
+             QStringLiteral("关闭前保存的产品"));
+    second.kill();
+    second.waitForFinished();
 }
 
 QTEST_MAIN(TestSingleInstance)

@@ -3,6 +3,7 @@
 #include "productlist/productlist.h"
 #include "storage/csv.h"
 #include "storage/csvtable.h"
+#include "productlist/exportpictures.h"
 #include "productlist/productexport.h"
 #include "startup/command.h"
 #include "storage/productslices.h"
@@ -198,7 +199,7 @@ private Q_SLOTS:
     void displayForms() {
         const Dict source = product(sampleIds.first());
         Dict row;
-        exportRow(fx->session, source, row, QString());
+        exportRow(fx->session, source, row, nullptr);
         const List& fields = fx->session.settingsDoc.value(u"aliexpress_seller"_s).toList();
         QCOMPARE(row.count(), fields.count() + 3);
         QCOMPARE(row.keyAt(0), fields.at(1).toText());
@@ -227,9 +228,36 @@ private Q_SLOTS:
                                u"<img src=\"../../secret.jpg\"><img src=\"missing.jpg\"></p>"_s}};
         const QString images = fx->dir.path() + u"/images"_s;
         QVERIFY(QDir().mkpath(images));
+        ExportPictures pictures(fx->session.path(u"image/test/"_s), images);
         Dict row;
-        exportRow(fx->session, source, row, images);
+        exportRow(fx->session, source, row, &pictures);
+        pictures.finish();
         QCOMPARE(QDir(images).entryList(QDir::Files), QStringList{u"LOCAL001.jpg"_s});
+    }
+
+    // A picture named again (by another product, or with blanks around it) is
+    // copied once, over a stale file of an earlier export; a name that leads
+    // elsewhere or names no picture copies nothing.
+    void picturesOfAnExport() {
+        const QString source = fx->session.path(u"image/test/SHARED01.jpg"_s);
+        QVERIFY(QFile::copy(fx->session.path(u"data/sys.jpg"_s), source));
+        const QString images = fx->dir.path() + u"/images"_s;
+        QVERIFY(QDir().mkpath(images));
+        QFile stale(images + u"/SHARED01.jpg"_s);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left by an earlier export, longer than nothing");
+        stale.close();
+
+        ExportPictures pictures(fx->session.path(u"image/test/"_s), images);
+        pictures.add(u"SHARED01.jpg"_s);
+        pictures.add(u" SHARED01.jpg "_s);
+        pictures.add(u"SHARED01.jpg"_s);
+        pictures.add(u"../sys.jpg"_s);
+        pictures.add(u"NOSUCH01.jpg"_s);
+        pictures.finish();
+
+        QCOMPARE(QDir(images).entryList(QDir::Files), QStringList{u"SHARED01.jpg"_s});
+        QCOMPARE(readBytes(images + u"/SHARED01.jpg"_s), readBytes(source));
     }
 };
 

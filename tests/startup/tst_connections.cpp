@@ -131,14 +131,32 @@ private Q_SLOTS:
         ProductFilter filler;
         filler.title = QStringLiteral("Filler");
         QVERIFY(deleteProducts(prod, productIds(prod, filler)));
-        closeConnections(*session_);
 
+        // Compaction at close is decided on the open connections, which it closes.
         const QString path = dataFile(QStringLiteral("test/product.jpg"));
         const qint64 before = QFileInfo(path).size();
         QCOMPARE(compactDatabases(*session_), 4);
+        QVERIFY(!session_->prodConn.isOpen());
+        QVERIFY(!session_->sysConn.isOpen());
         QVERIFY(QFileInfo(path).size() < before / 4);
         QVERIFY(openConnections(*session_));
         QCOMPARE(countProducts(session_->prodConn, ProductFilter()), 5);
+    }
+
+    // A file with little free space is left as it is: rewriting a large
+    // file for a small gain would make every close slow.
+    void littleFreeSpaceIsNotCompacted() {
+        QVERIFY(openConnections(*session_));
+        QVERIFY(session_->prodConn.exec(QStringLiteral("update prod set name1 = 'Renamed' where id = ?"),
+                                        {productIds(session_->prodConn, ProductFilter()).first()}));
+        const QString path = dataFile(QStringLiteral("test/product.jpg"));
+        QCOMPARE(compactionNeed(session_->prodConn), CompactionNeed::NotWorthwhile);
+        closeConnections(*session_);
+        const QByteArray before = fileHash(path);
+
+        QCOMPARE(compactDatabases(*session_), 4);
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(compactionNeed(path, session_->dbPassword()), CompactionNeed::NotWorthwhile);
     }
 
     void leftoverTemporaryFileIsRemoved() {

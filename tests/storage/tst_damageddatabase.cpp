@@ -59,6 +59,16 @@ bool damage(const QString& path, Damage kind) {
     return false;
 }
 
+// Leaves a third of the file as free pages, enough for compaction at close
+// to take it up.
+bool addFreeSpace(const QString& path, const QString& password) {
+    Database db;
+    return openDatabase(db, path, password) && db.exec(QStringLiteral("create table filler (x)")) &&
+           db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                                  "insert into filler select zeroblob(4000) from n")) &&
+           db.exec(QStringLiteral("drop table filler"));
+}
+
 struct CliRun {
     int exitCode = -1;
     QString out;
@@ -166,6 +176,7 @@ private Q_SLOTS:
 
     // At close every file is compacted but the damaged one, which is named.
     void compactionAtCloseNamesTheDamagedFile() {
+        QVERIFY(addFreeSpace(productFile(), password_));
         QVERIFY(damage(productFile(), Damage::PageFive));
         const QByteArray before = fileBytes(productFile());
         Session session(home());

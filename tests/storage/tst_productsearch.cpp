@@ -6,6 +6,7 @@
 #include "storage/productslices.h"
 #include "storage/queries.h"
 #include "storage/records.h"
+#include "support/scriptedinteraction.h"
 #include "support/stagecopy.h"
 
 #include <QFile>
@@ -79,7 +80,9 @@ private Q_SLOTS:
         Database writer;
         QVERIFY(openDatabase(writer, file, Settings().value(Settings::databasePassword)));
         QVERIFY(productIndexes(writer).contains(QStringLiteral("prod_id")));
-        QVERIFY(!productIndexes(writer).contains(QStringLiteral("prod_title")));
+        // A file from before the grid's indexes.
+        for (const QString& name : indexNames)
+            QVERIFY(writer.exec(QStringLiteral("drop index ") + name));
         QVERIFY(deleteProducts(writer, productIds(writer, ProductFilter())));
         const QStringList words = {QStringLiteral("Silk"), QStringLiteral("Cotton"), QStringLiteral("Lace")};
         writer.beginTransaction();
@@ -116,6 +119,35 @@ private Q_SLOTS:
         QVERIFY(prepareProductFile(prod()));
         QCOMPARE(productIndexes(prod()), made);
         QVERIFY(!productIndexes(bare_).contains(QStringLiteral("prod_title")));
+    }
+
+    // A file from before the indexes gets them once, on the progress shown
+    // meanwhile; the program's own new files have them from the start.
+    void indexesMadeOnceWithProgress() {
+        const QString copy = dir_.filePath(QStringLiteral("upgraded.jpg"));
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("bare.jpg")), copy));
+        Database db;
+        QVERIFY(openDatabase(db, copy, session_->dbPassword()));
+        test::RecordingProgress progress;
+        QVERIFY(prepareProductFile(db, session_->dbPassword(), progress));
+        QCOMPARE(progress.captions, (QStringList{QStringLiteral("正在建立产品索引，请稍候… (0/5)"),
+                                                 QStringLiteral("正在建立产品索引，请稍候… (1/5)"),
+                                                 QStringLiteral("正在建立产品索引，请稍候… (2/5)"),
+                                                 QStringLiteral("正在建立产品索引，请稍候… (3/5)"),
+                                                 QStringLiteral("正在建立产品索引，请稍候… (4/5)"),
+                                                 QStringLiteral("正在建立产品索引，请稍候… (5/5)")}));
+        QVERIFY(!progress.running);
+        for (const QString& name : indexNames)
+            QVERIFY2(productIndexes(db).contains(name), qPrintable(name));
+
+        test::RecordingProgress again;
+        QVERIFY(prepareProductFile(db, session_->dbPassword(), again));
+        QVERIFY(again.captions.isEmpty());
+
+        Database shipped;
+        QVERIFY(openDatabase(shipped, dir_.filePath(QStringLiteral("data/product.jpg")), session_->dbPassword()));
+        for (const QString& name : indexNames)
+            QVERIFY2(productIndexes(shipped).contains(name), qPrintable(name));
     }
 
     // A file that cannot take the indexes (read-only) is still searched.

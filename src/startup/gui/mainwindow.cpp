@@ -8,6 +8,7 @@
 #include "common/gui/twips.h"
 #include "common/interaction.h"
 #include "productlist/gui/productlistwidget.h"
+#include "productlist/titleindexwarmup.h"
 #include "startup/configuration.h"
 #include "startup/gui/progresswindow.h"
 #include "startup/gui/statusline.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     topBar_->setFixedHeight(twipsToPixels(topButtonHeight));
 
     productList_ = new ProductListWidget(session_);
+    titleWarmUp_ = new TitleIndexWarmUp(session_.prodConn, this);
     tabs_->addTab(productList_, QStringLiteral("产品列表"));
     connect(productList_, &ProductListWidget::editRequested, this,
             [this](qint64 id) { runGuarded([this, id] { showEditor(id); }); });
@@ -152,6 +154,7 @@ void MainWindow::showLoaded() {
     // geometry set before leaves the title bar above the screen. Maximised,
     // the window manager itself fills the work area, frame included.
     showMaximized();
+    titleWarmUp_->start();
     if (session_.firstRun) showAccountSettings();
 }
 
@@ -288,6 +291,7 @@ void MainWindow::changeA() {
     updateCaptionAndStatus();
     refreshBasedic();
     loadData();
+    titleWarmUp_->start();
 }
 
 bool MainWindow::isBusy() const {
@@ -380,9 +384,10 @@ void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     hide();
-    closeConnections(session_);
+    Q_EMIT unloading();
+    titleWarmUp_->stop();
     QStringList damaged;
-    compactDatabases(session_, &damaged);
+    compactDatabases(session_, &damaged); // closes the connections first
     for (const QString& file : damaged)
         session_.interaction->message(damagedDatabase + file);
     session_.fieldDefs.clear();

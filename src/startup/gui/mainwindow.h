@@ -22,6 +22,7 @@ class EditWindow;
 class ProductListWidget;
 class ProgressWindow;
 class Session;
+class TitleIndexWarmUp;
 class WebBrowser;
 
 // The program's home: the top buttons, the product list and the status line.
@@ -82,6 +83,9 @@ public:
     SwitchAccountWindow* switchAccountWindow() const { return switchAccount_; }
 
 Q_SIGNALS:
+    // The window starts to unload: it is gone for good, though closing the
+    // files may take a while.
+    void unloading();
     // The window has unloaded: connections closed, files compacted. The program ends.
     void unloaded();
 
@@ -126,6 +130,7 @@ private:
     QWidget* topBar_;
     QTabWidget* tabs_;
     ProductListWidget* productList_ = nullptr;
+    TitleIndexWarmUp* titleWarmUp_ = nullptr;
     QLabel* status_;
     QMenu* batchedit_;
     QMenu* grappro_;

@@ -51,6 +51,7 @@ void ProgressWindow::showProgress(const QString& title, int total, int current) 
     bar_->setRange(0, qMax(0, total));
     bar_->setValue(current);
     bar_->setFormat(QString());
+    Q_EMIT started();
 }
 
 void ProgressWindow::stepProgress(double seconds) {

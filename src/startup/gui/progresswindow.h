@@ -34,6 +34,10 @@ public:
     int total() const { return total_; }
     QString barText() const;
 
+Q_SIGNALS:
+    // A run begins and the window shows.
+    void started();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
