@@ -6,12 +6,15 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -23,12 +26,43 @@ QString messageTitle() {
     return QApplication::applicationDisplayName();
 }
 
+const QString noWebBrowserMessage =
+    QStringLiteral("没有找到可以打开网页的浏览器，请安装浏览器或设置默认浏览器后重试。网址：\n");
+const QString folderNotOpenedMessage = QStringLiteral("无法打开文件夹，请手动打开：\n");
+
+// Whether the desktop has a program for web addresses. The system's opener
+// starts detached and reports success even when it finds no browser, so the
+// handler is asked for first where the desktop can name it.
+bool webBrowserAvailable() {
+#ifdef Q_OS_LINUX
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) return true; // cannot tell: let the opener try
+    QProcess mime;
+    mime.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
+    if (!mime.waitForFinished(3000)) {
+        mime.kill();
+        mime.waitForFinished(1000);
+        return true;
+    }
+    return !mime.readAllStandardOutput().trimmed().isEmpty();
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 QWidget* DialogInteraction::dialogParent() const {
+    const bool parentShown = parent_ && parent_->isVisible();
+    // The splash stays on top while the program starts: its messages go over it.
+    if (parentShown && parent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return parent_;
+    // The window the seller works in asked (the editor, the batch window): the
+    // dialog goes over it and gives it back, rather than raising the main window.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible()) return active;
     // A hidden parent (the main window during a long run) would hide the dialog too.
-    if (parent_ && parent_->isVisible()) return parent_;
-    return QApplication::activeWindow();
+    return parentShown ? parent_.data() : nullptr;
 }
 
 QMessageBox::StandardButton DialogInteraction::showBox(QMessageBox::Icon icon, const QString& text,
@@ -90,10 +124,15 @@ CaptchaReply DialogInteraction::captcha(const QString& pictureAddress) {
 
 void DialogInteraction::openExternal(const QString& addressOrPath) {
     const QFileInfo local(addressOrPath);
-    if (local.isAbsolute() && local.exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(addressOrPath));
-    else
-        QDesktopServices::openUrl(QUrl(addressOrPath));
+    if (local.isAbsolute() && local.exists()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(addressOrPath)))
+            message(folderNotOpenedMessage + QDir::toNativeSeparators(addressOrPath));
+        return;
+    }
+    const QUrl address(addressOrPath);
+    const bool web = address.scheme() == u"http" || address.scheme() == u"https";
+    if ((web && !webBrowserAvailable()) || !QDesktopServices::openUrl(address))
+        message(noWebBrowserMessage + addressOrPath);
 }
 
 } // namespace velmora
