@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +22,8 @@
 namespace velmora {
 
 namespace {
+
+constexpr int minimumBoxWidth = 320; // pixels
 
 QString messageTitle() {
     return QApplication::applicationDisplayName();
@@ -71,6 +74,10 @@ QMessageBox::StandardButton DialogInteraction::showBox(QMessageBox::Icon icon, c
     QWidget* parent = dialogParent();
     QMessageBox box(icon, messageTitle(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    // A short message makes a narrow box, whose caption the window manager cuts short.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(minimumBoxWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     // Over a window that stays on top (the splash while the program starts),
     // or with none behind it, a message must stay on top as well, or it opens
     // hidden behind the splash.
