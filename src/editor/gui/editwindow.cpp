@@ -11,6 +11,7 @@
 #include "editor/gui/custom10.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
+#include "editor/gui/html5.h"
 #include "editor/gui/input1.h"
 #include "startup/fieldrules.h"
 #include "startup/optionlists.h"
@@ -249,16 +250,27 @@ void EditWindow::clearMessages() {
         field->FieldControl::showInfo(false);
 }
 
+namespace {
+
+// What a field holds, to compare: the description's page text as it stands,
+// since its value() also files the pictures it shows.
+Value comparableValue(const FieldControl* field) {
+    if (const auto* html = qobject_cast<const Html5*>(field)) return html->value2();
+    return field->value();
+}
+
+} // namespace
+
 void EditWindow::keepSavedValues() {
     savedValues_.clear();
     for (const QString& fieldId : fieldIds_)
-        savedValues_.insert(fieldId, controls_.value(fieldId)->value());
+        savedValues_.insert(fieldId, comparableValue(controls_.value(fieldId)));
 }
 
 bool EditWindow::hasUnsavedChanges() const {
     if (account_.isEmpty()) return false;
     for (const QString& fieldId : fieldIds_) {
-        if (controls_.value(fieldId)->value() != savedValues_.value(fieldId)) return true;
+        if (comparableValue(controls_.value(fieldId)) != savedValues_.value(fieldId)) return true;
     }
     return false;
 }
