@@ -20,6 +20,7 @@
 #include "startup/connections.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -472,9 +473,20 @@ void TestAccounts::editorDuringASwitch() {
     QVERIFY(main.load());
     QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("pw2"), false, false}})
                  .isEmpty());
+    // The samples are sold by the piece with a lot of 1, which the hidden lot field refuses.
+    QVERIFY(app.session.prodConn.exec(QStringLiteral("update prod set lotnum='2'")));
     const QString shop2File = app.folder.filePath(QStringLiteral("data/shop2/product.jpg"));
     QVERIFY(QFile::remove(shop2File));
     QVERIFY(QFile::copy(app.folder.filePath(QStringLiteral("data/test/product.jpg")), shop2File));
+    const QDir pictures(app.folder.filePath(QStringLiteral("image/test")));
+    for (const QString& picture : pictures.entryList(QDir::Files))
+        QVERIFY(QFile::copy(pictures.filePath(picture), app.folder.filePath(QStringLiteral("image/shop2/") + picture)));
+    // The form without the description, whose browser has a suite of its own.
+    List form;
+    for (const Value& field : app.session.settingsDoc.value(QStringLiteral("c")).toList().items()) {
+        if (field.toText() != QLatin1StringView("des")) form.append(field);
+    }
+    app.session.settingsDoc.set(QStringLiteral("c"), form);
     const qint64 id = app.session.prodConn.query(QStringLiteral("select id from prod order by id")).number(QStringLiteral("id"));
     const QString title = storedTitle(app, QStringLiteral("test"), id);
     QVERIFY(!title.startsWith(u'<'));
@@ -498,7 +510,7 @@ void TestAccounts::editorDuringASwitch() {
     // A save from the old account's product, however it comes, writes nowhere.
     app.interaction.shown.clear();
     edit->saveEdits();
-    QVERIFY(!app.interaction.shown.contains(QStringLiteral("产品保存成功")));
+    QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("该产品属于账户test，当前账户已切换，未能保存。")});
     QCOMPARE(storedTitle(app, QStringLiteral("test"), id), title);
     QCOMPARE(storedTitle(app, QStringLiteral("shop2"), id), title);
 

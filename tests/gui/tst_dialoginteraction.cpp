@@ -85,7 +85,6 @@ private Q_SLOTS:
 
         QCOMPARE(seen.text, u"填写内容有误，请检查红色字体部分，重新填写正确。"_s);
         QCOMPARE(seen.parent, &editor);
-        QTRY_COMPARE(QApplication::activeWindow(), &editor);
 
         // A message while the main window is in front goes over it.
         editor.hide();

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QFETCH(bool, scrolls);
         Dict items;
         for (int i = 1; i <= options; ++i)
-            items.set(u"k"_s + QString::number(i), u"Spandex(氨纶) "_s + QString::number(i));
+            items.set(u"k"_s + QString::number(i), QString(u"Spandex(氨纶) "_s + QString::number(i)));
         QWidget window;
         window.setStyleSheet(u"QWidget { font-family: \"Noto Sans CJK SC\"; font-size: 9pt; }"_s);
         auto* list = new List2(&window);

@@ -83,7 +83,10 @@ QMessageBox::StandardButton DialogInteraction::showBox(QMessageBox::Icon icon, c
     // hidden behind the splash.
     if (!parent || parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return QMessageBox::StandardButton(box.exec());
+    const auto chosen = QMessageBox::StandardButton(box.exec());
+    // The window that asked is where the seller goes on working.
+    if (parent && parent->isVisible()) parent->activateWindow();
+    return chosen;
 }
 
 void DialogInteraction::message(const QString& text) {
