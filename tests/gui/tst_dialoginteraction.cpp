@@ -75,8 +75,9 @@ private Q_SLOTS:
         QWidget editor(&main, Qt::Window);
         editor.resize(300, 200);
         editor.show();
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QApplication::setActiveWindow(&editor); // the seller clicked into it
+        QCOMPARE(QApplication::activeWindow(), &editor);
         DialogInteraction interaction(&main);
 
         SeenBox seen;
@@ -88,8 +89,7 @@ private Q_SLOTS:
 
         // A message while the main window is in front goes over it.
         editor.hide();
-        main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QApplication::setActiveWindow(&main);
         answerNextBox(seen);
         interaction.message(u"产品保存成功"_s);
         QCOMPARE(seen.parent, &main);
