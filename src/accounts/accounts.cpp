@@ -77,6 +77,9 @@ QStringList saveAccounts(Session& session, const QList<AccountRow>& rows) {
 }
 
 bool changeA(Session& session) {
+    // The back office answers for the account of its session cookie: the old
+    // account's sign-in must not serve the new one.
+    session.network.cookieJar().clearCookies();
     const bool opened = switchAccount(session, session.curAccount);
     session.whereSql = ProductFilter();
     session.selIdDic.clear();

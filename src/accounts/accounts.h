@@ -36,7 +36,8 @@ bool isAccountName(const QString& name);
 QStringList saveAccounts(Session& session, const QList<AccountRow>& rows);
 
 // Makes session.curAccount the working account: the per-account connections
-// are reopened on its files and the search condition and ticks are cleared.
+// are reopened on its files, the search condition and ticks are cleared and
+// the back office is signed out (every cookie of the program is dropped).
 // The window's own part (caption, status line, grid) is the main window's.
 bool changeA(Session& session);
 

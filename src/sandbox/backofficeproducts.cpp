@@ -290,10 +290,12 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
     }
     if (fieldValue(fields, "_csrf_token_") != data.token || data.token.empty())
         return answer(failurePage("页面已过期"));
+    bool answersCode = false;
     if (data.codeAsked) {
         if (fieldValue(fields, "_art_") != data.art || fieldValue(fields, "imagePassword").empty())
             return answer(failurePage("验证码错误"));
         data.codeAsked = false;
+        answersCode = true;
     }
     bool late = false;
     if (!state.backOffice.postAnswers.empty()) {
@@ -302,6 +304,10 @@ void handlePost(SandboxState& state, const std::string& account, const httplib::
         state.backOffice.postAnswers.erase(state.backOffice.postAnswers.begin());
         if (scripted == PostAnswer::AskCode) return answer(codePage(state, data));
         if (scripted == PostAnswer::Failure) return answer(failurePage("类目属性不正确"));
+    } else if (state.backOffice.codeEvery > 0 && !answersCode &&
+               ++state.backOffice.postsCounted % state.backOffice.codeEvery == 0) {
+        // A post that carries a code is let through, or no post would ever pass with every 1.
+        return answer(codePage(state, data));
     }
     if (fieldValue(fields, "subject").empty() || fieldValue(fields, "categoryId").empty())
         return answer(failurePage("缺少标题或类目"));

@@ -1,6 +1,7 @@
 // velmora-sandbox: the outside services on 127.0.0.1 for a demo run.
 //   velmora-sandbox [--port N] [--root <program folder>] [--configure] [--offer-version V] [--build <file>]
 //                   [--build-signature <file>] [--build-kind good|nolength|oversized|truncated|tampered]
+//                   [--captcha-every N]
 // Prints the main host's port on its first line, then serves until interrupted.
 
 #include "sandbox/sandbox.h"
@@ -42,8 +43,12 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("How the build is served: good, nolength, oversized, "
                                                        "truncated or tampered."),
                                         QStringLiteral("kind"), QStringLiteral("good"));
-    parser.addOptions(
-        {portOption, rootOption, versionOption, buildOption, signatureOption, kindOption, configureOption});
+    const QCommandLineOption codeOption(
+        QStringLiteral("captcha-every"),
+        QStringLiteral("Answer every Nth product post with the verification-code page (0: never)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, rootOption, versionOption, buildOption, signatureOption, kindOption,
+                       configureOption, codeOption});
     parser.process(app);
 
     bool portOk = false;
@@ -53,7 +58,15 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    bool everyOk = false;
+    const int codeEvery = parser.value(codeOption).toInt(&everyOk);
+    if (!everyOk || codeEvery < 0) {
+        std::fprintf(stderr, "velmora-sandbox: invalid --captcha-every\n");
+        return 2;
+    }
+
     velmora::sandbox::Sandbox sandbox(QDir(parser.value(rootOption)).absolutePath());
+    sandbox.askCodeEvery(codeEvery);
     if (parser.isSet(versionOption)) sandbox.setOfferedVersion(parser.value(versionOption));
     if (parser.isSet(buildOption)) {
         QFile build(parser.value(buildOption));

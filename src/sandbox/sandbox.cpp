@@ -7,6 +7,7 @@
 #include "startup/supportsettings.h"
 #include "storage/files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -369,6 +370,12 @@ void Sandbox::servePage(Host host, const QString& path, const QByteArray& bytes,
 void Sandbox::scriptProductPosts(const QList<PostAnswer>& answers) {
     std::lock_guard lock(state_->mutex);
     state_->backOffice.postAnswers.assign(answers.begin(), answers.end());
+}
+
+void Sandbox::askCodeEvery(int posts) {
+    std::lock_guard lock(state_->mutex);
+    state_->backOffice.codeEvery = std::max(posts, 0);
+    state_->backOffice.postsCounted = 0;
 }
 
 QList<ProductPost> Sandbox::productPosts() const {

@@ -201,6 +201,9 @@ public:
     // new tokens that the post must carry back. Posts are answered from
     // this script first, then by success while the post is sound.
     void scriptProductPosts(const QList<PostAnswer>& answers);
+    // Every posts-th product post (counted over all sellers, scripted answers
+    // aside) is answered by the verification-code page; 0: never.
+    void askCodeEvery(int posts);
     QList<ProductPost> productPosts() const;
     QList<SandboxListing> listings(const QString& account) const;
     void setListingState(const QString& account, const QString& pid, int kind, bool locked);

@@ -66,6 +66,8 @@ struct BackOfficeState {
     int tokenSerial = 1;
     int listPageSize = 3;
     std::vector<PostAnswer> postAnswers;           // scripted, taken from the front
+    int codeEvery = 0;                             // every Nth post asks for a code; 0: none
+    int postsCounted = 0;                          // posts counted towards codeEvery
     QList<ProductPost> productPosts;
     std::map<std::string, SellerData> sellers; // lower-case account -> data
     std::map<std::string, std::string> passwords; // lower-case account -> password

@@ -243,6 +243,24 @@ private Q_SLOTS:
         QCOMPARE(f->session->uploadInterval, 60);
     }
 
+    // The code page a seller meets in a demo run (the sandbox's --captcha-every).
+    void codeAskedEveryOtherPost() {
+        const qint64 d = idOf(dress);
+        const qint64 e = idOf(earrings);
+        f->sandbox.askCodeEvery(2);
+        f->interaction.captchaAnswers.enqueue(CaptchaReply{u"abcd"_s, 0, false});
+        const UploadResult result = upload({d, e});
+        QCOMPARE(result.uploaded, 2);
+        QCOMPARE(f->interaction.captchaPictures.size(), 1);
+        const QList<sandbox::ProductPost> sent = posts();
+        QCOMPARE(sent.size(), 3);
+        // The first product passed; the second was asked for a code once and
+        // its answer with the code was let through.
+        QCOMPARE(sent.at(0).value(u"imagePassword"_s), QString());
+        QCOMPARE(sent.at(2).value(u"imagePassword"_s), u"abcd"_s);
+        QCOMPARE(sent.at(2).value(u"subject"_s), sent.at(1).value(u"subject"_s));
+    }
+
     void closedCodeWindowStopsTheRun() {
         const qint64 d = idOf(dress);
         const qint64 e = idOf(earrings);

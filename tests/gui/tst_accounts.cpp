@@ -2,6 +2,16 @@
 #include "accounts/gui/accountsettingswindow.h"
 #include "accounts/gui/switchaccountwindow.h"
 #include "appfixture.h"
+#include "backoffice/login.h"
+#include "common/http.h"
+#include "startup/command.h"
+#include "editor/gui/editwindow.h"
+#include "editor/gui/fieldcontrol.h"
+#include "editor/gui/input1.h"
+#include "productlist/gui/searchbar.h"
+#include "sandbox/sandbox.h"
+#include "support/sandboxsession.h"
+#include "support/scriptedbrowser.h"
 #include "productlist/gui/productgrid.h"
 #include "productlist/gui/productgridmodel.h"
 #include "productlist/gui/productlistwidget.h"
@@ -10,6 +20,7 @@
 #include "startup/connections.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +66,26 @@ void addTypedAccount(AccountSettingsWindow& window, const QString& name, const Q
     window.passwordBox()->setText(password);
 }
 
+const QString unsavedQuestion =
+    QStringLiteral("产品编辑窗口中有未保存的修改，切换账户将放弃这些修改。确定要切换账户吗？");
+
+// The title of a product as the account's own file holds it.
+QString storedTitle(test::AppFixture& app, const QString& account, qint64 id) {
+    Database products;
+    if (!products.open(app.folder.filePath(QStringLiteral("data/") + account + QStringLiteral("/product.jpg")),
+                       app.session.dbPassword()))
+        return QStringLiteral("<no file>");
+    const RecordSet rs = products.query(QStringLiteral("select name1 from prod where id=?"), {id});
+    return rs.atEnd() ? QStringLiteral("<no row>") : rs.text(QStringLiteral("name1"));
+}
+
+void switchTo(MainWindow& main, const QString& account) {
+    main.showSwitchAccount();
+    SwitchAccountWindow* switcher = main.switchAccountWindow();
+    switcher->accounts()->setCurrentText(account);
+    switcher->accept();
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -80,6 +111,9 @@ private Q_SLOTS:
     void savingOpensTheSwitchWindow();
     void switchingUpdatesCaptionStatusAndGrid();
     void cancellingTheSwitchKeepsTheAccount();
+    void editorDuringASwitch_data();
+    void editorDuringASwitch();
+    void backOfficeLogsInAsTheNewAccount();
 };
 
 void TestAccounts::gridShowsAccountsWithoutPasswords() {
@@ -373,6 +407,8 @@ void TestAccounts::switchingUpdatesCaptionStatusAndGrid() {
     QCOMPARE(grid->rowCount(), 5);
     app.session.selIdDic.set(QStringLiteral("1"), QStringLiteral("1"));
     app.session.whereSql.title = QStringLiteral("dress");
+    Input1* searchTitle = main.productListWidget()->searchBar()->titleBox();
+    searchTitle->setValue(QStringLiteral("dress"));
 
     main.showSwitchAccount();
     SwitchAccountWindow* switcher = main.switchAccountWindow();
@@ -387,6 +423,7 @@ void TestAccounts::switchingUpdatesCaptionStatusAndGrid() {
     QCOMPARE(grid->rowCount(), 0);
     QVERIFY(app.session.selIdDic.isEmpty());
     QVERIFY(app.session.whereSql.isEmpty());
+    QCOMPARE(searchTitle->text(), QString()); // the box shows no search the grid does not apply
     QVERIFY(app.session.prodConn.path().endsWith(QStringLiteral("data/shop2/product.jpg")));
     QTRY_VERIFY(!main.switchAccountWindow());
 
@@ -413,6 +450,125 @@ void TestAccounts::cancellingTheSwitchKeepsTheAccount() {
     QCOMPARE(app.session.curAccount, QStringLiteral("test"));
     QCOMPARE(main.windowTitle(), QStringLiteral("Velmora - test"));
     QCOMPARE(main.productListWidget()->grid()->gridModel()->rowCount(), 5);
+}
+
+// Both accounts hold the sample products under the same ids, as after a
+// download into a second account: a save into the wrong file would show.
+void TestAccounts::editorDuringASwitch_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("leave"); // the answer to the question about unsaved changes
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("nothing edited: no question") << false << true << QStringList();
+    QTest::newRow("edits dropped") << true << true << QStringList{unsavedQuestion};
+    QTest::newRow("edits kept: no switch") << true << false << QStringList{unsavedQuestion};
+}
+
+void TestAccounts::editorDuringASwitch() {
+    QFETCH(bool, edited);
+    QFETCH(bool, leave);
+    QFETCH(QStringList, asked);
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    MainWindow main(app.session);
+    QVERIFY(main.load());
+    QVERIFY(!saveAccounts(app.session, {{QStringLiteral("shop2"), QStringLiteral("pw2"), false, false}})
+                 .isEmpty());
+    // The samples are sold by the piece with a lot of 1, which the hidden lot field refuses.
+    QVERIFY(app.session.prodConn.exec(QStringLiteral("update prod set lotnum='2'")));
+    const QString shop2File = app.folder.filePath(QStringLiteral("data/shop2/product.jpg"));
+    QVERIFY(QFile::remove(shop2File));
+    QVERIFY(QFile::copy(app.folder.filePath(QStringLiteral("data/test/product.jpg")), shop2File));
+    const QDir pictures(app.folder.filePath(QStringLiteral("image/test")));
+    for (const QString& picture : pictures.entryList(QDir::Files))
+        QVERIFY(QFile::copy(pictures.filePath(picture), app.folder.filePath(QStringLiteral("image/shop2/") + picture)));
+    // The form without the description, whose browser has a suite of its own.
+    List form;
+    for (const Value& field : app.session.settingsDoc.value(QStringLiteral("c")).toList().items()) {
+        if (field.toText() != QLatin1StringView("des")) form.append(field);
+    }
+    app.session.settingsDoc.set(QStringLiteral("c"), form);
+    const qint64 id = app.session.prodConn.query(QStringLiteral("select id from prod order by id")).number(QStringLiteral("id"));
+    const QString title = storedTitle(app, QStringLiteral("test"), id);
+    QVERIFY(!title.startsWith(u'<'));
+
+    Q_EMIT main.productListWidget()->editRequested(id);
+    auto* edit = main.findChild<EditWindow*>(QStringLiteral("edit"));
+    QVERIFY(edit && edit->isVisible());
+    QCOMPARE(edit->control(QStringLiteral("name1"))->value(), Value(title));
+    if (edited) edit->control(QStringLiteral("name1"))->setValue(QStringLiteral("Edited as test"));
+    app.interaction.answers.enqueue(leave ? Interaction::Answer::Ok : Interaction::Answer::Cancel);
+
+    switchTo(main, QStringLiteral("shop2"));
+
+    QCOMPARE(app.interaction.shown, asked);
+    QCOMPARE(app.session.curAccount, leave ? QStringLiteral("shop2") : QStringLiteral("test"));
+    QCOMPARE(edit->isVisible(), !leave);
+    QCOMPARE(storedTitle(app, QStringLiteral("test"), id), title);
+    QCOMPARE(storedTitle(app, QStringLiteral("shop2"), id), title);
+    if (!leave) return;
+
+    // A save from the old account's product, however it comes, writes nowhere.
+    app.interaction.shown.clear();
+    edit->saveEdits();
+    QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("该产品属于账户test，当前账户已切换，未能保存。")});
+    QCOMPARE(storedTitle(app, QStringLiteral("test"), id), title);
+    QCOMPARE(storedTitle(app, QStringLiteral("shop2"), id), title);
+
+    // The new account's own product saves into its own file only.
+    app.interaction.shown.clear();
+    Q_EMIT main.productListWidget()->editRequested(id);
+    QVERIFY(edit->isVisible());
+    QCOMPARE(edit->account(), QStringLiteral("shop2"));
+    edit->control(QStringLiteral("name1"))->setValue(QStringLiteral("Edited as shop2"));
+    edit->saveEdits();
+    QCOMPARE(app.interaction.shown, QStringList{QStringLiteral("产品保存成功")});
+    QCOMPARE(storedTitle(app, QStringLiteral("shop2"), id), QStringLiteral("Edited as shop2"));
+    QCOMPARE(storedTitle(app, QStringLiteral("test"), id), title);
+}
+
+// The back office answers for the account of its session cookie: after a
+// switch the old sign-in must be gone, so the next command signs in anew.
+void TestAccounts::backOfficeLogsInAsTheNewAccount() {
+    sandbox::Sandbox box;
+    QVERIFY(box.start());
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    QVERIFY(openConnections(app.session));
+    test::pointSessionAtSandbox(app.session, box);
+    const QString seller(sandbox::demoSellerAccount);
+    const QString staff(sandbox::demoStaffAccount);
+    QVERIFY(!saveAccounts(app.session, {{seller, QString(sandbox::demoSellerPassword), false, false},
+                                        {staff, QString(sandbox::demoStaffPassword), false, false}})
+                 .isEmpty());
+    test::ScriptedBrowser browser(app.session.network);
+    app.session.browser = &browser;
+    test::RecordingProgress progress;
+    NoGrid grid;
+    CommandContext cx{app.session, app.interaction, progress, grid};
+    const LoginWaits fast{5, 0.02};
+
+    app.session.curAccount = seller;
+    app.session.curPassword = QString(sandbox::demoSellerPassword);
+    QVERIFY(changeA(app.session));
+    QVERIFY(ensureLogin(cx, fast));
+    QVERIFY(checkPageNamesAccount(app.session));
+
+    app.session.curAccount = staff;
+    app.session.curPassword = QString(sandbox::demoStaffPassword);
+    QVERIFY(changeA(app.session));
+    box.clearRecords();
+    QVERIFY(ensureLogin(cx, fast));
+
+    QCOMPARE(app.interaction.shown, QStringList());
+    QStringList signIns;
+    for (const auto& request : box.backOfficeRequests()) {
+        if (request.method == "POST" && request.target == "/login.do") signIns.append(QString::fromLatin1(request.body));
+    }
+    QCOMPARE(signIns, QStringList{QStringLiteral("loginId=staff%40shop.com&password=staff2026")});
+    const QString checkPage = httpGet(app.session.network, loginCheckUrl(app.session), QString(), false);
+    QVERIFY(checkPage.contains(staff));
+    QVERIFY(!checkPage.contains(seller));
+    QCOMPARE(box.signInCount(), 2);
 }
 
 QTEST_MAIN(TestAccounts)

@@ -14,6 +14,7 @@ namespace {
 struct SeenBox {
     QString text;
     bool staysOnTop = false;
+    QWidget* parent = nullptr;
 };
 
 // Answers the next message box with OK and notes what it was like.
@@ -23,6 +24,7 @@ void answerNextBox(SeenBox& seen) {
         if (!box) return;
         seen.text = box->text();
         seen.staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        seen.parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
 }
@@ -61,6 +63,52 @@ private Q_SLOTS:
         interaction.message(u"服务器正忙，连接失败，请重新启动软件。"_s);
         QCOMPARE(seen.text, u"服务器正忙，连接失败，请重新启动软件。"_s);
         QCOMPARE(seen.staysOnTop, expected);
+    }
+
+    // A message of the editor goes over the editor and gives it back, not
+    // over the main window, which would come to the front with it.
+    void messageGoesOverTheWindowThatAsked() {
+        QWidget main;
+        main.resize(400, 300);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget editor(&main, Qt::Window);
+        editor.resize(300, 200);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QApplication::setActiveWindow(&editor); // the seller clicked into it
+        QCOMPARE(QApplication::activeWindow(), &editor);
+        DialogInteraction interaction(&main);
+
+        SeenBox seen;
+        answerNextBox(seen);
+        interaction.message(u"填写内容有误，请检查红色字体部分，重新填写正确。"_s);
+
+        QCOMPARE(seen.text, u"填写内容有误，请检查红色字体部分，重新填写正确。"_s);
+        QCOMPARE(seen.parent, &editor);
+
+        // A message while the main window is in front goes over it.
+        editor.hide();
+        QApplication::setActiveWindow(&main);
+        answerNextBox(seen);
+        interaction.message(u"产品保存成功"_s);
+        QCOMPARE(seen.parent, &main);
+    }
+
+    // Without a program for web addresses the seller is told why nothing opens.
+    void noWebBrowserIsTold() {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray());
+        QWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        DialogInteraction interaction(&main);
+        SeenBox seen;
+        answerNextBox(seen);
+        interaction.openExternal(u"http://127.0.0.1:9/wsproduct/manageproduct/manageProductList.htm"_s);
+        qputenv("PATH", path);
+        QCOMPARE(seen.text, u"没有找到可以打开网页的浏览器，请安装浏览器或设置默认浏览器后重试。网址：\n"
+                            "http://127.0.0.1:9/wsproduct/manageproduct/manageProductList.htm"_s);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/screenshot.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -64,6 +65,14 @@ private Q_SLOTS:
         QCOMPARE(groups.first(), u"所有产品组="_s);
         QCOMPARE(window->findChild<QPushButton*>(u"PushButton2"_s)->text(), u"关闭"_s);
         QVERIFY(window->findChild<QLineEdit*>(u"input1"_s));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStringList captions;
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            captions.append(label->text());
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        QCOMPARE(captions, (QStringList{u"产品标题："_s, u"产品组："_s, u"审核状态："_s}));
         test::saveScreenshot(window.get(), u"download"_s);
     }
 

@@ -460,6 +460,83 @@ private Q_SLOTS:
         QCOMPARE(edit.id(), qint64(0));
     }
 
+    // A save that writes no row never says it saved.
+    void aSaveWithoutItsRowIsNoSuccess_data() {
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("product deleted meanwhile") << false << u"该产品已不存在，未能保存。"_s;
+        QTest::newRow("account switched under the editor")
+            << true << u"该产品属于账户test，当前账户已切换，未能保存。"_s;
+    }
+    void aSaveWithoutItsRowIsNoSuccess() {
+        QFETCH(bool, switched);
+        QFETCH(QString, expected);
+        EditorFixture f;
+        setFields(f, {u"name1"_s});
+        const qint64 id = f.addProducts(u"Watch"_s, 1).front();
+        EditWindow edit(f.session);
+        edit.build();
+        QSignalSpy saved(&edit, &EditWindow::productSaved);
+        edit.editPro(id);
+        QCOMPARE(edit.account(), u"test"_s);
+        edit.control(u"name1"_s)->setValue(u"Changed watch"_s);
+        if (switched)
+            f.session.curAccount = u"staff@shop.com"_s;
+        else
+            QVERIFY(f.session.prodConn.exec(u"delete from prod where id=?"_s, {id}));
+        const qint64 products = productCount(f);
+
+        edit.saveEdits();
+
+        QCOMPARE(f.ui.shown, QStringList{expected});
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(productCount(f), products);
+        QCOMPARE(column(f, id, u"name1"_s), switched ? u"Watch 1"_s : u"<no row>"_s);
+    }
+
+    // The red results of one product's check do not stay on the next product.
+    void loadingClearsTheMessages() {
+        EditorFixture f;
+        setFields(f, formWithoutDescription(f));
+        const qint64 id = f.addProducts(u"Watch"_s, 1).front();
+        EditWindow edit(f.session);
+        edit.build();
+        edit.newProduct();
+        edit.saveEdits();
+        QCOMPARE(edit.control(u"name1"_s)->tipText(), u"不能为空"_s);
+        QCOMPARE(edit.control(u"pic"_s)->tipText(), u"请设置产品图片"_s);
+
+        edit.editPro(id);
+        QCOMPARE(edit.control(u"name1"_s)->tipText(), f.def(u"name1"_s).text(u"g"_s));
+        QCOMPARE(edit.control(u"pic"_s)->tipText(), f.def(u"pic"_s).text(u"g"_s));
+        QVERIFY(!edit.control(u"name1"_s)->findChild<QLabel*>(u"tip"_s)->styleSheet().contains(u"#ff0000"_s));
+
+        edit.saveEdits(); // the sample product has no picture
+        QCOMPARE(edit.control(u"pic"_s)->tipText(), u"请设置产品图片"_s);
+        edit.newProduct();
+        QCOMPARE(edit.control(u"pic"_s)->tipText(), f.def(u"pic"_s).text(u"g"_s));
+    }
+
+    void unsavedChangesAreKnown() {
+        EditorFixture f;
+        setFields(f, {u"name1"_s, u"k1"_s});
+        const qint64 id = f.addProducts(u"Watch"_s, 1, Dict{{u"k1"_s, u"watch"_s}}).front();
+        EditWindow edit(f.session);
+        edit.build();
+        QVERIFY(!edit.hasUnsavedChanges()); // nothing loaded
+        edit.editPro(id);
+        QVERIFY(!edit.hasUnsavedChanges());
+        edit.control(u"name1"_s)->setValue(u"Watch 2"_s);
+        QVERIFY(edit.hasUnsavedChanges());
+        edit.saveEdits();
+        QCOMPARE(f.ui.shown, QStringList{savedMessage});
+        QVERIFY(!edit.hasUnsavedChanges());
+        edit.control(u"k1"_s)->setValue(u"clock"_s);
+        edit.editPro(id);
+        QVERIFY(!edit.hasUnsavedChanges());
+        QCOMPARE(edit.control(u"k1"_s)->value(), Value(u"watch"_s));
+    }
+
     void closingHides() {
         EditorFixture f;
         setFields(f, {u"name1"_s});

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -101,7 +102,8 @@ private Q_SLOTS:
         QTest::newRow("one line") << u"input1"_s << 110 << true << 0 << 504;
         QTest::newRow("one line, no tips") << u"input1"_s << 110 << false << 0 << 252;
         QTest::newRow("several lines") << u"input1"_s << 120 << true << 0 << 1260;
-        QTest::newRow("list of three") << u"list2"_s << 220 << true << 3 << 852;
+        // A list's height follows its rows in the font (-1): checked below.
+        QTest::newRow("list of three") << u"list2"_s << 220 << true << 3 << -1;
         QTest::newRow("empty list") << u"list2"_s << 210 << false << 0 << 0;
         QTest::newRow("drop-down") << u"combo3"_s << 310 << true << 3 << 552;
         QTest::newRow("drop-down, no tips") << u"combo3"_s << 320 << false << 3 << 300;
@@ -124,7 +126,12 @@ private Q_SLOTS:
             auto* list = new List2;
             list->init(definition(kind), items, 0, 1500, showTips);
             field.reset(list);
-            QCOMPARE(list->box()->height(), twipsToPixels(200 * options));
+            if (height < 0) {
+                QVERIFY(list->box()->height() >= twipsToPixels(200 * options));
+                height = int(pixelsToTwips(list->box()->height())) + (showTips ? 252 : 0);
+                QVERIFY(qAbs(field->heightTwips() - height) <= 15); // within a pixel
+                height = field->heightTwips();
+            }
         } else {
             auto* combo = new Combo3;
             combo->init(definition(kind), items, 0, 1500, showTips);
@@ -133,6 +140,41 @@ private Q_SLOTS:
         QCOMPARE(field->heightTwips(), height);
         QCOMPARE(field->height(), twipsToPixels(height));
         QCOMPARE(field->widthTwips(), 6000);
+    }
+
+    // Every entry of a short list is readable without scrolling; a long one
+    // shows at least five and scrolls to the rest.
+    void listShowsItsEntries_data() {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("five") << 5 << false;
+        QTest::newRow("eight") << 8 << false;
+        QTest::newRow("twenty") << 20 << true;
+    }
+    void listShowsItsEntries() {
+        QFETCH(int, options);
+        QFETCH(bool, scrolls);
+        Dict items;
+        for (int i = 1; i <= options; ++i)
+            items.set(u"k"_s + QString::number(i), QString(u"Spandex(氨纶) "_s + QString::number(i)));
+        QWidget window;
+        window.setStyleSheet(u"QWidget { font-family: \"Noto Sans CJK SC\"; font-size: 9pt; }"_s);
+        auto* list = new List2(&window);
+        list->init(definition(220), items, 0, 1500, true);
+        window.resize(list->size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QListWidget* box = list->box();
+        int whole = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            const QRect row = box->visualItemRect(box->item(i));
+            if (row.top() >= 0 && row.bottom() < box->viewport()->height()) ++whole;
+        }
+        QVERIFY2(whole >= std::min(options, 5), qPrintable(QString::number(whole) + u" rows readable"_s));
+        QCOMPARE(whole == options, !scrolls);
+        QCOMPARE(box->verticalScrollBar()->maximum() > 0, scrolls);
+        // The hint line starts below the list.
+        QVERIFY(list->findChild<QLabel*>(u"tip"_s)->geometry().top() >= box->geometry().bottom());
     }
 
     void dropDownTakesTheWheelOnlyWithFocus_data() {

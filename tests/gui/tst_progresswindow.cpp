@@ -31,6 +31,8 @@ class TestProgressWindow : public QObject {
 private Q_SLOTS:
     void captionsCountUp();
     void runHidesMainWindow();
+    void runGivesTheMainWindowBackAsItWas_data();
+    void runGivesTheMainWindowBackAsItWas();
     void closingDuringRun_data();
     void closingDuringRun();
     void closingWithoutRunAsksNothing();
@@ -76,6 +78,40 @@ void TestProgressWindow::runHidesMainWindow() {
     QVERIFY(!progress.isVisible());
     QVERIFY(!progress.isRunning());
     QVERIFY(main.isVisible());
+}
+
+void TestProgressWindow::runGivesTheMainWindowBackAsItWas_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("maximised") << true;
+    QTest::newRow("placed by the seller") << false;
+}
+
+void TestProgressWindow::runGivesTheMainWindowBackAsItWas() {
+    QFETCH(bool, maximised);
+    test::ScriptedInteraction interaction;
+    FakeMainWindow main;
+    if (maximised) {
+        main.showMaximized();
+    } else {
+        main.setGeometry(120, 90, 500, 300);
+        main.show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QRect before = main.geometry();
+    ProgressWindow progress(interaction, &main);
+
+    progress.showProgress(QStringLiteral("正在采集产品，请稍候…"), 2, 0);
+    // What a window manager does to a hidden window: its state is dropped
+    // and it lands in the corner.
+    main.setWindowState(Qt::WindowNoState);
+    main.setGeometry(0, 0, 200, 100);
+    progress.stepProgress(0);
+    progress.showProgress(QStringLiteral("正在保存图片"), 1, 0); // a second stage of the same run
+    progress.hideProgress();
+
+    QVERIFY(main.isVisible());
+    QCOMPARE(main.isMaximized(), maximised);
+    if (!maximised) QCOMPARE(main.geometry(), before);
 }
 
 void TestProgressWindow::closingDuringRun_data() {

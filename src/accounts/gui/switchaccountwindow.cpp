@@ -49,6 +49,7 @@ SwitchAccountWindow::SwitchAccountWindow(Session& session, QWidget* parent)
 
 void SwitchAccountWindow::accept() {
     if (accounts_->currentIndex() < 0) return;
+    if (leaveAccount && !leaveAccount()) return;
     RecordSet rs = accountByName(session_.sysConn, accounts_->currentText());
     if (rs.atEnd()) return;
     session_.curAccount = trimBlanks(rs.text(QStringLiteral("acc")));

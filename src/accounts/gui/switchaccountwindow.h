@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 
@@ -20,7 +22,11 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
 
     // "确定": makes the chosen account current in the session and reports it.
+    // Nothing changes when leaveAccount says the current account may not be left now.
     void accept();
+
+    // Asked before the account changes; none: it may always be left.
+    std::function<bool()> leaveAccount;
 
 Q_SIGNALS:
     // curAccount and curPassword hold the chosen account; the main window

@@ -20,8 +20,10 @@ constexpr int controlWidth = 300;
 constexpr int captionWidth = 73;
 
 QLabel* caption(const Session& session, const QString& field) {
-    auto* label = new QLabel(session.fieldDefs.value(field).toDict().text(QStringLiteral("c")));
-    label->setFixedWidth(captionWidth);
+    auto* label =
+        new QLabel(session.fieldDefs.value(field).toDict().text(QStringLiteral("c")) + QStringLiteral("："));
+    // At least the nominal width; wider when the font needs it.
+    label->setMinimumWidth(captionWidth);
     return label;
 }
 

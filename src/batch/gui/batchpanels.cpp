@@ -79,6 +79,7 @@ NumberEditPanel::NumberEditPanel(QWidget* parent)
     setObjectName(u"editdigi"_s);
     method_->setObjectName(u"meth"_s);
     method_->addItems({u"加"_s, u"减"_s, u"乘"_s, u"除"_s});
+    method_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (QLineEdit* line : {operand_, newValue_}) {
         auto* validator = new QDoubleValidator(line);
         validator->setNotation(QDoubleValidator::StandardNotation);

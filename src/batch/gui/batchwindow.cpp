@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 using namespace Qt::StringLiterals;
@@ -147,6 +149,10 @@ void BatchWindow::placePanel(QWidget* panel, int topTwips) {
     panel->move(twipsToPixels(panelLeft), twipsToPixels(topTwips));
     panel->adjustSize();
     panel->show();
+    // The canvas holds the whole panel, so that the scroll bars reach all of it.
+    const int margin = twipsToPixels(panelLeft);
+    canvas_->resize(std::max(canvas_->width(), panel->geometry().right() + 1 + margin),
+                    std::max(canvas_->height(), panel->geometry().bottom() + 1 + margin));
 }
 
 void BatchWindow::growScrollHeight(int twips) {

@@ -6,12 +6,16 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -19,16 +23,49 @@ namespace velmora {
 
 namespace {
 
+constexpr int minimumBoxWidth = 320; // pixels
+
 QString messageTitle() {
     return QApplication::applicationDisplayName();
+}
+
+const QString noWebBrowserMessage =
+    QStringLiteral("没有找到可以打开网页的浏览器，请安装浏览器或设置默认浏览器后重试。网址：\n");
+const QString folderNotOpenedMessage = QStringLiteral("无法打开文件夹，请手动打开：\n");
+
+// Whether the desktop has a program for web addresses. The system's opener
+// starts detached and reports success even when it finds no browser, so the
+// handler is asked for first where the desktop can name it.
+bool webBrowserAvailable() {
+#ifdef Q_OS_LINUX
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) return true; // cannot tell: let the opener try
+    QProcess mime;
+    mime.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
+    if (!mime.waitForFinished(3000)) {
+        mime.kill();
+        mime.waitForFinished(1000);
+        return true;
+    }
+    return !mime.readAllStandardOutput().trimmed().isEmpty();
+#else
+    return true;
+#endif
 }
 
 } // namespace
 
 QWidget* DialogInteraction::dialogParent() const {
+    const bool parentShown = parent_ && parent_->isVisible();
+    // The splash stays on top while the program starts: its messages go over it.
+    if (parentShown && parent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return parent_;
+    // The window the seller works in asked (the editor, the batch window): the
+    // dialog goes over it and gives it back, rather than raising the main window.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible()) return active;
     // A hidden parent (the main window during a long run) would hide the dialog too.
-    if (parent_ && parent_->isVisible()) return parent_;
-    return QApplication::activeWindow();
+    return parentShown ? parent_.data() : nullptr;
 }
 
 QMessageBox::StandardButton DialogInteraction::showBox(QMessageBox::Icon icon, const QString& text,
@@ -37,12 +74,19 @@ QMessageBox::StandardButton DialogInteraction::showBox(QMessageBox::Icon icon, c
     QWidget* parent = dialogParent();
     QMessageBox box(icon, messageTitle(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    // A short message makes a narrow box, whose caption the window manager cuts short.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(minimumBoxWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     // Over a window that stays on top (the splash while the program starts),
     // or with none behind it, a message must stay on top as well, or it opens
     // hidden behind the splash.
     if (!parent || parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return QMessageBox::StandardButton(box.exec());
+    const auto chosen = QMessageBox::StandardButton(box.exec());
+    // The window that asked is where the seller goes on working.
+    if (parent && parent->isVisible()) parent->activateWindow();
+    return chosen;
 }
 
 void DialogInteraction::message(const QString& text) {
@@ -90,10 +134,15 @@ CaptchaReply DialogInteraction::captcha(const QString& pictureAddress) {
 
 void DialogInteraction::openExternal(const QString& addressOrPath) {
     const QFileInfo local(addressOrPath);
-    if (local.isAbsolute() && local.exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(addressOrPath));
-    else
-        QDesktopServices::openUrl(QUrl(addressOrPath));
+    if (local.isAbsolute() && local.exists()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(addressOrPath)))
+            message(folderNotOpenedMessage + QDir::toNativeSeparators(addressOrPath));
+        return;
+    }
+    const QUrl address(addressOrPath);
+    const bool web = address.scheme() == u"http" || address.scheme() == u"https";
+    if ((web && !webBrowserAvailable()) || !QDesktopServices::openUrl(address))
+        message(noWebBrowserMessage + addressOrPath);
 }
 
 } // namespace velmora

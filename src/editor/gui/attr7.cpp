@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace velmora {
@@ -20,6 +22,7 @@ constexpr int firstFrameHeight = 492;
 constexpr int firstChildTop = 240;
 constexpr int frameBottom = 120;
 constexpr int childLeft = 100;
+constexpr int childRight = 200;
 constexpr int childTitleWidth = 3000;
 constexpr int tipHeight = 252;
 
@@ -105,9 +108,13 @@ void Attr7::setValue(const Value& val, bool isVali) {
     childMap_.clear();
     buildAttrFields(attrTree_, dd_, values, QString());
     std::vector<size_t> taken(3, 0);
+    // Each attribute takes the panel's width, so that long value names
+    // ("Automatic Self-Wind(自动机械表)") show whole.
+    const int room = definition().value(u"e"_s).toInt() - titleWidth_ - childLeft - childRight;
     for (qsizetype i = 0; i < dd_.count(); ++i) {
         const QString& key = dd_.keyAt(i);
-        const Dict& definition = dd_.valueAt(i).toDict();
+        Dict definition = dd_.valueAt(i).toDict();
+        definition.set(u"e"_s, std::max(definition.value(u"e"_s).toInt(), room));
         FieldControl* child = takeChild(definition.value(u"d"_s).toInt(), taken);
         childMap_.insert(key, child);
         child->init(definition, definition.value(u"bb"_s).toDict(), position, childTitleWidth);

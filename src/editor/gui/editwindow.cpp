@@ -11,6 +11,7 @@
 #include "editor/gui/custom10.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
+#include "editor/gui/html5.h"
 #include "editor/gui/input1.h"
 #include "startup/fieldrules.h"
 #include "startup/optionlists.h"
@@ -39,6 +40,8 @@ constexpr int controlLeft = 100;
 constexpr int controlGap = 200;
 constexpr int panelMargin = 700;
 const QString saveFailedMessage = QStringLiteral("产品保存失败，请检查填写的内容。");
+const QString productGoneMessage = QStringLiteral("该产品已不存在，未能保存。");
+const QString otherAccountMessage = QStringLiteral("该产品属于账户%1，当前账户已切换，未能保存。");
 } // namespace
 
 EditWindow::EditWindow(Session& session, QWidget* parent)
@@ -114,7 +117,14 @@ void EditWindow::build() {
     }
     scrollHeight_ = top + panelMargin;
     resizeContent();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    // The place it takes when the seller restores it from maximised: whole,
+    // with room for the frame the window manager adds.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        QRect normal(QPoint(), area.size() * 0.85);
+        normal.moveCenter(area.center());
+        setGeometry(normal);
+    }
     if (FieldControl* weight = control(u"customweight"_s)) weight->setValue(u"N"_s);
     if (FieldControl* method = control(u"salemethod"_s)) method->setValue(u"sell_by_piece"_s);
 }
@@ -197,6 +207,7 @@ void EditWindow::newProduct() {
     build();
     panel_->verticalScrollBar()->setValue(0);
     id_ = 0;
+    account_ = session_.curAccount;
     for (const QString& fieldId : fieldIds_) {
         FieldControl* field = controls_.value(fieldId);
         const Value value = newProductValue(fieldId, field->definition());
@@ -204,12 +215,15 @@ void EditWindow::newProduct() {
         // The panel's values for the next change of category are the new product's.
         if (auto* attr = qobject_cast<Attr7*>(field)) attr->va = value.toDict();
     }
+    clearMessages();
+    keepSavedValues();
     focusFirstInput();
 }
 
 void EditWindow::editPro(qint64 id0) {
     build();
     id_ = id0;
+    account_ = session_.curAccount;
     panel_->verticalScrollBar()->setValue(0);
     const RecordSet rs = session_.prodConn.query(u"select * from prod where id=?"_s, {id0});
     if (rs.isValid() && !rs.atEnd()) {
@@ -224,7 +238,41 @@ void EditWindow::editPro(qint64 id0) {
             if (auto* attr = qobject_cast<Attr7*>(field)) attr->va = value.toDict();
         }
     }
+    clearMessages();
+    keepSavedValues();
     focusFirstInput();
+}
+
+void EditWindow::clearMessages() {
+    // Only the field's own line: a panel of several controls checks its
+    // parts when asked to show its hint, and a loaded product shows no result.
+    for (FieldControl* field : byOrder_)
+        field->FieldControl::showInfo(false);
+}
+
+namespace {
+
+// What a field holds, to compare: the description's page text as it stands,
+// since its value() also files the pictures it shows.
+Value comparableValue(const FieldControl* field) {
+    if (const auto* html = qobject_cast<const Html5*>(field)) return html->value2();
+    return field->value();
+}
+
+} // namespace
+
+void EditWindow::keepSavedValues() {
+    savedValues_.clear();
+    for (const QString& fieldId : fieldIds_)
+        savedValues_.insert(fieldId, comparableValue(controls_.value(fieldId)));
+}
+
+bool EditWindow::hasUnsavedChanges() const {
+    if (account_.isEmpty()) return false;
+    for (const QString& fieldId : fieldIds_) {
+        if (comparableValue(controls_.value(fieldId)) != savedValues_.value(fieldId)) return true;
+    }
+    return false;
 }
 
 bool EditWindow::validateProduct() {
@@ -253,6 +301,16 @@ void EditWindow::saveEdits() {
 }
 
 void EditWindow::writeProduct() {
+    // The current connections are the current account's; a product of
+    // another account is never written there.
+    if (account_ != session_.curAccount) {
+        if (session_.interaction) session_.interaction->message(otherAccountMessage.arg(account_));
+        return;
+    }
+    if (id_ != 0 && session_.prodConn.query(u"select id from prod where id=?"_s, {id_}).atEnd()) {
+        if (session_.interaction) session_.interaction->message(productGoneMessage);
+        return;
+    }
     std::unique_ptr<RecordRow> row;
     int page = 1;
     if (id_ != 0) {
@@ -280,6 +338,7 @@ void EditWindow::writeProduct() {
     }
     // A second save of a new product changes the row the first one added.
     id_ = row->id();
+    keepSavedValues();
     if (session_.interaction) session_.interaction->message(productSavedMessage);
     Q_EMIT productSaved(page);
 }

@@ -32,10 +32,14 @@ public:
     void build();
     bool isBuilt() const { return built_; }
 
-    // Empties every field for a new product ("init").
+    // Empties every field for a new product ("init") of the current account.
     void newProduct();
     // Loads product id0 of the current account into the fields.
     void editPro(qint64 id0);
+    // The account whose product the fields hold; a save writes only there.
+    const QString& account() const { return account_; }
+    // Whether a field differs from the product as loaded or last saved.
+    bool hasUnsavedChanges() const;
     // Checks every field; each control shows its own result. True when all pass.
     bool validateProduct();
     // "保存": checks, writes the row and reports productSaved.
@@ -78,6 +82,10 @@ private:
     void resizeContent();
     QString pictureFolder() const;
     void writeProduct();
+    // Takes the fields' values as the product's stored state.
+    void keepSavedValues();
+    // Shows the fields' hints again in place of the last check's messages.
+    void clearMessages();
 
     Session& session_;
     QScrollArea* panel_;
@@ -86,6 +94,8 @@ private:
     QPushButton* exib_;
     bool built_ = false;
     qint64 id_ = 0;
+    QString account_;
+    QHash<QString, Value> savedValues_;
     QStringList fieldIds_;
     QHash<QString, FieldControl*> controls_;
     std::vector<FieldControl*> byOrder_;

@@ -1,6 +1,11 @@
 #include "editor/gui/list2.h"
 
+#include "common/gui/twips.h"
+
 #include <QListWidget>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -9,8 +14,20 @@ namespace velmora {
 namespace {
 constexpr int itemHeight = 200;
 constexpr int tipHeight = 252;
+// A longer list scrolls.
+constexpr int mostRowsShown = 8;
 const QString separator = QStringLiteral("|||");
 } // namespace
+
+int List2::boxHeightTwips() const {
+    // The rows as the list draws them in its font (a CJK font needs more than
+    // the nominal row), all of them up to mostRowsShown, and the frame.
+    box_->ensurePolished();
+    const int rows = std::min(box_->count(), mostRowsShown);
+    if (rows == 0) return 0;
+    const double row = std::max(double(itemHeight), pixelsToTwips(box_->sizeHintForRow(0)));
+    return int(std::ceil(row * rows + pixelsToTwips(2 * box_->frameWidth())));
+}
 
 List2::List2(QWidget* parent) : FieldControl(parent), box_(new QListWidget(this)) {
     box_->setObjectName(u"box"_s);
@@ -29,7 +46,7 @@ void List2::init(const Dict& d, const Dict& baseData, int orderNum, int titleWid
         item->setData(Qt::UserRole, baseData.keyAt(i));
     }
     const int e = d.value(u"e"_s).toInt();
-    const int boxHeight = itemHeight * int(baseData.count());
+    const int boxHeight = boxHeightTwips();
     place(box_, titleWidth, 0, e - titleWidth, boxHeight);
     placeTip(titleWidth, boxHeight, e - titleWidth, showTips);
     setSizeTwips(e, boxHeight + (showTips ? tipHeight : 0));

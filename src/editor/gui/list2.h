@@ -29,6 +29,7 @@ public:
 
 private:
     void selectionChanged();
+    int boxHeightTwips() const;
 
     QListWidget* box_;
     bool several_ = false;

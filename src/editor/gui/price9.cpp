@@ -1,11 +1,14 @@
 #include "editor/gui/price9.h"
 
 #include "common/gui/twips.h"
+#include "editor/editorvalues.h"
 #include "editor/gui/priceoption.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +38,13 @@ void Price9::init(const Dict& d, const Dict& baseData, int orderNum, int titleWi
     place(add_, titleWidth, 0, buttonWidth, buttonHeight);
     place(delete_, titleWidth + buttonWidth + 120, 0, buttonWidth, buttonHeight);
     const int tipLeft = titleWidth + 2 * buttonWidth + 240;
-    placeTip(tipLeft, 50, d.value(u"e"_s).toInt() - tipLeft, showTips);
+    // The hint line is as wide as the longer of its two texts, the hint and
+    // the rule message, in the font; the control grows to the right for it.
+    int tipWidth = d.value(u"e"_s).toInt() - tipLeft;
+    for (const QString& text : {d.text(u"g"_s), priceTiersMessage})
+        tipWidth = std::max(tipWidth, int(std::ceil(pixelsToTwips(tip_->fontMetrics().horizontalAdvance(text) + 4))));
+    width_ = std::max(d.value(u"e"_s).toInt(), tipLeft + tipWidth);
+    placeTip(tipLeft, 50, tipWidth, showTips);
     for (PriceOption* group : groups_)
         delete group;
     groups_.clear();
@@ -56,7 +65,7 @@ void Price9::layOut(bool report) {
     }
     const int newHeight = top - groupGap + 350;
     const int change = newHeight - heightTwips();
-    setSizeTwips(definition().value(u"e"_s).toInt(), newHeight);
+    setSizeTwips(width_, newHeight);
     if (report && change != 0) Q_EMIT heightChange(change, order());
 }
 

@@ -41,6 +41,7 @@ private:
     QPushButton* delete_;
     std::vector<PriceOption*> groups_;
     int titleWidth_ = 1500;
+    int width_ = 0; // twips
 };
 
 } // namespace velmora

@@ -16,6 +16,7 @@ namespace velmora {
 namespace {
 constexpr int firstTiers = 4;
 constexpr int buttonHeight = 300;
+constexpr int tierGap = 90;
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
@@ -51,7 +52,9 @@ void PriceOption::init(const Dict& d) {
 
 void PriceOption::addRow() {
     const int r = int(rows_.size());
-    const int top = r == 0 ? optionname_->heightTwips() : rows_.back().top + rows_.back().min->heightTwips();
+    // A gap between tiers keeps one tier's message off the next tier's boxes.
+    const int top =
+        r == 0 ? optionname_->heightTwips() : rows_.back().top + rows_.back().min->heightTwips() + tierGap;
     Row row;
     row.top = top;
     auto cell = [this, top](const QString& key, int left, int titleWidth) {

@@ -7,7 +7,9 @@
 #include "collect/collectmessages.h"
 #include "common/gui/twips.h"
 #include "common/interaction.h"
+#include "editor/gui/input1.h"
 #include "productlist/gui/productlistwidget.h"
+#include "productlist/gui/searchbar.h"
 #include "productlist/titleindexwarmup.h"
 #include "startup/configuration.h"
 #include "startup/gui/progresswindow.h"
@@ -287,7 +289,10 @@ void MainWindow::loadData() {
 }
 
 void MainWindow::changeA() {
+    closeAccountWindows();
+    dropBrowser();
     velmora::changeA(session_);
+    productList_->searchBar()->titleBox()->setValue(QString());
     updateCaptionAndStatus();
     refreshBasedic();
     loadData();
@@ -369,6 +374,7 @@ void MainWindow::showSwitchAccount() {
     // The list is read when the window opens, so a saved change shows at once.
     if (switchAccount_) switchAccount_->close();
     switchAccount_ = new SwitchAccountWindow(session_, this);
+    switchAccount_->leaveAccount = [this] { return mayLeaveAccount(); };
     connect(switchAccount_, &SwitchAccountWindow::accountChosen, this, &MainWindow::changeA);
     switchAccount_->show();
     switchAccount_->raise();

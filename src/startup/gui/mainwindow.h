@@ -53,7 +53,9 @@ public:
     void clearFilter() override;
     void refreshBasedic() override;
     void loadData() override;
-    // Makes curAccount the working account: connections, caption, status line, grid.
+    // Makes curAccount the working account: connections, caption, status line,
+    // grid and search box. The windows of the previous account's products close
+    // and the back office is signed out, so the next command logs in anew.
     void changeA();
 
     // Runs the command of a top button as its click does.
@@ -123,6 +125,13 @@ private:
     void showBackOfficeLogin();
     // Closes the windows of those commands when the program ends.
     void closeCommandWindows();
+    // False when no switch may happen now: a command runs, or the seller keeps
+    // the editor's unsaved changes.
+    bool mayLeaveAccount();
+    // Closes the windows that hold products of the account being left.
+    void closeAccountWindows();
+    // Drops the login browser with its cookies; the next command makes a new one.
+    void dropBrowser();
     // The login window's browser, made on first use and lent to the session.
     void ensureBrowser();
 

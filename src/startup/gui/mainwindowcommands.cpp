@@ -16,6 +16,7 @@
 #include "batch/gui/batchwindow.h"
 #include "collect/gui/collectwindow.h"
 #include "common/gui/dialoginteraction.h"
+#include "common/interaction.h"
 #include "editor/gui/editwindow.h"
 #include "productlist/productexport.h"
 #include "productlist/productimport.h"
@@ -36,6 +37,8 @@ const QString freightRefusal =
     QStringLiteral("当前账户是测试账户，不能更新数据，请先在账户管理中设置您的账户");
 const QString categoriesRefusal =
     QStringLiteral("当前账户是测试账户，不能更新类目，请先在账户管理中设置您的账户");
+const QString unsavedEditsQuestion =
+    QStringLiteral("产品编辑窗口中有未保存的修改，切换账户将放弃这些修改。确定要切换账户吗？");
 
 // The one editor window: a child of the main window, built on first show and
 // kept for the whole run. wire connects a new one to the main window.
@@ -44,6 +47,18 @@ EditWindow* editorWindow(MainWindow* main, Session& session, const std::function
     auto* edit = new EditWindow(session, main);
     wire(edit);
     return edit;
+}
+
+// Opened first maximised, its caption on screen; later as the seller left it.
+void bringEditorForward(EditWindow* edit) {
+    if (edit->isBuilt()) {
+        edit->show();
+    } else {
+        edit->build();
+        edit->showMaximized();
+    }
+    edit->raise();
+    edit->activateWindow();
 }
 
 } // namespace
@@ -143,15 +158,13 @@ void MainWindow::refreshCategories() {
 
 void MainWindow::showEditor(qint64 id) {
     EditWindow* edit = editorWindow(this, session_, [this](EditWindow* e) { wireEditor(e); });
-    edit->show();
-    edit->raise();
+    bringEditorForward(edit);
     edit->editPro(id);
 }
 
 void MainWindow::showNewProduct() {
     EditWindow* edit = editorWindow(this, session_, [this](EditWindow* e) { wireEditor(e); });
-    edit->show();
-    edit->raise();
+    bringEditorForward(edit);
     edit->newProduct();
 }
 
@@ -198,6 +211,29 @@ void MainWindow::closeCommandWindows() {
         edit->mustclose = true;
         edit->close();
     }
+    dropBrowser();
+}
+
+bool MainWindow::mayLeaveAccount() {
+    if (isBusy()) return false;
+    auto* edit = findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly);
+    if (!edit || !edit->isVisible() || !edit->hasUnsavedChanges()) return true;
+    return session_.interaction->question(unsavedEditsQuestion, Interaction::Buttons::OkCancel) ==
+           Interaction::Answer::Ok;
+}
+
+void MainWindow::closeAccountWindows() {
+    // Their products, ticks and lists are the old account's: a save or an
+    // edit from them would land in the new account's file. The editor keeps
+    // its product's account and refuses to save it into another one.
+    if (auto* edit = findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly)) edit->hide();
+    if (auto* batch = findChild<BatchWindow*>(QString(), Qt::FindDirectChildrenOnly)) batch->close();
+    if (auto* down = findChild<DownloadWindow*>(u"down"_s, Qt::FindDirectChildrenOnly)) down->close();
+}
+
+void MainWindow::dropBrowser() {
+    // The browser's profile holds the back-office sign-in of the account it
+    // logged in; a new one starts from the program's cookie jar.
     if (session_.browser == browser_.get()) session_.browser = nullptr;
     if (auto* dialogs = dynamic_cast<DialogInteraction*>(session_.interaction)) dialogs->setBrowserProfile(nullptr);
     browser_.reset();

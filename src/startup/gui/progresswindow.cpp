@@ -46,7 +46,12 @@ void ProgressWindow::showProgress(const QString& title, int total, int current) 
     show();
     raise();
     isrun_ = true;
-    if (mainWindow_) mainWindow_->hide();
+    if (mainWindow_ && mainWindow_->isVisible()) {
+        // A window manager forgets a hidden window's maximised state; the
+        // window comes back as the seller left it.
+        mainGeometry_ = mainWindow_->saveGeometry();
+        mainWindow_->hide();
+    }
     setWindowTitle(title + counter(current) + QString::number(total) + QLatin1Char(')'));
     bar_->setRange(0, qMax(0, total));
     bar_->setValue(current);
@@ -75,7 +80,10 @@ void ProgressWindow::stepProgress(double seconds) {
 void ProgressWindow::hideProgress() {
     hide();
     isrun_ = false;
-    if (mainWindow_) mainWindow_->show();
+    if (!mainWindow_) return;
+    if (!mainGeometry_.isEmpty() && !mainWindow_->isVisible()) mainWindow_->restoreGeometry(mainGeometry_);
+    mainGeometry_.clear();
+    mainWindow_->show();
 }
 
 void ProgressWindow::setProgressText(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "common/progress.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -44,6 +45,8 @@ protected:
 private:
     Interaction& interaction_;
     QPointer<QWidget> mainWindow_;
+    // The main window's place and state (maximised or not) when the run hid it.
+    QByteArray mainGeometry_;
     QProgressBar* bar_;
     static constexpr qint64 eventInterval = 15; // ms between event rounds of quick steps
     QElapsedTimer sinceEvents_;
