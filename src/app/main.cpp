@@ -8,6 +8,7 @@
 #include "startup/gui/singleinstance.h"
 #include "startup/gui/splashwindow.h"
 #include "startup/gui/statusline.h"
+#include "startup/installlayout.h"
 #include "startup/session.h"
 #include "startup/supportsettings.h"
 #include "startup/updatecheck.h"
@@ -40,7 +41,9 @@ int main(int argc, char* argv[]) {
     SplashWindow splash;
     QObject::connect(&splash, &SplashWindow::timerFired, [&] {
         loadSupportSettings(session);
-        if (checkForUpdate(session.network, session.settings, session.programFolder) == UpdateCheck::HandOver) {
+        // An installed program is updated by its package, not by the updater.
+        const bool installed = isInstalledTemplate(QCoreApplication::applicationDirPath());
+        if (!installed && checkForUpdate(session.network, session.settings, session.programFolder) == UpdateCheck::HandOver) {
             QCoreApplication::exit(0);
             return;
         }

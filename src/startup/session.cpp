@@ -1,5 +1,7 @@
 #include "startup/session.h"
 
+#include "startup/installlayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -8,7 +10,13 @@ namespace velmora {
 QString Session::defaultProgramFolder() {
     const QString home = qEnvironmentVariable("VELMORA_HOME");
     if (!home.isEmpty()) return QDir(home).absolutePath();
-    return QCoreApplication::applicationDirPath();
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    if (!isInstalledTemplate(executableFolder)) return executableFolder;
+    // An installed program runs on the user's own copy; when it cannot be
+    // laid out, the start-up's checks of the folder say what is missing.
+    const QString folder = userProgramFolder();
+    layOutUserProgramFolder(executableFolder, folder, nullptr);
+    return folder;
 }
 
 Session::Session(const QString& folder) : programFolder(folder) {}

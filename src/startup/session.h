@@ -23,7 +23,8 @@ class Progress;
 class Session {
 public:
     // The program folder: VELMORA_HOME when set, else the folder of the
-    // running executable.
+    // running executable, or for an installed program the user's own folder
+    // (laid out from the installed template on first start).
     static QString defaultProgramFolder();
 
     explicit Session(const QString& programFolder = defaultProgramFolder());
