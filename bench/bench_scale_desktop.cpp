@@ -12,7 +12,7 @@
 
 #include "productlist/gui/productlistwidget.h"
 #include "startup/connections.h"
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 #include "startup/session.h"
 #include "support/scriptedinteraction.h"
 

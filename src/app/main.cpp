@@ -1,13 +1,14 @@
 // The desktop program: one instance per program folder, the splash picture,
 // then the start-up work in the splash's timer and the main window.
 
+#include "app/gui/mainwindow.h"
+#include "app/gui/programsetup.h"
+#include "app/gui/singleinstance.h"
+#include "app/gui/splashwindow.h"
+#include "app/gui/statusline.h"
+#include "backoffice/gui/captchawindow.h"
 #include "common/gui/dialoginteraction.h"
-#include "startup/gui/mainwindow.h"
-#include "startup/gui/programsetup.h"
 #include "startup/gui/progresswindow.h"
-#include "startup/gui/singleinstance.h"
-#include "startup/gui/splashwindow.h"
-#include "startup/gui/statusline.h"
 #include "startup/installlayout.h"
 #include "startup/session.h"
 #include "startup/supportsettings.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     if (instance.claim() == SingleInstance::Start::Forwarded) return 0;
 
     DialogInteraction interaction;
+    interaction.setCaptchaPrompt(captchaWindowPrompt(nullptr));
     session.interaction = &interaction;
     std::unique_ptr<MainWindow> mainWindow;
     bool loading = false; // the main window is being loaded

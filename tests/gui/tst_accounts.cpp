@@ -16,7 +16,7 @@
 #include "productlist/gui/productgridmodel.h"
 #include "productlist/gui/productlistwidget.h"
 #include "startup/accountselection.h"
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 #include "startup/connections.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "editor/gui/editwindow.h"
 #include "editor/gui/fieldcontrol.h"
 #include "productlist/gui/productlistwidget.h"
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 #include "startup/gui/progresswindow.h"
-#include "startup/gui/statusline.h"
+#include "app/gui/statusline.h"
 #include "startup/updatecheck.h"
 
 #include "support/screenshot.h"

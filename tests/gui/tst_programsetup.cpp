@@ -1,4 +1,4 @@
-#include "startup/gui/programsetup.h"
+#include "app/gui/programsetup.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "appfixture.h"
-#include "startup/gui/mainwindow.h"
-#include "startup/gui/singleinstance.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/singleinstance.h"
 #include "storage/files.h"
 #include "storage/queries.h"
 #include "storage/records.h"

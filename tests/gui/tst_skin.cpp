@@ -9,7 +9,7 @@
 #include "productlist/gui/productgridmodel.h"
 #include "productlist/gui/productlistwidget.h"
 #include "productlist/gui/searchbar.h"
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "startup/gui/splashwindow.h"
+#include "app/gui/splashwindow.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -17,6 +17,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QPointer>
+
+#include <memory>
 
 namespace velmora {
 
@@ -132,6 +135,19 @@ void CaptchaWindow::closeEvent(QCloseEvent* event) {
 void CaptchaWindow::load(const QString& address) {
     shownAddress_ = address;
     picture_->load(QUrl(address));
+}
+
+DialogInteraction::CaptchaPrompt captchaWindowPrompt(QWebEngineProfile* profile) {
+    // Owns the window: it must not outlive the profile it was made with.
+    struct Kept {
+        QPointer<CaptchaWindow> window;
+        ~Kept() { delete window; }
+    };
+    auto kept = std::make_shared<Kept>();
+    return [kept, profile](QWidget* parent, const QString& pictureAddress) {
+        if (!kept->window) kept->window = new CaptchaWindow(parent, profile);
+        return kept->window->showPic(pictureAddress);
+    };
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/gui/dialoginteraction.h"
 #include "common/interaction.h"
 
 #include <QDialog>
@@ -58,5 +59,10 @@ private:
 
 // The number a text stands for; 0 when it is empty or no number.
 double intervalValue(const QString& text);
+
+// The desktop's captcha prompt: one captcha window kept for the run, made over
+// the window that first asks. profile: the login browser's, so that the
+// picture carries the login; the window goes when the prompt is replaced.
+DialogInteraction::CaptchaPrompt captchaWindowPrompt(QWebEngineProfile* profile);
 
 } // namespace velmora

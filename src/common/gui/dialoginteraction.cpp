@@ -1,7 +1,5 @@
 #include "common/gui/dialoginteraction.h"
 
-#include "backoffice/gui/captchawindow.h"
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -121,15 +119,9 @@ QString DialogInteraction::chooseFolder(const QString& caption) {
     return QFileDialog::getExistingDirectory(dialogParent(), caption);
 }
 
-void DialogInteraction::setBrowserProfile(QWebEngineProfile* profile) {
-    if (profile == profile_) return;
-    delete vcode_;
-    profile_ = profile;
-}
-
 CaptchaReply DialogInteraction::captcha(const QString& pictureAddress) {
-    if (!vcode_) vcode_ = new CaptchaWindow(dialogParent(), profile_);
-    return vcode_->showPic(pictureAddress);
+    if (!captchaPrompt_) return CaptchaReply{QString(), 0, true};
+    return captchaPrompt_(dialogParent(), pictureAddress);
 }
 
 void DialogInteraction::openExternal(const QString& addressOrPath) {

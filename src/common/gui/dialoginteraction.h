@@ -6,11 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QWebEngineProfile;
+#include <functional>
 
 namespace velmora {
-
-class CaptchaWindow;
 
 // Answers the core's questions with the standard dialogs of the desktop.
 class DialogInteraction : public Interaction {
@@ -24,9 +22,11 @@ public:
     QString saveFile(const QString& caption, const QString& suggestedName, const QString& filter) override;
     QString chooseFolder(const QString& caption) override;
     CaptchaReply captcha(const QString& pictureAddress) override;
-    // The login browser's profile, so that the captcha picture carries the login.
-    // The window made with the old profile goes with it.
-    void setBrowserProfile(QWebEngineProfile* profile);
+    // Asks for a verification code over the given window. The program sets
+    // it (the back office's captcha window); without one a code request ends
+    // as if the window were closed.
+    using CaptchaPrompt = std::function<CaptchaReply(QWidget* parent, const QString& pictureAddress)>;
+    void setCaptchaPrompt(CaptchaPrompt prompt) { captchaPrompt_ = std::move(prompt); }
     void openExternal(const QString& addressOrPath) override;
 
 private:
@@ -36,8 +36,7 @@ private:
                                         QMessageBox::StandardButton defaultButton) const;
 
     QPointer<QWidget> parent_;
-    QPointer<CaptchaWindow> vcode_; // made once, kept for the run
-    QWebEngineProfile* profile_ = nullptr;
+    CaptchaPrompt captchaPrompt_;
 };
 
 } // namespace velmora

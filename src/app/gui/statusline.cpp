@@ -1,4 +1,4 @@
-#include "startup/gui/statusline.h"
+#include "app/gui/statusline.h"
 
 #include "startup/session.h"
 #include "startup/updatecheck.h"

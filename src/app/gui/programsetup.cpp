@@ -1,6 +1,6 @@
-#include "startup/gui/programsetup.h"
+#include "app/gui/programsetup.h"
 
-#include "startup/gui/statusline.h"
+#include "app/gui/statusline.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

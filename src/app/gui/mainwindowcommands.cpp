@@ -3,10 +3,11 @@
 // click through the main window's dispatch and busy guard; the body is where
 // that part starts its work.
 
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 
 #include "backoffice/caterefresh.h"
 #include "backoffice/download.h"
+#include "backoffice/gui/captchawindow.h"
 #include "backoffice/gui/checkreportwindow.h"
 #include "backoffice/gui/downloadwindow.h"
 #include "backoffice/upload.h"
@@ -200,7 +201,7 @@ void MainWindow::ensureBrowser() {
     if (!browser_) {
         browser_ = std::make_unique<WebBrowser>(session_.network.cookieJar());
         if (auto* dialogs = dynamic_cast<DialogInteraction*>(session_.interaction))
-            dialogs->setBrowserProfile(browser_->profile());
+            dialogs->setCaptchaPrompt(captchaWindowPrompt(browser_->profile()));
     }
     session_.browser = browser_.get();
 }
@@ -235,7 +236,7 @@ void MainWindow::dropBrowser() {
     // The browser's profile holds the back-office sign-in of the account it
     // logged in; a new one starts from the program's cookie jar.
     if (session_.browser == browser_.get()) session_.browser = nullptr;
-    if (auto* dialogs = dynamic_cast<DialogInteraction*>(session_.interaction)) dialogs->setBrowserProfile(nullptr);
+    if (auto* dialogs = dynamic_cast<DialogInteraction*>(session_.interaction)) dialogs->setCaptchaPrompt(captchaWindowPrompt(nullptr));
     browser_.reset();
 }
 

@@ -1,4 +1,4 @@
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 
 #include "accounts/accounts.h"
 #include "accounts/gui/accountsettingswindow.h"
@@ -13,7 +13,7 @@
 #include "productlist/titleindexwarmup.h"
 #include "startup/configuration.h"
 #include "startup/gui/progresswindow.h"
-#include "startup/gui/statusline.h"
+#include "app/gui/statusline.h"
 #include "startup/session.h"
 #include "startup/connections.h"
 

@@ -1,4 +1,4 @@
-#include "startup/gui/singleinstance.h"
+#include "app/gui/singleinstance.h"
 
 #include "common/text.h"
 
