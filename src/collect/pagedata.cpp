@@ -428,7 +428,8 @@ double PageData::priceFromText(QStringView text) {
         else if (i == decimal)
             plain.append(u'.');
     }
-    return plain.toDouble();
+    const double price = plain.toDouble();
+    return std::isfinite(price) ? price : 0;
 }
 
 } // namespace velmora

@@ -207,6 +207,7 @@ private Q_SLOTS:
         QTest::newRow("one decimal") << u"R$ 45,9"_s << 45.9;
         QTest::newRow("whole number") << u"12"_s << 12.0;
         QTest::newRow("no number") << u"free"_s << 0.0;
+        QTest::newRow("too many digits") << QString(400, u'9') << 0.0;
     }
 
     void priceFromText() {
