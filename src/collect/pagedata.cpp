@@ -157,8 +157,9 @@ QString PageData::title() const {
 
 QStringList PageData::pictures() const {
     QStringList addresses;
-    const Value& list = first(
-        {u"imageComponent.imagePathList", u"imageModule.imagePathList", u"HEADER_IMAGE_PC.imagePathList"});
+    // A block of another name that holds the list is read too.
+    const Value& list = first({u"imageComponent.imagePathList", u"imageModule.imagePathList",
+                               u"HEADER_IMAGE_PC.imagePathList", u"imagePathList"});
     for (const Value& address : list.toList().items()) {
         const QString text = textOf(address);
         if (!text.isEmpty()) addresses.append(text);
@@ -383,7 +384,7 @@ QStringList PageData::size() const {
 
 QString PageData::descriptionUrl() const {
     return textOf(first({u"productDescComponent.descriptionUrl", u"descriptionModule.descriptionUrl",
-                         u"DESC.pcDescUrl", u"DESC.descUrl"}));
+                         u"DESC.pcDescUrl", u"DESC.descUrl", u"descriptionUrl"}));
 }
 
 double PageData::priceFromText(QStringView text) {
@@ -427,7 +428,8 @@ double PageData::priceFromText(QStringView text) {
         else if (i == decimal)
             plain.append(u'.');
     }
-    return plain.toDouble();
+    const double price = plain.toDouble();
+    return std::isfinite(price) ? price : 0;
 }
 
 } // namespace velmora

@@ -57,6 +57,18 @@ private Q_SLOTS:
         QCOMPARE(data.size(), (QStringList{QString(), QString(), QString()}));
     }
 
+    // Blocks of other names are searched for the picture list and the
+    // description address.
+    void listsInOtherBlocks() {
+        const PageData data(
+            u"<script>window.runParams = {data: {\"mediaBlock\": {\"imagePathList\": "
+            u"[\"//ae01.example/kf/c.jpg\"]}, \"descBlock\": {\"descriptionUrl\": \"//d.example/x.htm\"}}};"
+            u"</script>"_s,
+            start);
+        QCOMPARE(data.pictures(), QStringList{u"//ae01.example/kf/c.jpg"_s});
+        QCOMPARE(data.descriptionUrl(), u"//d.example/x.htm"_s);
+    }
+
     void pageWithoutData_data() {
         QTest::addColumn<QString>("page");
         QTest::newRow("no script object") << u"<html><body><h1>Case</h1></body></html>"_s;
@@ -195,6 +207,7 @@ private Q_SLOTS:
         QTest::newRow("one decimal") << u"R$ 45,9"_s << 45.9;
         QTest::newRow("whole number") << u"12"_s << 12.0;
         QTest::newRow("no number") << u"free"_s << 0.0;
+        QTest::newRow("too many digits") << QString(400, u'9') << 0.0;
     }
 
     void priceFromText() {
