@@ -292,6 +292,46 @@ private Q_SLOTS:
         QVERIFY(regexGroup(collapseWhitespace(page), descPattern, 1).startsWith(description));
     }
 
+    // Pages as today's item pages show them once drawn: hashed class names
+    // on the title, price, gallery and attribute rows, no category names.
+    void todaysLayout_data() {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("taobao") << u"taobao"_s;
+        QTest::newRow("tmall") << u"tmall"_s;
+    }
+
+    void todaysLayout() {
+        QFETCH(QString, site);
+        const QString page =
+            u"<html><head><meta charset=\"gbk\"></head><body>\n"
+            "<div class=\"ItemHeader--root--DXhqHxP\"><h1 class=\"ItemHeader--mainTitle--3CIjqW5 f-els-2\">"
+            "硅胶键盘外壳</h1></div>\n"
+            "<div class=\"Price--root--1CrVGjc\"><span class=\"Price--priceText--2nLbVda\">59.90</span>"
+            "<span class=\"Price--priceText--2nLbVda\">79.90</span></div>\n"
+            "<ul class=\"PicGallery--thumbnails--1cEhJzK\"><li><img class=\"PicGallery--thumbnailPic--1spSzep\" "
+            "src=\"//img.alicdn.com/imgextra/i1/1/O1CN01a.jpg_110x10000Q75.jpg_.webp\"></li>\n"
+            "<li><img class=\"PicGallery--thumbnailPic--1spSzep\" "
+            "src=\"//img.alicdn.com/imgextra/i2/1/O1CN01b.png_110x10000Q75.jpg_.webp\"></li></ul>\n"
+            "<div class=\"InfoItem--infoItem--2ghcq5S\"><div class=\"InfoItem--infoItemTitle--2iBD5B4\" "
+            "title=\"品牌\">品牌</div>\n<div class=\"InfoItem--infoItemContent--1qnWUvI\" title=\"Velmora\">"
+            "<div class=\"InfoItem--infoItemText--3pgnvGo\">Velmora</div></div></div>\n"
+            "<div class=\"InfoItem--infoItem--2ghcq5S\"><div class=\"InfoItem--infoItemTitle--2iBD5B4\" "
+            "title=\"材质\">材质</div><div class=\"InfoItem--infoItemContent--1qnWUvI\" title=\"硅胶\">"
+            "<div class=\"InfoItem--infoItemText--3pgnvGo\">硅胶</div></div></div>\n</body></html>"_s;
+        fx_.sandbox.servePage(hostOf(site), u"/saved/today.htm"_s, textToBytes(page, u"GBK"_s),
+                              u"text/html; charset=GBK"_s);
+        test::RecordingPictures store;
+        Dict item{{u"url"_s, fx_.url(hostOf(site), u"/saved/today.htm?id=1"_s)}};
+        collector(site, store)->readProduct(item);
+        QCOMPARE(item.text(u"name1"_s), u"硅胶键盘外壳"_s);
+        QCOMPARE(item.text(u"price"_s), u"{'':[{'min':1,'max':500,'pri':59.90,'days':3}]}"_s);
+        QCOMPARE(store.addresses,
+                 (QStringList{u"http://img.alicdn.com/imgextra/i1/1/O1CN01a.jpg_310x310.jpg"_s,
+                              u"http://img.alicdn.com/imgextra/i2/1/O1CN01b.png_310x310.jpg"_s}));
+        QCOMPARE(item.text(u"attr"_s), u"{\"品牌\":\"Velmora\",\"材质\":\"硅胶\"}"_s);
+        QCOMPARE(item.text(u"cate"_s), QString());
+    }
+
     void replaceChineseRuns_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("replaced");
