@@ -23,6 +23,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <vector>
 
 using namespace velmora;
@@ -77,24 +79,33 @@ void showMainWindow(benchmark::State& state) {
 }
 BENCHMARK(showMainWindow)->Arg(100000)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A seller's first title search in a freshly started window (the product
-// file dropped from the page cache before the window is made; the window up
-// for the second a person takes to type), then "选择全部" on the whole list.
-// Wall clock, through the grid as a click runs them; median, min and max of
-// five fresh windows.
+// A seller's first title search in a freshly started window (a new
+// connection with an empty cache; with the second argument 1 the product
+// file is also dropped from the system's page cache, as after a restart of
+// the machine; the window up for the second a person takes to type), then
+// "选择全部" on the whole list. Wall clock, through the grid as a click runs
+// them; median, min and max of five fresh windows.
 void firstSearchAndSelectAll(benchmark::State& state) {
     const int size = int(state.range(0));
-    ScaleFolder folder;
-    QString why;
-    if (!folder.fill(size, &why)) {
-        state.SkipWithError(why.toUtf8().constData());
-        return;
+    const bool dropCache = state.range(1) != 0;
+    // Filled once per size for both kinds of cache.
+    static std::map<int, std::unique_ptr<ScaleFolder>> filled;
+    std::unique_ptr<ScaleFolder>& kept = filled[size];
+    if (!kept) {
+        kept = std::make_unique<ScaleFolder>();
+        QString why;
+        if (!kept->fill(size, &why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            kept.reset();
+            return;
+        }
     }
+    ScaleFolder& folder = *kept;
     for (auto _ : state) {
         std::vector<double> searches;
         std::vector<double> selections;
         for (int run = 0; run < 5; ++run) {
-            dropFromPageCache(folder.productFile());
+            if (dropCache) dropFromPageCache(folder.productFile());
             test::ScriptedInteraction ui;
             Session session(folder.dir.path());
             session.interaction = &ui;
@@ -131,7 +142,13 @@ void firstSearchAndSelectAll(benchmark::State& state) {
         state.counters["select_all_max_ms"] = selections.back();
     }
 }
-BENCHMARK(firstSearchAndSelectAll)->Arg(100000)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(firstSearchAndSelectAll)
+    ->Args({100000, 0})
+    ->Args({300000, 0})
+    ->Args({300000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
