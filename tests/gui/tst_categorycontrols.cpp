@@ -401,7 +401,10 @@ private Q_SLOTS:
         QCOMPARE(panel.value(), Value(expected));
         QCOMPARE(panel.child(u"s200"_s)->order(), 1);
         QCOMPARE(panel.child(u"s300"_s)->y(), twipsToPixels(240 + 504 + 552));
-        QCOMPARE(panel.frameHeight(), 240 + 504 + 552 + 552 + 400 + 252 + 120);
+        // The check list's rows take the height of its font, at least 200 each, over its hint line.
+        const int list = panel.child(u"s400"_s)->heightTwips();
+        QVERIFY(list >= 2 * 200 + 252);
+        QCOMPARE(panel.frameHeight(), 240 + 504 + 552 + 552 + list + 120);
 
         panel.setValue(Dict{{u"s200"_s, u"202"_s}});
         QCOMPARE(panel.value(),

@@ -505,8 +505,17 @@ private Q_SLOTS:
         edit.saveEdits();
         QCOMPARE(edit.control(u"name1"_s)->tipText(), u"不能为空"_s);
         QCOMPARE(edit.control(u"pic"_s)->tipText(), u"请设置产品图片"_s);
+        const auto emptyCells = [&edit] {
+            QStringList empty;
+            for (const Input1* cell : edit.control(u"price"_s)->findChildren<Input1*>()) {
+                if (cell->tipText() == u"不能为空"_s) empty.append(cell->objectName());
+            }
+            return empty;
+        };
+        QVERIFY(!emptyCells().isEmpty()); // the price tiers' own cells
 
         edit.editPro(id);
+        QCOMPARE(emptyCells(), QStringList());
         QCOMPARE(edit.control(u"name1"_s)->tipText(), f.def(u"name1"_s).text(u"g"_s));
         QCOMPARE(edit.control(u"pic"_s)->tipText(), f.def(u"pic"_s).text(u"g"_s));
         QVERIFY(!edit.control(u"name1"_s)->findChild<QLabel*>(u"tip"_s)->styleSheet().contains(u"#ff0000"_s));

@@ -244,10 +244,13 @@ void EditWindow::editPro(qint64 id0) {
 }
 
 void EditWindow::clearMessages() {
-    // Only the field's own line: a panel of several controls checks its
-    // parts when asked to show its hint, and a loaded product shows no result.
-    for (FieldControl* field : byOrder_)
+    // The lines themselves, the parts of panels included: a panel asked to
+    // show its hint would check its parts, and a loaded product shows no result.
+    for (FieldControl* field : byOrder_) {
         field->FieldControl::showInfo(false);
+        for (FieldControl* part : field->findChildren<FieldControl*>())
+            part->FieldControl::showInfo(false);
+    }
 }
 
 namespace {
