@@ -49,8 +49,11 @@ cli() { QT_QPA_PLATFORM=offscreen "$home/velmora-cli" --home "$home" "$@"; }
 count() { cli --account "$1" products | head -n 1 | sed -E 's/^account [^:]*: ([0-9]+) products.*/\1/'; }
 
 catalog=$(curl -fsS "http://127.0.0.1:$port/_catalog") || fail "sandbox: no catalog"
+# Taobao and Tmall number their items alike, and an item the account holds is
+# not collected again: the Tmall sample is another item than the Taobao one.
 for site in taobao tmall; do
-  url=$(echo "$catalog" | jq -r ".${site}.products[0]")
+  pick=0; [ "$site" = tmall ] && pick=1
+  url=$(echo "$catalog" | jq -r ".${site}.products[$pick]")
   [ -n "$url" ] && [ "$url" != null ] || fail "collect $site: no sample page"
   cli --account "$seller" --yes collect --site "$site" "$url" >"$work/collect-$site.log" 2>&1 ||
     { cat "$work/collect-$site.log" >&2; fail "collect $site"; }

@@ -146,6 +146,29 @@ std::optional<QString> editedValue(const QString& value, BatchKind kind, const B
 
 } // namespace
 
+namespace {
+
+// A price table as the seller reads it: "红色：1-9件 10美元 3天；10-19件 9美元 3天".
+QString priceTableText(const QString& text) {
+    std::optional<Value> table = wholeObject(text);
+    if (!table || text.isEmpty()) return text;
+    QStringList options;
+    const Dict& entries = table->toDict();
+    for (qsizetype i = 0; i < entries.count(); ++i) {
+        QStringList tiers;
+        for (const Value& tier : entries.valueAt(i).toList().items()) {
+            const Dict& t = tier.toDict();
+            tiers.append(t.text(u"min"_s) + u'-' + t.text(u"max"_s) + u"件 "_s + t.text(u"pri"_s) + u"美元 "_s +
+                         t.text(u"days"_s) + u"天"_s);
+        }
+        const QString name = entries.keyAt(i);
+        options.append((name.isEmpty() ? QString() : QString(name + u"：")) + tiers.join(u"；"_s));
+    }
+    return options.join(u" | "_s);
+}
+
+} // namespace
+
 QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, const QList<qint64>& ids, int count) {
     const Dict& definition = session.fieldDefs.value(edit.fieldId).toDict();
     const BatchKind kind = batchKind(edit.fieldId, definition);
@@ -162,6 +185,10 @@ QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, con
         const std::optional<QString> value = editedValue(row.before, kind, edit, definition);
         row.unreadable = !value;
         row.after = value ? *value : row.before;
+        if (kind == BatchKind::PriceTiers) {
+            row.before = priceTableText(row.before);
+            row.after = priceTableText(row.after);
+        }
         found.insert(row.id, row);
     }
     for (qint64 id : first) {

@@ -81,8 +81,9 @@ private Q_SLOTS:
         const QList<qint64> before = productIdsNow();
         const sandbox::Host host = site == u"alibaba"_s ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
         const QString store = sandbox_->baseUrl(host) + u"/store/1234"_s;
+        // The rows collect the same store into one folder.
         const test::CliRun run = test::runCliWith({u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s,
-                                                   answer, u"collect"_s, u"--site"_s, site, store});
+                                                   answer, u"collect"_s, u"--again"_s, u"--site"_s, site, store});
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         if (!asked.isEmpty()) QCOMPARE(lines.takeFirst(), asked);

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(productById(fx->session.prodConn, ids.at(0)).text(u"weight"_s), u"0.4"_s);
 
         // The price of every tier.
-        tick({ids.at(2)});
+        tick({ids.at(2), ids.at(3)});
         for (int i = 0; i < window.fieldTree()->topLevelItemCount(); ++i) {
             if (window.fieldTree()->topLevelItem(i)->data(0, Qt::UserRole).toString() == u"pri"_s)
                 window.fieldTree()->setCurrentItem(window.fieldTree()->topLevelItem(i));
@@ -76,10 +76,9 @@ private Q_SLOTS:
         window.numberPanel()->methodBox()->setCurrentText(u"乘"_s);
         QTest::keyClicks(window.numberPanel()->operandBox(), u"1.5"_s);
         window.findChild<QPushButton*>(u"previewButton"_s)->click();
-        QCOMPARE(previewRow(window, 0),
-                 QStringList({QString::number(ids.at(2)), u"Silk Scarf 3"_s,
-                              u"{\"\":[{\"min\":1,\"max\":9,\"pri\":10,\"days\":3}]}"_s,
-                              u"{\"\":[{\"min\":1,\"max\":9,\"pri\":15,\"days\":3}]}"_s}));
+        QCOMPARE(previewRow(window, 0), QStringList({QString::number(ids.at(2)), u"Silk Scarf 3"_s,
+                                                     u"1-9件 10美元 3天"_s, u"1-9件 15美元 3天"_s}));
+        QCOMPARE(window.previewList()->topLevelItemCount(), 2);
         test::saveScreenshot(&window, u"batch-preview"_s);
     }
 

@@ -214,7 +214,7 @@ void MainWindow::buildTopButtons() {
     checkButton_->setObjectName(QStringLiteral("checkProducts"));
     checkButton_->setText(QStringLiteral("检查产品"));
     checkButton_->setToolTip(QStringLiteral("检查所选产品能否上传：类目、属性、标题、图片、价格、运费等"));
-    const QString checkIcon = session_.path(QStringLiteral("skin/upload.ico"));
+    const QString checkIcon = session_.path(QStringLiteral("skin/search.ico"));
     if (QFile::exists(checkIcon)) checkButton_->setIcon(QIcon(checkIcon));
     checkButton_->setIconSize(QSize(32, 32));
     checkButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
