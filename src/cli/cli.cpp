@@ -56,8 +56,8 @@ QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
         "Global options:\n"
         "  --home DIR      the program folder (default: VELMORA_HOME, or the folder of velmora-cli)\n"
         "  --account NAME  the account to work on (default: the default account)\n"
-        "  --yes, --no     the answer to every yes/no or OK/cancel question; without one a\n"
-        "                  question fails the command\n"
+        "  --yes, --no     the answer to every yes/no or OK/cancel question; a command that\n"
+        "                  would ask one is wrong usage without it and changes nothing\n"
         "  --verbose       the embedded browser's own diagnostics on the terminal (also with\n"
         "                  VELMORA_VERBOSE=1); otherwise they go to velmora-cli.log in the program folder\n"
         "  --help          this help; COMMAND --help tells about one command\n"
@@ -67,7 +67,7 @@ QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
         text += QStringLiteral("  ") + command->name().leftJustified(18) + u' ' +
                 firstSentence(command->description()) + u'\n';
     }
-    text += QStringLiteral("\nExit codes: 0 done, 1 failed (with a message), 2 wrong usage.\n");
+    text += QStringLiteral("\nExit codes: 0 done, 1 failed or did nothing (with the reason), 2 wrong usage.\n");
     return text;
 }
 

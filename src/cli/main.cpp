@@ -2,10 +2,10 @@
 
 #include "cli/command.h"
 #include "common/network.h"
-#include "startup/session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // The core-only build (sanitizers) has no windows: its velmora-cli cannot log in.
 #ifdef VELMORA_CLI_BROWSER
@@ -31,7 +31,12 @@ struct EarlyOptions {
     bool verbose = false;
 };
 
-EarlyOptions earlyOptions(const QStringList& arguments) {
+// Read before the application starts, so that its first warnings are
+// diverted as well.
+EarlyOptions earlyOptions(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     EarlyOptions options;
     options.verbose = !qEnvironmentVariableIsEmpty("VELMORA_VERBOSE");
     for (qsizetype i = 0; i < arguments.size() && arguments.at(i).startsWith(u'-'); ++i) {
@@ -41,7 +46,9 @@ EarlyOptions earlyOptions(const QStringList& arguments) {
         else if (arguments.at(i) == QLatin1StringView("--account"))
             ++i;
     }
-    if (options.home.isEmpty()) options.home = velmora::Session::defaultProgramFolder();
+    if (options.home.isEmpty()) options.home = qEnvironmentVariable("VELMORA_HOME");
+    // Without either, the program folder is the one velmora-cli lies in.
+    if (options.home.isEmpty()) options.home = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     return options;
 }
 
@@ -72,13 +79,13 @@ int main(int argc, char** argv) {
     // Chromium's own sandbox cannot start for root; it refuses to run then.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    const bool errIsTerminal = isatty(STDERR_FILENO);
+    const EarlyOptions early = earlyOptions(argc, argv);
+    const int terminal = early.verbose ? -1 : divertDiagnostics(early.home);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     QTextStream out(stdout);
-    const bool errIsTerminal = isatty(STDERR_FILENO);
-    const EarlyOptions early = earlyOptions(QCoreApplication::arguments().mid(1));
-    const int terminal = early.verbose ? -1 : divertDiagnostics(early.home);
     QFile errFile;
     if (terminal >= 0)
         errFile.open(terminal, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);

@@ -6,6 +6,7 @@
 #include "startup/accountselection.h"
 #include "startup/configuration.h"
 #include "startup/connections.h"
+#include "startup/settings.h"
 #include "startup/supportsettings.h"
 #include "storage/files.h"
 #include "storage/queries.h"
@@ -97,7 +98,10 @@ int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
             const QString reason = configuration.error.isEmpty()
                                        ? QString::fromUtf16(configurationFailureMessage)
                                        : configuration.error;
-            if (local)
+            if (session.settings.value(Settings::configurationAddress).isEmpty())
+                cx.err << "velmora-cli: cannot read the configuration documents in "
+                       << session.path(QStringLiteral("config")) << ": " << reason << '\n';
+            else if (local)
                 cx.err << "velmora-cli: the configuration service cannot be reached and no configuration was "
                           "loaded before: "
                        << reason << '\n';

@@ -121,6 +121,7 @@ private Q_SLOTS:
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         QVERIFY2(test::copyStagedData(home()), "the staged program folder is missing");
+        QVERIFY(test::copyStagedFolders(home(), {QStringLiteral("config")}));
         QVERIFY(QFile(productFile()).size() > 6 * pageSize);
     }
     void cleanup() { dir_.reset(); }

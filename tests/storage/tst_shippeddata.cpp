@@ -65,6 +65,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         QVERIFY2(test::copyStagedData(dir_.path()), "the staged program folder is missing");
+        // The listing words states and categories by the configuration documents.
+        QVERIFY(test::copyStagedFolders(dir_.path(), {QStringLiteral("config")}));
     }
 
     void accountsFileNeedsThePassword_data() {
