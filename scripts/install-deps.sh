@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
   libsqlcipher-dev sqlcipher
   libpcre2-dev libicu-dev zlib1g-dev
