@@ -317,6 +317,9 @@ private Q_SLOTS:
         RecordSet pattern = prod.query(u"select * from prod where id=?"_s, {idOf(dress)});
         Dict product = readRecord(pattern);
         product.remove(u"id"_s);
+        // One picture and a description without any: few requests a product.
+        product.set(u"pic"_s, QString(u"[\""_s + json::parse(product.text(u"pic"_s)).toList().at(1).toText() + u"\"]"_s));
+        product.set(u"des"_s, u"<p>Bulk listing</p>"_s);
         QList<qint64> ids;
         QVERIFY(prod.beginTransaction());
         for (int i = 1; i <= many; ++i) {

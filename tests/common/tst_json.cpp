@@ -506,6 +506,31 @@ private Q_SLOTS:
         QCOMPARE(value.toBool(), boolean);
     }
 
+    // Numbers read from pages: whole ones an int holds are written as
+    // integers, every other one (a tier quantity of 1e30) stays a double.
+    void pageNumbers_data() {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("whole") << 12.0 << true << u"12"_s;
+        QTest::newRow("negative whole") << -3.0 << true << u"-3"_s;
+        QTest::newRow("fraction") << 12.5 << false << u"12.5"_s;
+        QTest::newRow("largest int") << 2147483647.0 << true << u"2147483647"_s;
+        QTest::newRow("smallest int") << -2147483648.0 << true << u"-2147483648"_s;
+        QTest::newRow("past the largest int") << 2147483648.0 << false << u"2.147483648e+09"_s;
+        QTest::newRow("1e30") << 1e30 << false << u"1e+30"_s;
+        QTest::newRow("-1e30") << -1e30 << false << u"-1e+30"_s;
+    }
+    void pageNumbers() {
+        QFETCH(double, number);
+        QFETCH(bool, integer);
+        QFETCH(QString, written);
+        const Value value = jsonNumber(number);
+        QCOMPARE(value.isInt(), integer);
+        QCOMPARE(value.toNumber(), number);
+        QCOMPARE(json::toJson(List{value}), u"["_s + written + u"]"_s);
+    }
+
     void containerAccess() {
         Value value = 5;
         QVERIFY(value.toDict().isEmpty());

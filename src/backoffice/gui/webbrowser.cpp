@@ -25,11 +25,14 @@ namespace {
 
 // The description document is only read, never fetched for: every request
 // it would make (a frame, a style sheet, a plug-in, a picture, a refresh)
-// is refused before it leaves.
+// is refused before it leaves. Only the data: address the document itself
+// is written as passes; it never reaches a network.
 class RefuseEveryRequest : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.requestUrl().scheme() != QLatin1StringView("data")) info.block(true);
+    }
 };
 
 // The page of the description document: it loads what writeDocument puts
