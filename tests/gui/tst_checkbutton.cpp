@@ -4,7 +4,7 @@
 #include "appfixture.h"
 #include "backoffice/gui/checkreportwindow.h"
 #include "common/gui/twips.h"
-#include "startup/gui/mainwindow.h"
+#include "app/gui/mainwindow.h"
 #include "support/screenshot.h"
 
 #include <QTest>
