@@ -62,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(user + QStringLiteral("/data/sys.jpg")).isWritable());
         QVERIFY(!QFileInfo(user + QStringLiteral("/data/sys.jpg")).isSymLink());
         // What a package upgrade renews is reached through links.
-        for (const QString folder : {QStringLiteral("config"), QStringLiteral("skin"), QStringLiteral("web")}) {
+        for (const QString& folder : {QStringLiteral("config"), QStringLiteral("skin"), QStringLiteral("web")}) {
             const QFileInfo link(user + u'/' + folder);
             QVERIFY2(link.isSymLink(), qPrintable(folder));
             QCOMPARE(link.symLinkTarget(), template_ + u'/' + folder);
