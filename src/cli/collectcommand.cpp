@@ -55,7 +55,9 @@ protected:
         const CollectResult result = collectProducts(
             command, CollectRequest{site, urls.join(QStringLiteral("\r\n")), parser.isSet(QStringLiteral("again"))},
             hooks);
-        if (result.done && result.saved > 0 && result.failures.isEmpty()) return Done;
+        // Products skipped because the account holds them already are there:
+        // only a failure or a run that found nothing is a failed collect.
+        if (result.done && result.saved + result.skipped > 0 && result.failures.isEmpty()) return Done;
         cx.err << "velmora-cli: " << result.saved << " products saved";
         if (result.skipped > 0) cx.err << ", " << result.skipped << " already in the account (--again collects them again)";
         if (!result.failures.isEmpty()) cx.err << "; nothing was collected from:";

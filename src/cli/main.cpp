@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "common/network.h"
+#include "startup/installlayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +48,10 @@ EarlyOptions earlyOptions(int argc, char** argv) {
             ++i;
     }
     if (options.home.isEmpty()) options.home = qEnvironmentVariable("VELMORA_HOME");
-    // Without either, the program folder is the one velmora-cli lies in.
-    if (options.home.isEmpty()) options.home = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    // Without either, the program folder is the one velmora-cli lies in, or
+    // for an installed velmora-cli the user's own.
+    if (options.home.isEmpty())
+        options.home = velmora::programFolderOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     return options;
 }
 

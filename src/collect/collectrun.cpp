@@ -218,7 +218,7 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     }
     if (!request.collectAgain) result.skipped = dropCollected(session.prodConn, items);
     if (items.isEmpty()) {
-        show(messages::collectDone + QLatin1Char('\n') + skippedDuplicatesText(result.skipped));
+        show(messages::collectDone + u'\n' + skippedDuplicatesText(result.skipped) + u'\n' + collectSummary(result));
         result.done = true;
         return result;
     }

@@ -67,4 +67,11 @@ bool layOutUserProgramFolder(const QString& templateFolder, const QString& userF
     return true;
 }
 
+QString programFolderOf(const QString& executableFolder) {
+    if (!isInstalledTemplate(executableFolder)) return executableFolder;
+    const QString folder = userProgramFolder();
+    layOutUserProgramFolder(executableFolder, folder, nullptr);
+    return folder;
+}
+
 } // namespace velmora

@@ -23,4 +23,9 @@ QString userProgramFolder();
 // folder cannot be made.
 bool layOutUserProgramFolder(const QString& templateFolder, const QString& userFolder, QString* error);
 
+// The program folder of programs run from executableFolder: that folder, or
+// for an installed program the user's own (laid out on first start; when it
+// cannot be, the start-up's checks of the folder say what is missing).
+QString programFolderOf(const QString& executableFolder);
+
 } // namespace velmora

@@ -10,13 +10,7 @@ namespace velmora {
 QString Session::defaultProgramFolder() {
     const QString home = qEnvironmentVariable("VELMORA_HOME");
     if (!home.isEmpty()) return QDir(home).absolutePath();
-    const QString executableFolder = QCoreApplication::applicationDirPath();
-    if (!isInstalledTemplate(executableFolder)) return executableFolder;
-    // An installed program runs on the user's own copy; when it cannot be
-    // laid out, the start-up's checks of the folder say what is missing.
-    const QString folder = userProgramFolder();
-    layOutUserProgramFolder(executableFolder, folder, nullptr);
-    return folder;
+    return programFolderOf(QCoreApplication::applicationDirPath());
 }
 
 Session::Session(const QString& folder) : programFolder(folder) {}

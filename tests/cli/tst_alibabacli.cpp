@@ -174,18 +174,18 @@ private Q_SLOTS:
             {u"/es/item/11.html"_s, u"300003001"_s, 0.4, false, QString()},
             {u"/saved/item/32993251330.html"_s, u"5090301"_s, 0, true, QString()},
         };
-        QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"test"_s,
-                         u"--yes"_s,  u"collect"_s, u"--site"_s,    u"aliexpress"_s};
+        QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s,
+                         u"--yes"_s,  u"collect"_s, u"--again"_s,   u"--site"_s, u"aliexpress"_s};
         for (const Page& page : pages)
             args.append(base + page.target);
         const QList<qint64> before = productIdsNow();
         const test::CliRun run = test::runCliWith(args);
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).constLast(), messages::collectDone);
+        QVERIFY(run.out.split(u'\n', Qt::SkipEmptyParts).contains(messages::collectDone));
 
         const QList<Dict> products = productsAfter(before);
         QCOMPARE(products.size(), pages.size());
-        const QString pictureFolder = home_.path() + u"/image/test/"_s;
+        const QString pictureFolder = home_.path() + u"/image/seller@shop.com/"_s;
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const Page& page = pages[i];
             const Dict& product = products[i];

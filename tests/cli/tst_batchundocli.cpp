@@ -34,9 +34,9 @@ private Q_SLOTS:
         QCOMPARE(cli({u"--no"_s, u"batch"_s, u"weight"_s, u"multiply"_s, u"2"_s, u"--all"_s}).code, 0);
         QVERIFY(weights() != before);
 
-        // Unanswered, the question fails the command and nothing changes.
+        // Unanswered, the question makes the command a usage error and nothing changes.
         const test::CliRun unanswered = cli({u"batch"_s, u"--undo"_s});
-        QCOMPARE(unanswered.code, 1);
+        QCOMPARE(unanswered.code, 2);
         QVERIFY(weights() != before);
 
         const test::CliRun run = cli({u"--yes"_s, u"batch"_s, u"--undo"_s});

@@ -173,11 +173,12 @@ private Q_SLOTS:
     }
 
     // A Tmall shop group of three list pages; each product is printed once
-    // saved.
+    // saved. Every run collects the whole group again (--again), so that each
+    // kill lands in the middle of real work.
     void collectKilled() {
         const QString home = collectHome_.path();
         const QStringList arguments =
-            base(home, sellerAccount) + QStringList{u"collect"_s, u"--site"_s, u"tmall"_s,
+            base(home, sellerAccount) + QStringList{u"collect"_s, u"--again"_s, u"--site"_s, u"tmall"_s,
                                             sandbox_->baseUrl(sandbox::Host::Tmall) + u"/category.htm?catId=1"_s};
         QSet<qint64> saved;
 
@@ -203,7 +204,7 @@ private Q_SLOTS:
         }
         const ProgramRun again = runProgram(arguments);
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.out.contains(messages::collectDone + u"\n共保存 "_s));
+        QVERIFY2(again.out.contains(messages::collectDone + u"\n共保存 "_s), qPrintable(again.out));
         for (qint64 id : savedIds(again.out)) saved.insert(id);
         checkHome(home, saved, {}, sellerAccount);
         qInfo("collect: %d kills (full run %lld ms), %lld products checked, none lost", kills, fullMs,

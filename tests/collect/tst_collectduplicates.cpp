@@ -79,14 +79,16 @@ private Q_SLOTS:
         const CollectResult first = collect(u"tmall"_s, store);
         QVERIFY(first.saved > 0);
         QCOMPARE(first.skipped, 0);
-        QCOMPARE(fx->interaction.shown, QStringList{messages::collectDone});
+        QCOMPARE(fx->interaction.shown.size(), 1);
+        QVERIFY(fx->interaction.shown.constFirst().startsWith(messages::collectDone + u"\n共保存 "_s));
 
         const CollectResult second = collect(u"tmall"_s, store);
         QCOMPARE(second.saved, 0);
         QCOMPARE(second.skipped, first.saved);
         QVERIFY(second.done);
-        QCOMPARE(fx->interaction.shown,
-                 QStringList{u"产品采集完成\n已跳过"_s + QString::number(first.saved) + u"个账户中已有的产品。"_s});
+        QCOMPARE(fx->interaction.shown.size(), 1);
+        QVERIFY(fx->interaction.shown.constFirst().startsWith(u"产品采集完成\n已跳过"_s + QString::number(first.saved) +
+                                                              u"个账户中已有的产品。\n共保存 0 个产品"_s));
         QCOMPARE(products(), before + first.saved);
 
         // Collected again on purpose.
@@ -103,7 +105,7 @@ private Q_SLOTS:
                                     fx->url(Host::Tmall, u"/item.htm?id=102"_s));
         QCOMPARE(second.skipped, 1);
         QCOMPARE(second.saved, 1);
-        QCOMPARE(fx->interaction.shown.constLast(), u"产品采集完成\n已跳过1个账户中已有的产品。"_s);
+        QVERIFY(fx->interaction.shown.constLast().startsWith(u"产品采集完成\n已跳过1个账户中已有的产品。\n共保存 1 个产品"_s));
         QCOMPARE(products(), before + 1);
     }
 };

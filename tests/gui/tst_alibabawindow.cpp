@@ -64,6 +64,9 @@ private Q_SLOTS:
         if (!answer.isEmpty())
             fx_.interaction.answers.enqueue(answer == u"no"_s ? Interaction::Answer::No
                                                               : Interaction::Answer::Yes);
+        // Each row collects the store afresh: products already in the account are skipped.
+        for (const auto host : {sandbox::Host::AliExpress, sandbox::Host::Alibaba})
+            QVERIFY(fx_.session->prodConn.exec(u"delete from prod where url like ?"_s, {QVariant(fx_.url(host, u"/"_s) + u'%')}));
         const QList<qint64> before = productIds(fx_.session->prodConn, ProductFilter());
 
         QPointer<CollectWindow> window = new CollectWindow(*fx_.session);
