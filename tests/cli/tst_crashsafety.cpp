@@ -262,6 +262,9 @@ private Q_SLOTS:
     // that listing by the product's title and takes its id; the back office
     // never holds a second listing of the product.
     void uploadKilledMidPost() {
+#ifdef VELMORA_CLI_WITHOUT_BROWSER
+        QSKIP("this velmora-cli has no browser to sign in to the back office with");
+#endif
         const QString home = collectHome_.path();
         const QString seller = QString(sandbox::demoSellerAccount);
         // The sample products and their pictures become the seller's.
