@@ -31,11 +31,7 @@ class TestDownload : public QObject {
 private:
     std::unique_ptr<test::OfficeFixture> f;
 
-    qint64 idOf(const QString& title) {
-        RecordSet rs =
-            f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
-        return rs.count() ? rs.number(u"id"_s) : 0;
-    }
+    qint64 idOf(const QString& title) const { return f->idOf(title); }
     Dict row(qint64 id) {
         RecordSet rs = f->session->prodConn.query(u"select * from prod where id=?"_s, {id});
         return rs.count() ? readRecord(rs) : Dict();

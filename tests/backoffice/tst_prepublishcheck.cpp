@@ -26,11 +26,7 @@ class TestPrepublishCheck : public QObject {
 private:
     std::unique_ptr<test::OfficeFixture> f;
 
-    qint64 idOf(const QString& title) {
-        RecordSet rs =
-            f->session->prodConn.query(u"select id from prod where name1 like ?"_s, {QString(title + u'%')});
-        return rs.count() ? rs.number(u"id"_s) : 0;
-    }
+    qint64 idOf(const QString& title) const { return f->idOf(title); }
     void setColumn(qint64 id, const QString& column, const QString& value) {
         QVERIFY(f->session->prodConn.exec(u"update prod set "_s + column + u"=? where id=?"_s, {value, id}));
     }

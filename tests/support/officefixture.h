@@ -35,6 +35,13 @@ struct OfficeFixture {
     static QString seller() { return QString(sandbox::demoSellerAccount); }
     static QString staff() { return QString(sandbox::demoStaffAccount); }
 
+    // The id of the session account's product whose title starts so; 0 when none.
+    qint64 idOf(const QString& titleStart) const {
+        RecordSet rs = session->prodConn.query(QStringLiteral("select id from prod where name1 like ?"),
+                                               {QString(titleStart + u'%')});
+        return rs.count() ? rs.number(QStringLiteral("id")) : 0;
+    }
+
     bool setUp() {
         if (!home.isValid() || !copyProgramFolder(home.path()) || !sandbox.start()) return false;
         if (!sandbox.configureProgramFolder(home.path()) || !sandbox.adoptCategoryTree(home.path()))
