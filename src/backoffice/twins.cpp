@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora {
 
@@ -58,6 +59,85 @@ QList<ListedTwin> listedTwins(Database& prod, const QList<qint64>& ids) {
         }
     }
     return twins;
+}
+
+namespace {
+
+// Groups of ids joined by shared keys, each group held by its root.
+class IdGroups {
+public:
+    qsizetype add(qint64 id) {
+        ids_.append(id);
+        parent_.append(parent_.size());
+        return parent_.size() - 1;
+    }
+    void join(qsizetype a, qsizetype b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+    // Groups of two or more, in the order given.
+    QList<QList<qint64>> groups() {
+        QHash<qsizetype, qsizetype> indexOfRoot;
+        QList<QList<qint64>> out;
+        for (qsizetype i = 0; i < ids_.size(); ++i) {
+            const qsizetype r = root(i);
+            auto found = indexOfRoot.constFind(r);
+            if (found == indexOfRoot.constEnd()) {
+                indexOfRoot.insert(r, out.size());
+                out.append(QList<qint64>{ids_.at(i)});
+            } else {
+                out[*found].append(ids_.at(i));
+            }
+        }
+        out.removeIf([](const QList<qint64>& group) { return group.size() < 2; });
+        return out;
+    }
+
+private:
+    qsizetype root(qsizetype i) {
+        while (parent_.at(i) != i) {
+            parent_[i] = parent_.at(parent_.at(i));
+            i = parent_.at(i);
+        }
+        return i;
+    }
+    QList<qint64> ids_;
+    QList<qsizetype> parent_;
+};
+
+constexpr int rowsPerRead = 5000;
+
+} // namespace
+
+QList<QList<qint64>> twinGroups(Database& prod, bool* ok) {
+    if (ok) *ok = true;
+    IdGroups groups;
+    QHash<QString, qsizetype> firstWithKey;
+    qint64 below = std::numeric_limits<qint64>::max();
+    for (;;) {
+        // Read newest first in slices, so a large account is never held whole.
+        RecordSet rows = prod.query(u"select id, url, name1, pic from prod where id < ? order by id desc limit ?"_s,
+                                    {below, rowsPerRead});
+        if (!rows.isValid()) {
+            if (ok) *ok = false;
+            return {};
+        }
+        if (rows.count() == 0) break;
+        for (; !rows.atEnd(); rows.next()) {
+            below = rows.number(u"id"_s);
+            const qsizetype at = groups.add(below);
+            for (const QString& key : {sourceItemKey(rows.text(u"url"_s)), lookKey(rows.text(u"name1"_s), rows.text(u"pic"_s))}) {
+                if (key.isEmpty()) continue;
+                const auto found = firstWithKey.constFind(key);
+                if (found == firstWithKey.constEnd())
+                    firstWithKey.insert(key, at);
+                else
+                    groups.join(*found, at);
+            }
+        }
+    }
+    return groups.groups();
 }
 
 QString listedTwinsQuestion(const QList<ListedTwin>& twins) {

@@ -20,6 +20,12 @@ struct ListedTwin {
 // ascending id.
 QList<ListedTwin> listedTwins(Database& prod, const QList<qint64>& ids);
 
+// Every group of two or more products of the account that share a source
+// item or a title and main picture (a chain of such likenesses is one
+// group): the newest group first, each group newest first. A file that
+// cannot be read gives no groups and *ok false.
+QList<QList<qint64>> twinGroups(Database& prod, bool* ok = nullptr);
+
 // The question before such products are posted.
 QString listedTwinsQuestion(const QList<ListedTwin>& twins);
 

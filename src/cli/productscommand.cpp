@@ -1,8 +1,9 @@
 // velmora-cli products | failures: one page of an account's products in the
-// grid's words.
+// grid's words (or of its products that look like one another).
 
 #include "cli/sessioncommand.h"
 #include "common/text.h"
+#include "storage/productsearch.h"
 #include "productlist/celltext.h"
 #include "productlist/paging.h"
 #include "productlist/productlist.h"
@@ -46,8 +47,12 @@ public:
     QString arguments() const override { return u"[ACCOUNT] [PAGE]"_s; }
     QList<QCommandLineOption> options() const override {
         QList<QCommandLineOption> options{QCommandLineOption(u"json"_s, u"The page as JSON."_s)};
-        if (!failuresOnly_)
+        if (!failuresOnly_) {
             options.append(QCommandLineOption(u"failed"_s, u"Only products whose upload failed."_s));
+            options.append(QCommandLineOption(
+                u"twins"_s, u"Only products that share a source item, or a title and main picture, with another "
+                            "product, group by group (a column numbers the groups); exits 1 when there are none."_s));
+        }
         return options;
     }
 
@@ -67,13 +72,23 @@ protected:
             page = args.at(1).toLongLong(&ok);
             if (!ok || page < 1) return usageError(cx, u"not a page number: "_s + args.at(1));
         }
+        const bool twins = parser.isSet(u"twins"_s);
+        if (twins && parser.isSet(u"failed"_s)) return usageError(cx, u"--twins and --failed cannot be combined"_s);
         ProductFilter filter;
         if (failuresOnly_ || parser.isSet(u"failed"_s)) filter.uploadStatus = uploadFailed;
+        QHash<qint64, int> groupOf;
+        if (twins) {
+            QList<QList<qint64>> groups;
+            if (!ProductList(session).showTwins(&groups)) return Failed; // the reason is on the terminal
+            filter = session.whereSql;
+            for (qsizetype g = 0; g < groups.size(); ++g)
+                for (qint64 id : groups.at(g)) groupOf.insert(id, int(g + 1));
+        }
         // A failing statement is a damaged file, never an empty list.
-        const qint64 rows = countProducts(session.prodConn, filter);
-        QString failure = session.prodConn.lastError();
-        RecordSet rs = productPage(session.prodConn, filter, page, productsPerPage);
-        if (failure.isEmpty() && !rs.isValid()) failure = session.prodConn.lastError();
+        const ProductPage found = readProductPage(session.prodConn, filter, page, productsPerPage);
+        const qint64 rows = found.products;
+        RecordSet rs = found.rows;
+        const QString failure = session.prodConn.lastError();
         if (!failure.isEmpty()) {
             cx.err << "velmora-cli: cannot read " << session.path(u"data/"_s + session.curAccount + u"/product.jpg"_s)
                    << ": " << failure << '\n';
@@ -81,12 +96,15 @@ protected:
         }
         const qint64 pages = (rows + productsPerPage - 1) / productsPerPage;
         const GridCaches caches = ProductList(session).caches();
+        QStringList names = listedNames;
+        if (twins) names.append(u"group"_s);
         QList<QStringList> lines;
         for (; !rs.atEnd(); rs.next()) {
             const Dict record = readRecord(rs);
             QStringList cells;
             for (const QString& field : listedFields)
                 cells.append(oneLine(cellText(field, record, caches)));
+            if (twins) cells.append(QString::number(groupOf.value(rs.number(u"id"_s))));
             lines.append(cells);
         }
 
@@ -94,8 +112,10 @@ protected:
             List items;
             for (const QStringList& cells : std::as_const(lines)) {
                 Dict item;
-                for (qsizetype i = 0; i < listedNames.size(); ++i)
-                    item.set(listedNames.at(i), i == 0 ? Value(cells.at(i).toDouble()) : Value(cells.at(i)));
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    const bool number = i == 0 || names.at(i) == u"group"_s;
+                    item.set(names.at(i), number ? Value(cells.at(i).toDouble()) : Value(cells.at(i)));
+                }
                 items.append(Value(std::move(item)));
             }
             const Dict listing{{u"account"_s, session.curAccount},
@@ -106,10 +126,12 @@ protected:
             cx.out << json::toJson(Value(listing), json::TextMode::Raw) << '\n';
             return Done;
         }
-        cx.out << "account " << session.curAccount << ": " << rows
-               << (filter.uploadStatus.isEmpty() ? " products" : " products whose upload failed") << ", page "
-               << page << " of " << pages << '\n';
-        cx.out << listedNames.join(u'\t') << '\n';
+        const char* kind = twins                          ? " products with a twin"
+                           : filter.uploadStatus.isEmpty() ? " products"
+                                                           : " products whose upload failed";
+        cx.out << "account " << session.curAccount << ": " << rows << kind << ", page " << page << " of " << pages
+               << '\n';
+        cx.out << names.join(u'\t') << '\n';
         for (const QStringList& cells : std::as_const(lines))
             cx.out << cells.join(u'\t') << '\n';
         return Done;

@@ -1,12 +1,15 @@
 #include "productlist/productlist.h"
 
 #include "backoffice/category.h"
+#include "backoffice/twins.h"
 #include "common/interaction.h"
 #include "startup/optionlists.h"
 #include "startup/session.h"
+#include "storage/files.h"
 #include "storage/productsearch.h"
 #include "storage/queries.h"
 #include "storage/records.h"
+#include "storage/twinview.h"
 
 #include <QFileInfo>
 
@@ -117,6 +120,26 @@ void ProductList::search(const QString& fragment, const QString& group, const QS
     session_.curPage = 1;
     session_.whereSql = ProductFilter::fromSearch(fragment, group, checkStatus, uploadStatus, category);
     session_.selIdDic.clear();
+}
+
+bool ProductList::showTwins(QList<QList<qint64>>* shown) {
+    Interaction& ui = *session_.interaction;
+    bool read = false;
+    const QList<QList<qint64>> groups = twinGroups(session_.prodConn, &read);
+    if (!read || (!groups.isEmpty() && !setTwinView(session_.prodConn, groups))) {
+        ui.message(databaseReadFailure(session_.prodConn));
+        return false;
+    }
+    if (groups.isEmpty()) {
+        ui.message(u"没有发现重复的产品。"_s);
+        return false;
+    }
+    session_.curPage = 1;
+    session_.whereSql = ProductFilter();
+    session_.whereSql.twinsOnly = true;
+    session_.selIdDic.clear();
+    if (shown) *shown = groups;
+    return true;
 }
 
 void ProductList::refreshBasedic() {

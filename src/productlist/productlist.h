@@ -59,6 +59,13 @@ public:
     void search(const QString& fragment, const QString& group, const QString& checkStatus,
                 const QString& uploadStatus, const QString& category);
 
+    // Shows only products that look like one another (same source item, or
+    // same title and main picture), group by group, from page 1 with nothing
+    // ticked; a new search shows all again. Tells the seller when there are
+    // none (the grid is left as it was) and returns false then. The groups
+    // shown go to *groups when given.
+    bool showTwins(QList<QList<qint64>>* groups = nullptr);
+
     // Rebuilds the option lists and the category caches and returns to page 1.
     void refreshBasedic();
 

@@ -21,7 +21,7 @@ ProductFilter ProductFilter::fromSearch(const QString& fragment, const QString& 
 
 bool ProductFilter::isEmpty() const {
     return title.isEmpty() && group.isEmpty() && checkStatus.isEmpty() && uploadStatus.isEmpty() &&
-           category.isEmpty();
+           category.isEmpty() && !twinsOnly;
 }
 
 QString ProductFilter::whereClause(QVariantList& params) const {
@@ -37,6 +37,10 @@ QString ProductFilter::whereClause(QVariantList& params) const {
     add(QStringLiteral("checkstatus = ?"), checkStatus);
     add(QStringLiteral("uploadstatus = ?"), uploadStatus);
     add(QStringLiteral("cate = ?"), category);
+    if (twinsOnly) {
+        if (!tests.isEmpty()) tests += QStringLiteral(" and ");
+        tests += QStringLiteral("id in (select id from temp.twin_view)");
+    }
     return tests.isEmpty() ? QString() : QStringLiteral(" where ") + tests;
 }
 

@@ -15,6 +15,9 @@ struct ProductFilter {
     QString checkStatus;  // checkstatus =
     QString uploadStatus; // uploadstatus =
     QString category;     // cate =
+    // Only the products of the twin view (see twinview.h), grouped as it
+    // holds them; set alone, never with the search bar's tests.
+    bool twinsOnly = false;
 
     // From the search bar's fields: the fragment is trimmed; a drop-down on
     // "_" (and the group on "所有产品组") adds no test.

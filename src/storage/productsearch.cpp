@@ -1,6 +1,7 @@
 #include "storage/productsearch.h"
 
 #include "storage/queries.h"
+#include "storage/twinview.h"
 
 namespace velmora {
 
@@ -12,6 +13,11 @@ bool scansTitleIndex(const ProductFilter& filter) {
 
 ProductPage readProductPage(Database& db, const ProductFilter& filter, qint64 page, int pageSize) {
     ProductPage result;
+    if (filter.twinsOnly) {
+        result.products = countTwinView(db);
+        if (result.products > 0) result.rows = twinViewPage(db, page, pageSize);
+        return result;
+    }
     if (!scansTitleIndex(filter)) {
         // Counted and paged on an index each statement can seek.
         result.products = countProducts(db, filter);

@@ -10,8 +10,9 @@ namespace velmora {
 // more than one drop-down.
 bool scansTitleIndex(const ProductFilter& filter);
 
-// One page of the grid: the products of the page (from 1), newest first,
-// and the number of all products the filter lets through.
+// One page of the grid: the products of the page (from 1), newest first (the
+// twin view's in its groups), and the number of all products the filter lets
+// through.
 struct ProductPage {
     qint64 products = 0;
     RecordSet rows;

@@ -123,6 +123,39 @@ private Q_SLOTS:
         QCOMPARE(again.err, QString());
     }
 
+    // Products of one source item under two address forms, listed as a group;
+    // an account without such products is told so and the command fails.
+    void listsTwins() {
+        QTemporaryDir home;
+        QVERIFY(test::copyProgramFolder(home.path()));
+        QList<qint64> ids; // the oldest and the newest product
+        {
+            Database prod;
+            QVERIFY(openDatabase(prod, home.filePath(u"data/test/product.jpg"_s), Settings().value(Settings::databasePassword)));
+            ids = {prod.query(u"select min(id) as n from prod"_s).number(u"n"_s),
+                   prod.query(u"select max(id) as n from prod"_s).number(u"n"_s)};
+            QVERIFY(ids.at(0) < ids.at(1));
+            QVERIFY(prod.exec(u"update prod set url=? where id=?"_s, {u"https://item.taobao.com/item.htm?id=42"_s, ids.at(0)}));
+            QVERIFY(prod.exec(u"update prod set url=? where id=?"_s, {u"https://detail.tmall.com/item.htm?id=42&spm=x"_s, ids.at(1)}));
+        }
+        const Run run = runWith({u"--home"_s, home.path(), u"products"_s, u"--twins"_s, u"test"_s});
+        QCOMPARE(run.code, 0);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), u"account test: 2 products with a twin, page 1 of 1"_s);
+        QCOMPARE(lines.at(1), u"id\ttitle\tcate\tuploadstatus\tcheckstatus\terr\tgroup"_s);
+        QVERIFY(lines.at(2).startsWith(QString::number(ids.at(1)) + u'\t') && lines.at(2).endsWith(u"\t1"_s));
+        QVERIFY(lines.at(3).startsWith(QString::number(ids.at(0)) + u'\t') && lines.at(3).endsWith(u"\t1"_s));
+
+        const Run none = runWith({u"--home"_s, home_.path(), u"products"_s, u"--twins"_s, u"test"_s});
+        QCOMPARE(none.code, 1);
+        QCOMPARE(none.out, u"没有发现重复的产品。\n"_s);
+
+        const Run both = runWith({u"--home"_s, home_.path(), u"products"_s, u"--twins"_s, u"--failed"_s});
+        QCOMPARE(both.code, 2);
+        QVERIFY(both.err.contains(u"--twins and --failed cannot be combined"_s));
+    }
+
     // A page far past the end is an empty page, not page 1 again.
     void pagePastTheEndIsEmpty() {
         const Run run = runWith({u"--home"_s, home_.path(), u"products"_s, u"test"_s, u"307445734561825862"_s});

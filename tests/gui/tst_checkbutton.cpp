@@ -1,10 +1,13 @@
-// The main window's "检查产品" button: the ticked products' check in the
-// report window.
+// The main window's own top-bar buttons: "检查产品" (the ticked products'
+// check in the report window) and "重复产品" (the grid's twin view).
 
 #include "appfixture.h"
 #include "backoffice/gui/checkreportwindow.h"
 #include "common/gui/twips.h"
 #include "app/gui/mainwindow.h"
+#include "productlist/gui/productgrid.h"
+#include "productlist/gui/productlistwidget.h"
+#include "productlist/gui/searchbar.h"
 #include "support/screenshot.h"
 
 #include <QTest>
@@ -46,6 +49,47 @@ private Q_SLOTS:
         QVERIFY(!window.isBusy());
         test::saveScreenshot(&window, u"check-button"_s);
         test::saveScreenshot(report, u"check-report-samples"_s);
+    }
+
+    void twinsButtonShowsTheTwinView() {
+        test::AppFixture app;
+        QVERIFY(app.ready());
+        MainWindow window(app.session);
+        QVERIFY(window.load());
+        QToolButton* button = window.twinsButton();
+        QVERIFY(button);
+        QCOMPARE(button->text(), u"重复产品"_s);
+        QCOMPARE(button->geometry().left(), window.checkButton()->geometry().right() + 1);
+
+        button->click();
+        QCOMPARE(app.interaction.shown, QStringList{u"没有发现重复的产品。"_s});
+        QVERIFY(!app.session.whereSql.twinsOnly);
+
+        // Two sample products of one source item.
+        const qint64 newest = app.session.prodConn.query(u"select max(id) as n from prod"_s).number(u"n"_s);
+        const qint64 oldest = app.session.prodConn.query(u"select min(id) as n from prod"_s).number(u"n"_s);
+        for (const qint64 id : {newest, oldest})
+            QVERIFY(app.session.prodConn.exec(u"update prod set url=? where id=?"_s,
+                                              {u"https://www.aliexpress.com/item/1005009.html"_s, id}));
+        QVERIFY(!button->isChecked());
+        button->click();
+        QVERIFY(app.session.whereSql.twinsOnly);
+        QVERIFY(button->isChecked());
+        const auto* grid = window.productListWidget()->grid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QVERIFY(!window.isBusy());
+        test::saveScreenshot(&window, u"twin-view"_s);
+
+        // A second click shows every product again.
+        button->click();
+        QVERIFY(!button->isChecked());
+        QCOMPARE(grid->model()->rowCount(), 5);
+        // So does a search, and the button is released.
+        button->click();
+        QVERIFY(button->isChecked());
+        window.productListWidget()->searchBar()->searchButton()->click();
+        QVERIFY(!button->isChecked());
+        QCOMPARE(grid->model()->rowCount(), 5);
     }
 };
 

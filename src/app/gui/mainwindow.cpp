@@ -187,6 +187,7 @@ void MainWindow::buildTopButtons() {
     qDeleteAll(topButtons_);
     topButtons_.clear();
     delete checkButton_;
+    delete twinsButton_;
     const List buttons = session_.settingsDoc.value(QStringLiteral("fun")).toList();
     for (qsizetype i = 0; i < buttons.count(); ++i) {
         const Dict entry = buttons.items()[size_t(i)].toDict();
@@ -208,23 +209,47 @@ void MainWindow::buildTopButtons() {
         button->show();
         topButtons_.append(button);
     }
-    // The check before an upload is the program's own command, after the
-    // buttons the configuration lists.
-    checkButton_ = new QToolButton(topBar_);
-    checkButton_->setObjectName(QStringLiteral("checkProducts"));
-    checkButton_->setText(QStringLiteral("检查产品"));
-    checkButton_->setToolTip(QStringLiteral("检查所选产品能否上传：类目、属性、标题、图片、价格、运费等"));
-    const QString checkIcon = session_.path(QStringLiteral("skin/search.ico"));
-    if (QFile::exists(checkIcon)) checkButton_->setIcon(QIcon(checkIcon));
-    checkButton_->setIconSize(QSize(32, 32));
-    checkButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    checkButton_->setAutoRaise(true);
-    checkButton_->setProperty("topButton", true);
-    checkButton_->setProperty("buttonStyle", 0);
-    checkButton_->setGeometry(twipsToPixels(double(buttons.count()) * topButtonWidth), 0,
-                              twipsToPixels(topButtonWidth), twipsToPixels(topButtonHeight));
+    // The check before an upload and the twin view are the program's own
+    // commands, after the buttons the configuration lists.
+    checkButton_ = addOwnTopButton(int(buttons.count()), QStringLiteral("checkProducts"), QStringLiteral("检查产品"),
+                                   QStringLiteral("检查所选产品能否上传：类目、属性、标题、图片、价格、运费等"),
+                                   QStringLiteral("search"));
     connect(checkButton_, &QToolButton::clicked, this, [this] { runGuarded([this] { showCheckReport(); }); });
-    checkButton_->show();
+    twinsButton_ = addOwnTopButton(int(buttons.count()) + 1, QStringLiteral("showTwins"), QStringLiteral("重复产品"),
+                                   QStringLiteral("只显示货源相同、或标题和主图都相同的产品；再点一次显示全部产品"),
+                                   QStringLiteral("twins"));
+    // Pressed while the grid shows the twin view; a second click or a search ends it.
+    twinsButton_->setCheckable(true);
+    connect(twinsButton_, &QToolButton::clicked, this, [this] {
+        runGuarded([this] {
+            if (session_.whereSql.twinsOnly)
+                productList_->searchBar()->search();
+            else if (productList_->productList().showTwins())
+                loadData();
+        });
+        twinsButton_->setChecked(session_.whereSql.twinsOnly);
+    });
+    connect(productList_, &ProductListWidget::pageLoaded, twinsButton_,
+            [this] { twinsButton_->setChecked(session_.whereSql.twinsOnly); });
+}
+
+QToolButton* MainWindow::addOwnTopButton(int position, const QString& objectName, const QString& caption,
+                                         const QString& toolTip, const QString& iconName) {
+    auto* button = new QToolButton(topBar_);
+    button->setObjectName(objectName);
+    button->setText(caption);
+    button->setToolTip(toolTip);
+    const QString icon = session_.path(QStringLiteral("skin/") + iconName + QStringLiteral(".ico"));
+    if (QFile::exists(icon)) button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setProperty("topButton", true);
+    button->setProperty("buttonStyle", 0);
+    button->setGeometry(twipsToPixels(double(position) * topButtonWidth), 0, twipsToPixels(topButtonWidth),
+                        twipsToPixels(topButtonHeight));
+    button->show();
+    return button;
 }
 
 void MainWindow::buildBatchMenu() {

@@ -75,6 +75,7 @@ public:
 
     QList<QToolButton*> topButtons() const { return topButtons_; }
     QToolButton* checkButton() const { return checkButton_; }
+    QToolButton* twinsButton() const { return twinsButton_; }
     QMenu* batchMenu() const { return batchedit_; }
     QMenu* collectMenu() const { return grappro_; }
     QMenu* updateMenu() const { return updatedata_; }
@@ -103,6 +104,9 @@ private:
     void applySkin();
     void fillWorkArea();
     void buildTopButtons();
+    // One of the program's own top-bar buttons, after the configured ones.
+    QToolButton* addOwnTopButton(int position, const QString& objectName, const QString& caption,
+                                 const QString& toolTip, const QString& iconName);
     void buildBatchMenu();
     void buildCollectMenu();
     void buildUpdateMenu();
@@ -146,6 +150,7 @@ private:
     QMenu* updatedata_;
     QList<QToolButton*> topButtons_;
     QToolButton* checkButton_ = nullptr;
+    QToolButton* twinsButton_ = nullptr;
     QHash<QString, std::function<void(QToolButton*)>> dispatch_;
     std::unique_ptr<ProgressWindow> progress_;
     QPointer<AccountSettingsWindow> accountSettings_;

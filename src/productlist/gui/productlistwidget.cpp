@@ -40,6 +40,7 @@ void ProductListWidget::loadData() {
     const GridPage page = products_.loadPage();
     functions_->initPage(page.pages.count, page.pages.products, page.pages.current);
     grid_->setPage(page);
+    Q_EMIT pageLoaded();
 }
 
 void ProductListWidget::refreshBasedic() {

@@ -41,6 +41,8 @@ public:
     void clickFunc(const QString& caption);
 
 Q_SIGNALS:
+    // The grid shows a page read anew (after a search, a page change, a reload).
+    void pageLoaded();
     // The editor is to show the product with this id.
     void editRequested(qint64 id);
     // The editor is to open empty for a new product.

@@ -28,12 +28,14 @@ SearchBar::SearchBar(Session& session, QWidget* parent)
     button_->setObjectName(u"searchButton"_s);
     button_->setIcon(QIcon(session_.path(u"skin/search.ico"_s)));
     button_->setAutoRaise(true);
-    connect(button_, &QToolButton::clicked, this, [this] {
-        // Products keep the group's name, so the group box's text, chosen or
-        // typed, is what the search compares.
-        Q_EMIT searchClick(title_->text(), group_->text(), checkStatus_->text(), uploadStatus_->text(),
-                           category_->text());
-    });
+    connect(button_, &QToolButton::clicked, this, &SearchBar::search);
+}
+
+void SearchBar::search() {
+    // Products keep the group's name, so the group box's text, chosen or
+    // typed, is what the search compares.
+    Q_EMIT searchClick(title_->text(), group_->text(), checkStatus_->text(), uploadStatus_->text(),
+                       category_->text());
 }
 
 void SearchBar::init(const Dict& categories) {

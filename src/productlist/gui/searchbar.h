@@ -35,6 +35,9 @@ public:
     Combo3* categoryBox() const { return category_; }
     QToolButton* searchButton() const { return button_; }
 
+    // What the search button does: searchClick with the fields as they are.
+    void search();
+
 Q_SIGNALS:
     void searchClick(const QString& fragment, const QString& group, const QString& checkStatus,
                      const QString& uploadStatus, const QString& category);
