@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -235,6 +240,92 @@ void ProductChecker::checkUnitAndLot(const Dict& row, QStringList& problems) {
     }
 }
 
+namespace {
+
+// Above this many products the rows are read on two connections of their
+// own, in workers, while the calling thread checks what they have read:
+// reading is most of the work (the checked columns lie past the description
+// in each row), and each reader takes every other slice of ids.
+constexpr qsizetype productsForReaders = 4000;
+constexpr int readers = 2;
+// Slices read ahead of the check at most, so memory stays bounded.
+constexpr int slicesAhead = 8;
+
+class SliceReaders {
+public:
+    SliceReaders(const QString& path, const QString& password, const QList<qint64>& order)
+        : order_(order), slices_((order.size() + productsPerSlice - 1) / productsPerSlice) {
+        for (qsizetype i = 0; i < slices_; ++i)
+            results_.emplace_back();
+        for (int r = 0; r < readers; ++r)
+            workers_.push_back(std::async(std::launch::async, [this, path, password, r] { read(path, password, r); }));
+    }
+    ~SliceReaders() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        for (std::future<void>& worker : workers_)
+            worker.wait();
+    }
+
+    qsizetype slices() const { return slices_; }
+
+    // Slice i's rows once read; nothing when its reader could not read it.
+    std::optional<RecordSet> take(qsizetype i) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return results_[size_t(i)].done; });
+        consumed_ = i + 1;
+        changed_.notify_all();
+        Result& result = results_[size_t(i)];
+        if (!result.rows) return std::nullopt;
+        std::optional<RecordSet> rows = std::move(result.rows);
+        result.rows.reset();
+        return rows;
+    }
+
+private:
+    struct Result {
+        bool done = false;
+        std::optional<RecordSet> rows;
+    };
+
+    void read(const QString& path, const QString& password, int first) {
+        Database db;
+        const bool open = db.open(path, password);
+        if (open) db.exec(u"pragma query_only = 1"_s);
+        for (qsizetype i = first; i < slices_; i += readers) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopped_ || i < consumed_ + slicesAhead; });
+                if (stopped_) return;
+            }
+            std::optional<RecordSet> rows;
+            if (open) {
+                RecordSet read = productColumns(db, checkedColumns(), order_.mid(i * productsPerSlice, productsPerSlice));
+                if (read.isValid()) rows = std::move(read);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                results_[size_t(i)] = Result{true, std::move(rows)};
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const QList<qint64>& order_;
+    const qsizetype slices_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Result> results_;
+    qsizetype consumed_ = 0;
+    bool stopped_ = false;
+    std::vector<std::future<void>> workers_;
+};
+
+} // namespace
+
 QList<ProductCheck> checkProducts(Session& session, const QList<qint64>& ids) {
     QList<qint64> order = ids;
     std::sort(order.begin(), order.end());
@@ -244,12 +335,29 @@ QList<ProductCheck> checkProducts(Session& session, const QList<qint64>& ids) {
     QList<ProductCheck> checks;
     checks.reserve(order.size());
     const QStringList columns = checkedColumns();
-    for (qsizetype from = 0; from < order.size(); from += productsPerSlice) {
-        RecordSet rows = productColumns(session.prodConn, columns, order.mid(from, productsPerSlice));
+    const auto checkRows = [&](RecordSet& rows) {
         for (; !rows.atEnd(); rows.next()) {
             const Dict row = readRecord(rows);
             checks.append(ProductCheck{rows.number(u"id"_s), row.text(u"name1"_s), checker.check(row)});
         }
+    };
+    const auto readHere = [&](qsizetype slice) {
+        RecordSet rows = productColumns(session.prodConn, columns, order.mid(slice * productsPerSlice, productsPerSlice));
+        checkRows(rows);
+    };
+    if (order.size() < productsForReaders || session.prodConn.path().isEmpty()) {
+        for (qsizetype slice = 0; slice * productsPerSlice < order.size(); ++slice)
+            readHere(slice);
+        return checks;
+    }
+    SliceReaders reader(session.prodConn.path(), session.dbPassword(), order);
+    for (qsizetype slice = 0; slice < reader.slices(); ++slice) {
+        // A slice its reader could not read is read here, as a smaller check would.
+        std::optional<RecordSet> rows = reader.take(slice);
+        if (rows)
+            checkRows(*rows);
+        else
+            readHere(slice);
     }
     return checks;
 }

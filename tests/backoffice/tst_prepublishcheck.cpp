@@ -7,6 +7,8 @@
 #include "support/officefixture.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QTest>
 
 using namespace velmora;
@@ -49,6 +51,41 @@ private Q_SLOTS:
         for (const ProductCheck& check : checks)
             QVERIFY2(check.passed(), qPrintable(check.problems.join(u'\n')));
         QCOMPARE(checks.first().title.left(19), dress);
+    }
+
+    // A large check reads its rows on connections of its own: the same
+    // problems, in ascending id, as checks small enough to read here.
+    void largeCheckEqualsSmallChecks() {
+        Database& prod = f->session->prodConn;
+        const QString columns = checkedColumns().join(u','); // des too: the rows are as long as real ones
+        for (int i = 0; i < 10; ++i) // 5 products doubled ten times
+            QVERIFY(prod.exec(u"insert into prod (des,"_s + columns + u") select des,"_s + columns + u" from prod"_s));
+        QVERIFY(prod.exec(u"update prod set cate='' where id % 7 = 0"_s));
+        QVERIFY(prod.exec(u"update prod set price='{}' where id % 5 = 0"_s));
+        QVERIFY(prod.exec(u"delete from prod where id % 11 = 0"_s));
+        QList<qint64> ids;
+        RecordSet rows = prod.query(u"select id from prod order by id desc"_s);
+        for (; !rows.atEnd(); rows.next())
+            ids.append(rows.number(u"id"_s));
+        ids.append(999999); // no such product
+        QVERIFY(ids.size() > 4600);
+
+        const QList<ProductCheck> large = checkProducts(*f->session, ids);
+        QList<ProductCheck> small;
+        std::sort(ids.begin(), ids.end());
+        for (qsizetype from = 0; from < ids.size(); from += 1000)
+            small += checkProducts(*f->session, ids.mid(from, 1000));
+        QCOMPARE(large.size(), ids.size() - 1);
+        QCOMPARE(large.size(), small.size());
+        int failed = 0;
+        for (qsizetype i = 0; i < large.size(); ++i) {
+            QCOMPARE(large.at(i).id, small.at(i).id);
+            QCOMPARE(large.at(i).problems, small.at(i).problems);
+            if (i > 0) QVERIFY(large.at(i - 1).id < large.at(i).id);
+            failed += large.at(i).passed() ? 0 : 1;
+        }
+        QCOMPARE(failedChecks(large), failed);
+        QVERIFY(failed > 1000 && failed < large.size());
     }
 
     void faults_data() {
