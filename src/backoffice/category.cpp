@@ -94,7 +94,14 @@ QString getCateInfo(Database& dataConn, const QString& cateId, Dict& nam, Dict& 
 
 void buildCateCaches(Database& prodConn, Database& dataConn, Dict& cateCache, Dict& attrnamecache,
                      Dict& attrvaluecache) {
-    const RecordSet cates = prodConn.query(u"select distinct cate from prod"_s);
+    // The categories in use, one seek of the category index per category
+    // instead of a walk through the whole index (a large account not yet in
+    // memory would read thousands of pages of its file here).
+    const RecordSet cates = prodConn.query(
+        u"with recursive used(cate) as (select min(cate) from prod union all "
+        "select (select min(cate) from prod where cate > used.cate) from used where used.cate is not null) "
+        "select cate from used where cate is not null "
+        "union all select null where exists (select 1 from prod where cate is null)"_s);
     for (const QString& column : cates.columnTexts(u"cate"_s)) {
         const QString id = trimBlanks(column);
         Dict nam;

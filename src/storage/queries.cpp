@@ -77,6 +77,11 @@ RecordSet queryWithIndex(Database& db, const QString& head, const QString& index
 } // namespace
 
 qint64 countProducts(Database& db, const ProductFilter& filter) {
+    if (filter.isEmpty()) {
+        // Kept by the file's triggers; a file without them is counted.
+        RecordSet kept = db.query(QStringLiteral("select n from prod_count"));
+        if (kept.isValid() && kept.count() == 1) return kept.number(QStringLiteral("n"));
+    }
     QVariantList params;
     const QString where = filter.whereClause(params);
     RecordSet rs =

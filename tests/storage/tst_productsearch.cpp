@@ -1,3 +1,4 @@
+#include "backoffice/category.h"
 #include "startup/connections.h"
 #include "startup/session.h"
 #include "storage/files.h"
@@ -148,6 +149,68 @@ private Q_SLOTS:
         QVERIFY(openDatabase(shipped, dir_.filePath(QStringLiteral("data/product.jpg")), session_->dbPassword()));
         for (const QString& name : indexNames)
             QVERIFY2(productIndexes(shipped).contains(name), qPrintable(name));
+    }
+
+    // The count of every product is kept by the file itself: made for a file
+    // from before it, right after saves, deletes and a rolled-back change,
+    // and a file that cannot take it is counted all the same.
+    void keptCountFollowsEveryChange() {
+        const QString copy = dir_.filePath(QStringLiteral("counted.jpg"));
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("bare.jpg")), copy));
+        Database db;
+        QVERIFY(openDatabase(db, copy, session_->dbPassword()));
+        QVERIFY(db.execScript(QStringLiteral("drop trigger prod_count_add; drop trigger prod_count_drop; "
+                                             "drop table prod_count;")));
+        const auto counted = [&db] {
+            return db.query(QStringLiteral("select count(*) as n from prod")).number(QStringLiteral("n"));
+        };
+        QCOMPARE(countProducts(db, ProductFilter()), qint64(known_.size()));
+
+        QVERIFY(prepareProductFile(db));
+        QCOMPARE(db.query(QStringLiteral("select n from prod_count")).number(QStringLiteral("n")), qint64(known_.size()));
+        const qint64 added = saveProduct(db, QString(), Dict{{QStringLiteral("name1"), QStringLiteral("New")}}, false);
+        QVERIFY(added > 0);
+        QCOMPARE(countProducts(db, ProductFilter()), counted());
+        QCOMPARE(countProducts(db, ProductFilter()), qint64(known_.size() + 1));
+        QVERIFY(deleteProducts(db, {added, known_.first().id, known_.last().id}));
+        QCOMPARE(countProducts(db, ProductFilter()), qint64(known_.size() - 2));
+        QVERIFY(db.beginTransaction());
+        QVERIFY(saveProduct(db, QString(), Dict{{QStringLiteral("name1"), QStringLiteral("Undone")}}, false) > 0);
+        QVERIFY(db.exec(QStringLiteral("rollback")));
+        QCOMPARE(countProducts(db, ProductFilter()), counted());
+        QCOMPARE(countProducts(db, ProductFilter()), qint64(known_.size() - 2));
+
+        // Read-only and from before the count: counted on the index.
+        const QString readOnly = dir_.filePath(QStringLiteral("uncounted.jpg"));
+        QVERIFY(QFile::copy(copy, readOnly));
+        Database old;
+        QVERIFY(openDatabase(old, readOnly, session_->dbPassword()));
+        QVERIFY(old.execScript(QStringLiteral("drop trigger prod_count_add; drop trigger prod_count_drop; "
+                                              "drop table prod_count;")));
+        QVERIFY(old.exec(QStringLiteral("pragma query_only = 1")));
+        QVERIFY(!prepareProductFile(old));
+        QCOMPARE(countProducts(old, ProductFilter()), qint64(known_.size() - 2));
+    }
+
+    // The categories in use, sought category by category: the same as every
+    // distinct category of the products, empty and missing ones included.
+    void categoriesInUse() {
+        const QString copy = dir_.filePath(QStringLiteral("categories.jpg"));
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("bare.jpg")), copy));
+        Database db;
+        QVERIFY(openDatabase(db, copy, session_->dbPassword()));
+        QVERIFY(prepareProductFile(db));
+        Dict cates, names, values;
+        buildCateCaches(db, session_->dataConn, cates, names, values);
+        QCOMPARE(cates.keys(), (std::vector<QString>{QStringLiteral("300001001"), QStringLiteral("300004002")}));
+
+        QVERIFY(db.exec(QStringLiteral("update prod set cate = null where id = ?"), {known_.at(0).id}));
+        QVERIFY(db.exec(QStringLiteral("update prod set cate = '' where id = ?"), {known_.at(1).id}));
+        QVERIFY(db.exec(QStringLiteral("update prod set cate = '9' where id = ?"), {known_.at(2).id}));
+        cates = Dict();
+        buildCateCaches(db, session_->dataConn, cates, names, values);
+        QCOMPARE(cates.keys(), (std::vector<QString>{QString(), QStringLiteral("300001001"),
+                                                     QStringLiteral("300004002"), QStringLiteral("9")}));
     }
 
     // A file that cannot take the indexes (read-only) is still searched.
