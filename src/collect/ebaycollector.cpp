@@ -86,6 +86,15 @@ QString priceNumber(const QString& text) {
     return number;
 }
 
+// The currency the page names for its price (schema.org's priceCurrency),
+// else US dollars.
+QString priceCurrency(const QString& page) {
+    QString code = regexGroup(page, QStringLiteral("itemprop=[\"']priceCurrency[\"'][^>]*content=[\"']([A-Za-z]{3})"), 1);
+    if (code.isEmpty())
+        code = regexGroup(page, QStringLiteral("content=[\"']([A-Za-z]{3})[\"'][^>]*itemprop=[\"']priceCurrency"), 1);
+    return code.isEmpty() ? QStringLiteral("USD") : code.toUpper();
+}
+
 } // namespace
 
 EbayCollector::EbayCollector(CommandContext& context, PictureFetcher storePicture)
@@ -167,6 +176,7 @@ void EbayCollector::getProduct(Dict& item) {
             value = categoryPath(page, pattern(key));
         } else if (key == QLatin1StringView("price")) {
             value = readPrice(page);
+            item.set(QStringLiteral("currency"), priceCurrency(page));
         } else if (key == QLatin1StringView("avail")) {
             value = QStringLiteral("30");
         } else {
