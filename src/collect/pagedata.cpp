@@ -318,7 +318,8 @@ std::pair<double, QString> PageData::productPrice() const {
 }
 
 QString PageData::priceCurrency() const {
-    for (const Value& entry : skuPrices().toList().items()) {
+    const Value skus = skuPrices();
+    for (const Value& entry : skus.toList().items()) {
         const Dict& sku = entry.toDict();
         const Dict& values = sku.value(u"skuVal"_s).isDict() ? sku.value(u"skuVal"_s).toDict() : sku;
         const auto [price, key] = variantPrice(values);

@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("aliexpress, euro amounts") << u"aliexpress"_s << int(Host::AliExpress)
                                                   << u"/fr/item/3.html"_s << u"EUR"_s;
         QTest::newRow("alibaba, yuan") << u"alibaba"_s << int(Host::Alibaba)
-                                       << u"/store/product/Phone-Case-5/1234_5.html"_s << u"CNY"_s;
+                                       << u"/item/5.html"_s << u"CNY"_s;
         QTest::newRow("ebay, dollars") << u"ebay"_s << int(Host::Ebay) << u"/itm/5"_s << u"USD"_s;
     }
     void currencyOfThePage() {
