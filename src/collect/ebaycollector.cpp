@@ -176,7 +176,6 @@ void EbayCollector::getProduct(Dict& item) {
             value = categoryPath(page, pattern(key));
         } else if (key == QLatin1StringView("price")) {
             value = readPrice(page);
-            item.set(QStringLiteral("currency"), priceCurrency(page));
         } else if (key == QLatin1StringView("avail")) {
             value = QStringLiteral("30");
         } else {
@@ -184,6 +183,7 @@ void EbayCollector::getProduct(Dict& item) {
         }
         item.set(key, value);
     }
+    if (item.contains(QStringLiteral("price"))) item.set(QStringLiteral("currency"), priceCurrency(page));
 }
 
 // The title of the listing, or else the one the page gives for sharing.
