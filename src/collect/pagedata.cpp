@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -351,7 +352,11 @@ QString PageData::currencyOf(const Value& value, QStringView key) const {
             {u"₩", u"KRW"},    {u"₺", u"TRY"},   {u"₹", u"INR"},   {u"CN¥", u"CNY"}, {u"JP¥", u"JPY"}};
         for (const auto& [sign, code] : signs)
             if (value.textView().contains(QStringView(sign))) return QString::fromUtf16(code);
-        if (!pageCurrency.isEmpty()) return pageCurrency;
+        // A sign of no known currency: the page's. A bare number goes by its key.
+        const bool bare = std::all_of(value.textView().begin(), value.textView().end(), [](QChar c) {
+            return c.isDigit() || c == u'.' || c == u',' || c.isSpace();
+        });
+        if (!bare && !pageCurrency.isEmpty()) return pageCurrency;
     }
     // The visitor's-currency prices are in the page's currency; the rest
     // are the marketplace's own dollar prices.

@@ -4,6 +4,7 @@
 #include "collect/alibabacollector.h"
 #include "collect/collectrun.h"
 #include "collect/ebaycollector.h"
+#include "collect/pagedata.h"
 #include "pricing/pricingrules.h"
 #include "pricing/sourceprice.h"
 #include "storage/queries.h"
@@ -123,6 +124,34 @@ private Q_SLOTS:
         QVERIFY2(!item.text(u"price"_s).isEmpty(), qPrintable(json::toJson(item)));
         QCOMPARE(item.text(u"currency"_s), currency);
         QCOMPARE(itemCurrency(item), currency);
+    }
+
+    // AliExpress page data: which currency the prices taken are in.
+    void pageDataCurrency_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("currency");
+        const QString page = u"\"commonModule\":{\"currencyCode\":\"EUR\"},"_s;
+        QTest::newRow("marketplace's own price, page in euros")
+            << page + u"\"skuModule\":{\"skuPriceList\":[{\"skuVal\":{\"skuCalPrice\":\"12.50\"}}]}"_s << u"USD"_s;
+        QTest::newRow("visitor's-currency price")
+            << page + u"\"skuModule\":{\"skuPriceList\":[{\"skuVal\":{\"skuMultiCurrencyCalPrice\":\"11.20\"}}]}"_s
+            << u"EUR"_s;
+        QTest::newRow("amount naming its currency")
+            << page + u"\"skuModule\":{\"skuPriceList\":[{\"skuVal\":{\"skuAmount\":{\"currency\":\"GBP\",\"value\":9}}}]}"_s
+            << u"GBP"_s;
+        QTest::newRow("formatted roubles")
+            << page + u"\"priceModule\":{\"formatedPrice\":\"1 234,50 руб.\"}"_s << u"RUB"_s;
+        QTest::newRow("sign of no known currency") << page + u"\"priceModule\":{\"formatedPrice\":\"¥ 80\"}"_s
+                                                  << u"EUR"_s;
+        QTest::newRow("no price") << page << QString();
+    }
+    void pageDataCurrency() {
+        QFETCH(QString, data);
+        QFETCH(QString, currency);
+        const PageData page(u"<script>window.runParams = {\"data\":{"_s + data + u"}};</script>"_s,
+                            u"((?:window\\.)?runParams\\s*=\\s*\\{)"_s);
+        QVERIFY(!page.isEmpty());
+        QCOMPARE(page.priceCurrency(), currency);
     }
 
     void itemWithoutCurrencyIsInDollars() {
