@@ -88,6 +88,9 @@ private Q_SLOTS:
         qobject_cast<QComboBox*>(rules->cellWidget(1, 4))->setCurrentIndex(3); // whole
         window->trialCost()->setText(u"100"_s); // 14 dollars: the second rule
         QCOMPARE(window->trialResult()->text(), u"→ 21 美元"_s);
+        window->trialCost()->setText(u"23.5"_s);
+        QCOMPARE(window->trialResult()->text(), u"→ 6.99 美元"_s);
+        saveScreenshot(window.get(), u"pricing-rules"_s);
 
         QTableWidget* rates = window->rateTable();
         const int cny = rowOf(rates, u"CNY"_s);
@@ -96,7 +99,6 @@ private Q_SLOTS:
         QCOMPARE(rates->item(cny, 2)->text(), QDate::currentDate().toString(Qt::ISODate));
         window->onCollectBox()->setChecked(false);
 
-        saveScreenshot(window.get(), u"pricing-rules"_s);
         click(window.get(), u"save"_s);
         QCOMPARE(fx->ui.shown, QStringList{u"定价规则已保存。"_s});
 

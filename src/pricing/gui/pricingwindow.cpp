@@ -56,7 +56,7 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     setObjectName(u"pricing"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"定价规则"_s);
-    resize(900, 640);
+    resize(900, 720);
     onCollect_->setObjectName(u"onCollect"_s);
     rates_->setObjectName(u"rates"_s);
     rules_->setObjectName(u"rules"_s);
@@ -118,8 +118,8 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(onCollect_);
-    layout->addWidget(rateBox, 1);
-    layout->addWidget(ruleBox, 1);
+    layout->addWidget(rateBox, 3);
+    layout->addWidget(ruleBox, 2);
     layout->addLayout(trial);
     layout->addWidget(note);
     layout->addLayout(bottom);
