@@ -31,8 +31,6 @@ bool isNumber(double number) {
     return std::isfinite(number);
 }
 
-const QString table = u"pricingrules"_s;
-
 } // namespace
 
 QString endingName(PriceEnding ending) {
@@ -190,7 +188,7 @@ double applyRule(double cost, const PriceRule& rule) {
 }
 
 PricingRules loadPricingRules(Database& prod, const QDate& today) {
-    if (!prod.tableColumns(table).empty()) {
+    if (!prod.tableColumns(u"pricingrules"_s).empty()) {
         RecordSet rows = prod.query(u"select rules from pricingrules where id = 1"_s);
         if (rows.count() == 1) {
             if (std::optional<PricingRules> saved = PricingRules::fromJson(rows.text(u"rules"_s))) return *saved;
