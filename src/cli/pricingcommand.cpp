@@ -37,9 +37,9 @@ class PricingCommand : public SessionCommand {
 public:
     QString name() const override { return u"pricing"_s; }
     QString description() const override {
-        return u"Shows or sets the account's pricing: collected prices are converted to dollars with the "
-               "exchange rate of their currency, then priced by the rule of their cost range (cost x multiplier "
-               "+ addition, at least the minimum, then the ending). pricing show; pricing set rate CURRENCY RATE "
+        return u"Shows or sets the account's exchange rates and pricing rules. Collected prices are converted "
+               "to dollars with the exchange rate of their currency, then priced by the rule of their cost range "
+               "(cost x multiplier + addition, at least the minimum, then the ending). pricing show; pricing set rate CURRENCY RATE "
                "[CURRENCY RATE...] (dollars per unit, dated today); pricing set rules FROM:MULTIPLIER:ADDITION:"
                "ENDING:MINIMUM... (all rules at once; ENDING none, .99, .49 or whole; each rule holds from its "
                "FROM up to the next one's); pricing set oncollect yes|no (price products when collected)."_s;
