@@ -20,8 +20,7 @@ std::optional<PriceEnding> endingFromName(const QString& name);
 // What the pricing window shows: "不变", ".99", ".49", "取整".
 QString endingCaption(PriceEnding ending);
 
-// What one US dollar-priced listing is worth of a source currency: 1 unit
-// of the currency is `rate` dollars, as set on `date`.
+// One unit of a source currency is `rate` US dollars, as set on `date`.
 struct ExchangeRate {
     QString currency; // ISO code: "CNY", "EUR" …
     double rate = 0;
