@@ -48,6 +48,10 @@ staff=staff@shop.com
 cli() { QT_QPA_PLATFORM=offscreen "$home/velmora-cli" --home "$home" "$@"; }
 count() { cli --account "$1" products | head -n 1 | sed -E 's/^account [^:]*: ([0-9]+) products.*/\1/'; }
 
+# Collected yuan are priced: converted, x1.8 + 1, ending in .99.
+cli --account "$seller" pricing set rules 0:1.8:1:.99:0 >"$work/pricing.log" 2>&1 ||
+  { cat "$work/pricing.log" >&2; fail "pricing set rules"; }
+
 catalog=$(curl -fsS "http://127.0.0.1:$port/_catalog") || fail "sandbox: no catalog"
 # Taobao and Tmall number their items alike, and an item the account holds is
 # not collected again: the Tmall sample is another item than the Taobao one.
@@ -61,6 +65,13 @@ for site in taobao tmall; do
 done
 collected=$(count "$seller")
 [ "$collected" -ge 2 ] || fail "collect: $collected products in $seller"
+
+# A new rate: the collected products are priced again from their kept yuan prices.
+cli --account "$seller" pricing set rate CNY 0.15 >>"$work/pricing.log" 2>&1 ||
+  { cat "$work/pricing.log" >&2; fail "pricing set rate"; }
+cli --account "$seller" reprice --all >"$work/reprice.log" 2>&1 || { cat "$work/reprice.log" >&2; fail "reprice"; }
+grep -q "^[1-9][0-9]* products repriced" "$work/reprice.log" || { cat "$work/reprice.log" >&2; fail "reprice: none"; }
+echo "ok   reprice: $(tail -n 1 "$work/reprice.log")"
 
 cli --account "$seller" --yes upload --all >"$work/upload.log" 2>&1 || { cat "$work/upload.log" >&2; fail "upload"; }
 grep -q "产品上传完成！成功${collected}个，失败0个。" "$work/upload.log" || { cat "$work/upload.log" >&2; fail "upload: not every product"; }

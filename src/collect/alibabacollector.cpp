@@ -166,6 +166,10 @@ void AlibabaCollector::getProduct(Dict& item) {
             // The rest of the product is not read after a price table that failed.
             if (!price) return;
             item.set(key, *price);
+            // Alibaba prices in yuan; AliExpress in the currency its page data names.
+            item.set(QStringLiteral("currency"), !aliexpress_          ? QStringLiteral("CNY")
+                                                 : table.isEmpty()     ? QStringLiteral("USD")
+                                                                       : data.priceCurrency());
         } else if (key == QLatin1StringView("ship")) {
             const QString freight = siteRecord_.text(QStringLiteral("g"));
             const QString pid = item.text(QStringLiteral("pid"));

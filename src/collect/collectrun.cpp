@@ -12,6 +12,7 @@
 #include "common/network.h"
 #include "common/progress.h"
 #include "common/text.h"
+#include "pricing/reprice.h"
 #include "startup/command.h"
 #include "startup/session.h"
 #include "storage/records.h"
@@ -82,6 +83,7 @@ bool hasPrice(const QString& priceText) {
 
 void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& items) {
     Session& session = context.session;
+    pricing_ = loadPricingRules(session.prodConn);
     Dict collected;
     for (const Dict& item : items) {
         const QString cate = item.text(QStringLiteral("cate"));
@@ -128,11 +130,20 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     } else {
         normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
     }
+    const std::optional<SourcePrice> source =
+        priceCollectedRecord(record, itemCurrency(item), pricing_, session.fieldDefs);
     finished.hasPrice = hasPrice(record.text(QStringLiteral("price")));
     finished.hasCategory = !trimBlanks(record.text(QStringLiteral("cate"))).isEmpty();
     finished.hasDescription = !trimBlanks(record.text(QStringLiteral("des"))).isEmpty();
     finished.id = saveProduct(session.prodConn, QString(), record, false);
+    if (finished.id > 0 && source && !keepSourcePrice(session.prodConn, finished.id, *source))
+        qWarning("Collecting: the source price of product %lld was not kept", finished.id);
     return finished;
+}
+
+QString itemCurrency(const Dict& item) {
+    const QString currency = trimBlanks(item.text(QStringLiteral("currency"))).toUpper();
+    return currency.isEmpty() ? QStringLiteral("USD") : currency;
 }
 
 std::unique_ptr<ProductFinisher> makeProductFinisher() {

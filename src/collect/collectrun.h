@@ -3,6 +3,7 @@
 #include "collect/normalize.h"
 #include "collect/siteplugin.h"
 #include "common/json.h"
+#include "pricing/pricingrules.h"
 
 #include <QList>
 #include <QString>
@@ -40,7 +41,9 @@ public:
 // run); an item whose page gives no category, or one that maps to no leaf,
 // takes the leaf its title matches with the same matcher. Then each item is
 // normalised into a product record and saved as a new product; a product
-// whose category came from its title says so in its "err" column.
+// whose category came from its title says so in its "err" column. The
+// collected price is kept as the product's source price (in the item's
+// "currency") and priced with the account's pricing rules.
 class NormalizingFinisher : public ProductFinisher {
 public:
     void prepare(CommandContext& context, const QList<Dict>& items) override;
@@ -50,7 +53,13 @@ private:
     // Page category texts and, for items matched by title, their titles ->
     // leaf id.
     CollectedCates cates_;
+    // The account's pricing rules, read once per run.
+    PricingRules pricing_;
 };
+
+// The currency of an item's prices: the one its collector read or knows for
+// its marketplace ("currency"), else US dollars.
+QString itemCurrency(const Dict& item);
 
 // The finisher every caller of the run uses: the run's category texts are
 // mapped to leaves once (one leaf matcher per run), then each item is

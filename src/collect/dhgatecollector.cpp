@@ -154,6 +154,7 @@ void DhgateCollector::getProduct(Dict& item) {
             item.set(key, categoryPath(page, pattern(key)));
         } else if (key == QLatin1StringView("price")) {
             item.set(key, readPrices(page));
+            item.set(QStringLiteral("currency"), QStringLiteral("USD")); // DHgate and Tradetang price in dollars
         } else if (key == QLatin1StringView("avail")) {
             item.set(key, QStringLiteral("30"));
         }

@@ -86,6 +86,15 @@ QString priceNumber(const QString& text) {
     return number;
 }
 
+// The currency the page names for its price (schema.org's priceCurrency),
+// else US dollars.
+QString priceCurrency(const QString& page) {
+    QString code = regexGroup(page, QStringLiteral("itemprop=[\"']priceCurrency[\"'][^>]*content=[\"']([A-Za-z]{3})"), 1);
+    if (code.isEmpty())
+        code = regexGroup(page, QStringLiteral("content=[\"']([A-Za-z]{3})[\"'][^>]*itemprop=[\"']priceCurrency"), 1);
+    return code.isEmpty() ? QStringLiteral("USD") : code.toUpper();
+}
+
 } // namespace
 
 EbayCollector::EbayCollector(CommandContext& context, PictureFetcher storePicture)
@@ -174,6 +183,7 @@ void EbayCollector::getProduct(Dict& item) {
         }
         item.set(key, value);
     }
+    if (item.contains(QStringLiteral("price"))) item.set(QStringLiteral("currency"), priceCurrency(page));
 }
 
 // The title of the listing, or else the one the page gives for sharing.

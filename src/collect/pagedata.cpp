@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -282,32 +283,85 @@ QString PageData::priceTable() const {
     for (const Value& entry : skus.toList().items()) {
         const Dict& sku = entry.toDict();
         const Dict& values = sku.value(u"skuVal"_s).isDict() ? sku.value(u"skuVal"_s).toDict() : sku;
-        double price = 0;
-        // The sale price in the marketplace's own currency first, the visitor's currency last.
-        for (const QString& key :
-             {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s, u"salePrice"_s,
-              u"salePriceString"_s, u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s,
-              u"actSkuMultiCurrencyCalPrice"_s, u"skuMultiCurrencyCalPrice"_s, u"price"_s}) {
-            price = priceOf(values.value(key));
-            if (price > 0) break;
-        }
+        const double price = variantPrice(values).first;
         if (!(price > 0)) continue;
         const QString name = optionName(sku, valueNames);
         if (!table.contains(name)) table.set(name, tier(price));
     }
     if (table.isEmpty()) {
-        for (QStringView path :
-             {u"priceComponent.discountPrice", u"priceModule.minActivityAmount",
-              u"priceModule.formatedActivityPrice", u"PRICE.targetSkuPriceInfo", u"priceComponent.origPrice",
-              u"priceModule.minAmount", u"priceModule.formatedPrice", u"productInfoComponent.minPrice"}) {
-            const double price = priceOf(find(path));
-            if (price > 0) {
-                table.set(QString(), tier(price));
-                break;
-            }
-        }
+        const double price = productPrice().first;
+        if (price > 0) table.set(QString(), tier(price));
     }
     return table.isEmpty() ? QString() : json::toJson(Value(table));
+}
+
+std::pair<double, QString> PageData::variantPrice(const Dict& values) const {
+    // The sale price in the marketplace's own currency first, the visitor's currency last.
+    for (const QString& key :
+         {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s, u"salePrice"_s, u"salePriceString"_s,
+          u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s, u"actSkuMultiCurrencyCalPrice"_s,
+          u"skuMultiCurrencyCalPrice"_s, u"price"_s}) {
+        const double price = priceOf(values.value(key));
+        if (price > 0) return {price, key};
+    }
+    return {0, QString()};
+}
+
+std::pair<double, QString> PageData::productPrice() const {
+    for (QStringView path :
+         {u"priceComponent.discountPrice", u"priceModule.minActivityAmount", u"priceModule.formatedActivityPrice",
+          u"PRICE.targetSkuPriceInfo", u"priceComponent.origPrice", u"priceModule.minAmount",
+          u"priceModule.formatedPrice", u"productInfoComponent.minPrice"}) {
+        const double price = priceOf(find(path));
+        if (price > 0) return {price, path.toString()};
+    }
+    return {0, QString()};
+}
+
+QString PageData::priceCurrency() const {
+    const Value skus = skuPrices();
+    for (const Value& entry : skus.toList().items()) {
+        const Dict& sku = entry.toDict();
+        const Dict& values = sku.value(u"skuVal"_s).isDict() ? sku.value(u"skuVal"_s).toDict() : sku;
+        const auto [price, key] = variantPrice(values);
+        if (price > 0) return currencyOf(values.value(key), key);
+    }
+    const auto [price, path] = productPrice();
+    return price > 0 ? currencyOf(find(path), path) : QString();
+}
+
+QString PageData::currencyOf(const Value& value, QStringView key) const {
+    const QString pageCurrency =
+        textOf(first({u"currencyComponent.currencyCode", u"commonModule.currencyCode", u"priceModule.currencyCode"}))
+            .toUpper();
+    if (value.isDict()) {
+        for (const QString& name : {u"currency"_s, u"currencyCode"_s}) {
+            const QString code = textOf(value.toDict().value(name)).toUpper();
+            if (code.size() == 3) return code;
+        }
+        for (const QString& name : {u"formatedAmount"_s, u"formattedAmount"_s}) {
+            if (value.toDict().value(name).isText()) return currencyOf(value.toDict().value(name), key);
+        }
+    }
+    if (value.isText()) {
+        // The sign the price text shows; a bare number is in the page's currency.
+        static const std::pair<const char16_t*, const char16_t*> signs[] = {
+            {u"US $", u"USD"}, {u"US$", u"USD"}, {u"C $", u"CAD"}, {u"C$", u"CAD"}, {u"AU $", u"AUD"},
+            {u"A$", u"AUD"},   {u"R$", u"BRL"},  {u"MX$", u"MXN"}, {u"€", u"EUR"},  {u"£", u"GBP"},
+            {u"руб", u"RUB"},  {u"₽", u"RUB"},   {u"zł", u"PLN"},  {u"₴", u"UAH"},  {u"грн", u"UAH"},
+            {u"₩", u"KRW"},    {u"₺", u"TRY"},   {u"₹", u"INR"},   {u"CN¥", u"CNY"}, {u"JP¥", u"JPY"}};
+        for (const auto& [sign, code] : signs)
+            if (value.textView().contains(QStringView(sign))) return QString::fromUtf16(code);
+        // A sign of no known currency: the page's. A bare number goes by its key.
+        const bool bare = std::all_of(value.textView().begin(), value.textView().end(), [](QChar c) {
+            return c.isDigit() || c == u'.' || c == u',' || c.isSpace();
+        });
+        if (!bare && !pageCurrency.isEmpty()) return pageCurrency;
+    }
+    // The visitor's-currency prices are in the page's currency; the rest
+    // are the marketplace's own dollar prices.
+    if (key.contains(u"MultiCurrency") && !pageCurrency.isEmpty()) return pageCurrency;
+    return u"USD"_s;
 }
 
 QStringList PageData::categoryIds() const {

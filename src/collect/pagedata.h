@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace velmora {
 
 // A tier number: whole numbers without a fraction, so that a tier reads
@@ -41,6 +43,11 @@ public:
     // variant where the page prices them, else one option with an empty
     // name; empty when the page names no price above 0.
     QString priceTable() const;
+    // The currency of the prices priceTable() takes: the one an amount
+    // names, the one its price text shows, the page's own currency for the
+    // visitor's-currency prices, else US dollars (the marketplace's own
+    // prices). Empty when the page names no price.
+    QString priceCurrency() const;
     // The page's own category ids, the product's leaf first, then its parents.
     QStringList categoryIds() const;
     // The category names of the page's breadcrumb, top first, joined by " >> ".
@@ -65,6 +72,11 @@ private:
     // One entry per priced variant: its option value ids and its prices.
     Value skuPrices() const;
     QString optionName(const Dict& sku, const Dict& valueNames) const;
+    // The price priceTable() reads of one variant, and the key it was under.
+    std::pair<double, QString> variantPrice(const Dict& values) const;
+    // The price of a product whose variants carry none, and its path.
+    std::pair<double, QString> productPrice() const;
+    QString currencyOf(const Value& value, QStringView key) const;
 
     Value data_;
     // Block name -> where it stands in data_ (null when nowhere).

@@ -114,6 +114,7 @@ void TaobaoCollector::readProduct(Dict& item) {
             value = readCategory(page);
         } else if (key == QLatin1StringView("price")) {
             value = readPrice(page);
+            item.set(QStringLiteral("currency"), QStringLiteral("CNY")); // Taobao and Tmall price in yuan
         } else if (key == QLatin1StringView("avail")) {
             value = QStringLiteral("30");
         } else {

@@ -537,6 +537,8 @@ private Q_SLOTS:
         QCOMPARE(json::toJson(price.value(u"A1723 64G / Gold"_s)),
                  u"[{\"min\":1,\"max\":20,\"pri\":141.74,\"days\":\"\"}]"_s);
         QCOMPARE(price.keyAt(0), u"A1723 64G / Gold"_s);
+        // Those prices are the marketplace's dollar prices, not the page's euros.
+        QCOMPARE(item.text(u"currency"_s), u"USD"_s);
         QCOMPARE(pictures.addresses.size(), 5);
         QCOMPARE(
             pictures.addresses.constFirst(),

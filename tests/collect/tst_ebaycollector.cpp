@@ -162,9 +162,10 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"des"_s), u"<p>Quartz watch "_s + sid + u"</p><p><img src=\""_s + mainHost() +
                                           u"/images/d/"_s + sid + u".jpg\"></p>"_s);
         QCOMPARE(item.text(u"avail"_s), u"30"_s);
-        // Only the keys of the site's collect field list.
+        // Only the keys of the site's collect field list, and the currency of the price.
         QCOMPARE(item.keys(), (std::vector<QString>{u"url"_s, u"name1"_s, u"des"_s, u"pic"_s, u"attr"_s,
-                                                    u"cate"_s, u"price"_s, u"avail"_s}));
+                                                    u"cate"_s, u"price"_s, u"avail"_s, u"currency"_s}));
+        QCOMPARE(item.text(u"currency"_s), u"USD"_s);
     }
 
     // Listings whose description lives in a frame of its own: the classic

@@ -121,10 +121,17 @@ void TestMainWindow::menusFollowTheDocuments() {
     QCOMPARE(batch.first()->text(),
              app.session.fieldDefs.value(fields.at(1).toText()).toDict().text(QStringLiteral("c")));
 
+    // The marketplaces, then the pricing rules of collected prices.
     const QList<QAction*> collect = items(window.collectMenu());
-    QCOMPARE(collect.size(), app.session.siteDefs.count());
+    QCOMPARE(collect.size(), app.session.siteDefs.count() + 1);
     QCOMPARE(collect.first()->text(), QStringLiteral("淘宝网"));
+    QCOMPARE(collect.last()->text(), QStringLiteral("定价规则"));
     QCOMPARE(window.collectMenu()->actions().size(), 2 * collect.size() - 1);
+    collect.last()->trigger();
+    QWidget* pricing = window.findChild<QWidget*>(QStringLiteral("pricing"));
+    QVERIFY(pricing && pricing->isVisible());
+    QCOMPARE(pricing->windowTitle(), QStringLiteral("定价规则"));
+    pricing->close();
 
     QStringList update;
     for (QAction* action : items(window.updateMenu()))

@@ -277,6 +277,11 @@ void MainWindow::buildCollectMenu() {
         item->setData(sites.keyAt(i));
         connect(item, &QAction::triggered, this, [this, title] { runCollectItem(title); });
     }
+    // How collected prices become the account's prices.
+    grappro_->addSeparator();
+    QAction* pricing = grappro_->addAction(QStringLiteral("定价规则"));
+    pricing->setObjectName(QStringLiteral("pricing"));
+    connect(pricing, &QAction::triggered, this, [this] { runGuarded([this] { showPricingWindow(); }); });
 }
 
 void MainWindow::buildUpdateMenu() {

@@ -69,6 +69,8 @@ public:
     void showSwitchAccount();
     // "检查产品": the ticked products' problems in the report window.
     void showCheckReport();
+    // "定价规则" of the collect menu: the account's exchange rates and pricing rules.
+    void showPricingWindow();
 
     // True while a command runs; no other command starts then.
     bool isBusy() const;

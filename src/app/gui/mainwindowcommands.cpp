@@ -19,6 +19,7 @@
 #include "common/gui/dialoginteraction.h"
 #include "common/interaction.h"
 #include "editor/gui/editwindow.h"
+#include "pricing/gui/pricingwindow.h"
 #include "productlist/productexport.h"
 #include "productlist/productimport.h"
 #include "startup/command.h"
@@ -82,6 +83,16 @@ void MainWindow::showCheckReport() {
         window->openProduct = [this](qint64 id) { runGuarded([this, id] { showEditor(id); }); };
     }
     window->showChecks(checkProducts(session_, session_.selIdDic.ids()));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::showPricingWindow() {
+    // One window; a second choice brings it forward with the saved rules.
+    auto* window = findChild<PricingWindow*>(u"pricing"_s, Qt::FindDirectChildrenOnly);
+    if (!window) window = new PricingWindow(session_, this);
+    window->load();
     window->show();
     window->raise();
     window->activateWindow();
@@ -230,6 +241,7 @@ void MainWindow::closeAccountWindows() {
     if (auto* edit = findChild<EditWindow*>(u"edit"_s, Qt::FindDirectChildrenOnly)) edit->hide();
     if (auto* batch = findChild<BatchWindow*>(QString(), Qt::FindDirectChildrenOnly)) batch->close();
     if (auto* down = findChild<DownloadWindow*>(u"down"_s, Qt::FindDirectChildrenOnly)) down->close();
+    if (auto* pricing = findChild<PricingWindow*>(u"pricing"_s, Qt::FindDirectChildrenOnly)) pricing->close();
 }
 
 void MainWindow::dropBrowser() {

@@ -9,6 +9,7 @@
 #include "editor/gui/attr7.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
+#include "pricing/reprice.h"
 #include "startup/command.h"
 #include "startup/optionlists.h"
 #include "startup/session.h"
@@ -79,6 +80,13 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
     layout->addWidget(preview_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(undoButton);
+    auto* repriceButton = new QPushButton(u"按定价规则重新定价"_s, this);
+    repriceButton->setObjectName(u"repriceButton"_s);
+    buttons->addWidget(repriceButton);
+    connect(repriceButton, &QPushButton::clicked, this, [this] {
+        const QList<qint64> ids = tickedProducts(session_.selIdDic);
+        runCommand(session_, [&](CommandContext& context) { repriceProducts(context, ids); });
+    });
     buttons->addStretch(1);
     buttons->addWidget(previewButton);
     buttons->addWidget(ok_);
