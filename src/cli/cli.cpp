@@ -16,6 +16,7 @@ std::unique_ptr<Command> makeCheckCommand();
 std::unique_ptr<Command> makeUploadCommand();
 std::unique_ptr<Command> makeDownloadCommand();
 std::unique_ptr<Command> makeRefreshStatusCommand();
+std::unique_ptr<Command> makePicturesCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeUploadCommand());
     commands.push_back(makeDownloadCommand());
     commands.push_back(makeRefreshStatusCommand());
+    commands.push_back(makePicturesCommand());
     return commands;
 }
 
