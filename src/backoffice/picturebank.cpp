@@ -73,7 +73,8 @@ bool fitsOnUpload(const Session& session) {
 }
 
 bool canFitOnUpload(const Session& session, const QString& name) {
-    return fitsOnUpload(session) && pictureSize(fileBytes(pictureFile(session, name))).isValid();
+    return largestPicture(session) > 0 && fitsOnUpload(session) &&
+           pictureSize(fileBytes(pictureFile(session, name))).isValid();
 }
 
 QString fittedOnUploadText(const Session& session, int fitted) {
@@ -101,7 +102,7 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
     const qint64 size = fileSize(file);
     const qint64 largest = largestPicture(session);
     const bool oversized = size > largest;
-    if (size <= 0 || (oversized && !fitsOnUpload(session))) return {};
+    if (size <= 0 || (oversized && (largest <= 0 || !fitsOnUpload(session)))) return {};
     // The bank remembers the address by the checksum of the file as it is
     // kept, fitted or not.
     if (crc.isEmpty()) crc = fileCrc32(file, 1024);

@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace velmora {
@@ -32,6 +34,7 @@ constexpr auto runListName = QLatin1StringView("run.txt");
 struct Replaced {
     QString name;
     QString now;
+    bool operator==(const Replaced&) const = default;
 };
 
 QString jpegName(const QString& name, const QString& folder, QSet<QString>& claimed) {

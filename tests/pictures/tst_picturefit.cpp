@@ -87,13 +87,22 @@ private Q_SLOTS:
         FitOptions loose;
         loose.largestBytes = 200 * 1024;
         FitOptions tight = loose;
-        tight.largestBytes = 40 * 1024;
+        tight.largestBytes = 90 * 1024;
         const FittedPicture a = fitPicture(photo, loose);
         const FittedPicture b = fitPicture(photo, tight);
         QVERIFY(a.ok() && b.ok());
         QVERIFY2(b.quality < a.quality, qPrintable(QString::number(a.quality) + u' ' + QString::number(b.quality)));
-        QVERIFY(b.jpeg.size() <= 40 * 1024);
+        QVERIFY(b.jpeg.size() <= 90 * 1024);
         QCOMPARE(b.size, QSize(720, 477));
+
+        // Below the lowest quality the picture is made smaller instead, aspect kept.
+        FitOptions tiny = loose;
+        tiny.largestBytes = 20 * 1024;
+        const FittedPicture c = fitPicture(photo, tiny);
+        QVERIFY(c.ok());
+        QVERIFY(c.jpeg.size() <= 20 * 1024);
+        QVERIFY(c.size.width() < 720);
+        QVERIFY(std::abs(double(c.size.width()) / c.size.height() - 720.0 / 477) < 0.02);
     }
 
     void cmykComesOutInItsColours() {
