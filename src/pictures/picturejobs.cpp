@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -64,42 +65,49 @@ PictureJobResult runJob(const PictureJob& job, const FitOptions& options) {
 
 } // namespace
 
-QList<PictureJobResult> runPictureJobs(const QList<PictureJob>& jobs, const FitOptions& options, Progress* progress) {
-    QList<PictureJobResult> results(jobs.size());
+QList<PictureJobResult> runPictureJobs(const QList<PictureJob>& jobs, const FitOptions& options, Progress* progress,
+                                       const PictureJobDone& done) {
+    // Each worker writes only its own slot, and lists its job under the lock
+    // once the slot is written.
+    std::vector<PictureJobResult> results(size_t(jobs.size()));
     QThreadPool workers;
     workers.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     QMutex lock;
     QWaitCondition finishedOne;
-    qsizetype finished = 0;
+    QList<qsizetype> finished; // job numbers in the order they finished
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         workers.start([&, i] {
-            PictureJobResult result = runJob(jobs.at(i), options);
+            results[size_t(i)] = runJob(jobs.at(i), options);
             const QMutexLocker locked(&lock);
-            results[i] = std::move(result);
-            ++finished;
+            finished.append(i);
             finishedOne.wakeAll();
         });
     }
-    qsizetype stepped = 0;
-    QMutexLocker locked(&lock);
-    while (stepped < jobs.size()) {
-        if (finished == stepped) finishedOne.wait(&lock, waitMilliseconds);
-        const qsizetype now = finished;
+    qsizetype told = 0;
+    // Tells the caller and the bar of the jobs finished since the last time.
+    const auto tellFinished = [&] {
+        QMutexLocker locked(&lock);
+        if (finished.size() == told) finishedOne.wait(&lock, waitMilliseconds);
+        const QList<qsizetype> fresh = finished.mid(told);
         locked.unlock();
-        for (; stepped < now; ++stepped) {
+        for (qsizetype job : fresh) {
+            if (done) done(job, results[size_t(job)]);
             if (progress) progress->stepProgress(0);
         }
+        told += fresh.size();
+    };
+    while (told < jobs.size()) {
+        tellFinished();
         if (progress && !progress->isRunning()) {
             // Pictures not yet started are dropped; those being fitted finish.
             workers.clear();
             workers.waitForDone();
-            return results;
+            tellFinished();
+            break;
         }
-        locked.relock();
     }
-    locked.unlock();
     workers.waitForDone();
-    return results;
+    return QList<PictureJobResult>(results.begin(), results.end());
 }
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 class Progress;
@@ -25,11 +27,14 @@ struct PictureJobResult {
     qint64 bytes = 0; // Fitted: the new file's size
 };
 
+// Told on the calling thread of every picture as soon as it is finished.
+using PictureJobDone = std::function<void(qsizetype job, const PictureJobResult& result)>;
+
 // Fits the pictures on a few worker threads, stepping the progress once per
 // finished picture. When the progress stops running (the person stopped the
 // run), no further picture is started; those not started stay NotRun.
 // Results are in the order of the jobs.
 QList<PictureJobResult> runPictureJobs(const QList<PictureJob>& jobs, const FitOptions& options,
-                                       Progress* progress = nullptr);
+                                       Progress* progress = nullptr, const PictureJobDone& done = {});
 
 } // namespace velmora

@@ -57,7 +57,8 @@ std::optional<QStringList> productPictureNames(Database& db, const QList<qint64>
         RecordSet rows = productColumns(db, {u"pic"_s}, ids.mid(from, productsPerSlice));
         if (!rows.isValid()) return std::nullopt;
         for (; !rows.atEnd(); rows.next()) {
-            for (const Value& item : json::parse(rows.text(u"pic"_s)).toList().items()) {
+            const Value pictures = json::parse(rows.text(u"pic"_s));
+            for (const Value& item : pictures.toList().items()) {
                 const QString name = trimBlanks(item.toText());
                 if (name.isEmpty() || seen.contains(name)) continue;
                 seen.insert(name);
@@ -166,8 +167,20 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
     for (qsizetype i = 0; i < jobNames.size(); ++i)
         jobs.append(PictureJob{folder + jobNames[i], folder + targets[i], undo + jobNames[i]});
 
+    // Each replaced picture is listed as soon as it is written, so that a run
+    // cut short (the program closed in the middle) can be undone as well.
+    QFile runList(undo + runListName);
+    if (!runList.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        cx.interaction.message(u"图片处理失败：无法写入"_s + runList.fileName());
+        return result;
+    }
+    const auto listReplaced = [&](qsizetype job, const PictureJobResult& outcome) {
+        if (outcome.outcome != PictureJobResult::Outcome::Fitted) return;
+        runList.write((jobNames[job] + u'\t' + targets[job] + u'\n').toUtf8());
+    };
     cx.progress.showProgress(u"正在处理图片，请稍候…"_s, int(jobs.size()), 0);
-    const QList<PictureJobResult> outcomes = runPictureJobs(jobs, options, &cx.progress);
+    const QList<PictureJobResult> outcomes = runPictureJobs(jobs, options, &cx.progress, listReplaced);
+    runList.close();
     result.stopped = !cx.progress.isRunning();
     if (cx.progress.isRunning()) cx.progress.hideProgress();
 
