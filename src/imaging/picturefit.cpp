@@ -32,12 +32,18 @@ QSize boundedSize(QSize size, int longestSide) {
     return size.scaled(longestSide, longestSide, Qt::KeepAspectRatio);
 }
 
-QImage readImage(const QByteArray& data, QString* failure) {
+// The picture decoded, scaled down while it is read (much faster for JPEG
+// than scaling afterwards) when its longest side is above longestSide.
+QImage readImage(const QByteArray& data, QString* failure, int longestSide = 0) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // The limit is on the longest side whichever way the picture is turned.
+    const QSize stored = reader.size();
+    if (longestSide > 0 && stored.isValid() && boundedSize(stored, longestSide) != stored)
+        reader.setScaledSize(boundedSize(stored, longestSide));
     QImage image = reader.read();
     if (image.isNull() && failure) *failure = u"图片无法读取"_s;
     return image;
@@ -107,41 +113,44 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    writer.setOptimizedWrite(true);
     if (!writer.write(image)) return {};
     return bytes;
 }
 
 // The JPEG of the highest quality between lowestQuality and bestQuality that
-// is at most `largest` bytes; empty when not even the lowest fits.
+// is at most `largest` bytes; empty when not even the lowest fits. The size
+// grows with the quality, so the search keeps the highest quality known to
+// fit and the lowest known not to, and guesses between them from their
+// sizes: three or four tries instead of a bisection's seven.
 QByteArray bestJpeg(const QImage& image, qint64 largest, int* quality) {
     QByteArray best;
-    int low = lowestQuality;
-    int high = bestQuality;
-    // Most photographs of this size fit between these two: the first tries
-    // halve the range where they are.
-    for (int guess : {85, 60}) {
-        if (guess < low || guess > high) continue;
-        QByteArray bytes = encodeJpeg(image, guess);
+    int fits = lowestQuality - 1; // highest quality known to fit
+    qint64 fitsSize = 0;
+    int tooLarge = bestQuality + 1; // lowest quality known not to
+    qint64 tooLargeSize = 0;
+    int next = 85;
+    while (tooLarge - fits > 1) {
+        next = std::clamp(next, fits + 1, tooLarge - 1);
+        QByteArray bytes = encodeJpeg(image, next);
         if (!bytes.isEmpty() && bytes.size() <= largest) {
+            fits = next;
+            fitsSize = bytes.size();
             best = std::move(bytes);
-            *quality = guess;
-            low = guess + 1;
-            break;
-        }
-        high = guess - 1;
-    }
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        QByteArray bytes = encodeJpeg(image, middle);
-        if (!bytes.isEmpty() && bytes.size() <= largest) {
-            best = std::move(bytes);
-            *quality = middle;
-            low = middle + 1;
         } else {
-            high = middle - 1;
+            tooLarge = next;
+            tooLargeSize = bytes.size();
+        }
+        if (fitsSize > 0 && tooLargeSize > fitsSize) {
+            const double share = double(largest - fitsSize) / double(tooLargeSize - fitsSize);
+            next = fits + int(std::lround(share * (tooLarge - fits)));
+        } else if (tooLargeSize == 0) {
+            next = bestQuality;
+        } else {
+            // Below the best qualities the size falls roughly with the quality.
+            next = int(std::lround(tooLarge * double(largest) / double(std::max<qint64>(tooLargeSize, 1))));
         }
     }
+    if (!best.isEmpty()) *quality = fits;
     return best;
 }
 
@@ -168,7 +177,7 @@ bool needsFitting(const QByteArray& data, const FitOptions& options) {
 
 FittedPicture fitPicture(const QByteArray& data, const FitOptions& options) {
     FittedPicture fitted;
-    QImage image = readImage(data, &fitted.error);
+    QImage image = readImage(data, &fitted.error, options.longestSide);
     if (image.isNull()) return fitted;
     const QSize target = boundedSize(image.size(), options.longestSide);
     if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
