@@ -206,7 +206,7 @@ private Q_SLOTS:
             file.write(board);
             QImage mark(40, 40, QImage::Format_ARGB32);
             mark.fill(QColor(0, 160, 0));
-            QVERIFY(mark.save(folder + u"../mark.png"_s));
+            QVERIFY(mark.save(fx->dir.filePath(u"shop-logo.png"_s)));
         }
         const QList<qint64> ids = fx->addProducts(u"pic"_s, 1, Dict{{u"pic"_s, uR"(["b0a2d000.jpg"])"_s}});
         const auto window = openWindow(u"产品图片"_s);
@@ -217,10 +217,10 @@ private Q_SLOTS:
         panel->findChild<QSpinBox*>(u"picside"_s)->setValue(500);
         panel->findChild<QComboBox*>(u"watermarkcorner"_s)->setCurrentIndex(0); // 左上角
         panel->findChild<QSpinBox*>(u"watermarkopacity"_s)->setValue(100);
-        fx->ui.fileAnswers.enqueue(folder + u"../mark.png"_s);
+        fx->ui.fileAnswers.enqueue(fx->dir.filePath(u"shop-logo.png"_s));
         QTest::mouseClick(panel->findChild<QPushButton*>(u"choosewatermark"_s), Qt::LeftButton);
         QVERIFY(panel->findChild<QCheckBox*>(u"watermark"_s)->isChecked());
-        QCOMPARE(panel->watermarkFile(), folder + u"../mark.png"_s);
+        QCOMPARE(panel->watermarkFile(), fx->dir.filePath(u"shop-logo.png"_s));
         test::saveScreenshot(window.get(), u"picture-tools"_s);
 
         QTest::mouseClick(panel->findChild<QPushButton*>(u"fitpictures"_s), Qt::LeftButton);
