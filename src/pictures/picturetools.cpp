@@ -157,9 +157,13 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
         return result;
     }
 
-    // A new run replaces what the last one kept.
+    // A new run that replaces pictures replaces what the last one kept; one
+    // that replaces none leaves the last run to undo. Meanwhile the last
+    // run's folder waits beside the new one.
     const QString undo = pictureUndoFolder(session.programFolder, session.curAccount);
-    QDir(undo).removeRecursively();
+    const QString previous = undo.chopped(1) + u".previous/"_s;
+    QDir(previous).removeRecursively();
+    if (QFileInfo::exists(undo)) QDir().rename(undo, previous);
     if (!QDir().mkpath(undo)) {
         cx.interaction.message(u"图片处理失败：无法创建文件夹"_s + undo);
         return result;
@@ -231,8 +235,13 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
         }
     }
     result.fitted = int(replaced.size());
-    if (!writeRunList(undo + runListName, replaced))
-        result.broken.append(u"撤销记录无法保存"_s);
+    if (replaced.isEmpty() && QFileInfo::exists(previous)) {
+        QDir(undo).removeRecursively();
+        QDir().rename(previous, undo);
+    } else {
+        QDir(previous).removeRecursively();
+        if (!writeRunList(undo + runListName, replaced)) result.broken.append(u"撤销记录无法保存"_s);
+    }
     result.applied = true;
     cx.interaction.message(pictureToolText(result));
     if (result.renamed > 0) {

@@ -18,7 +18,8 @@ struct CommandContext;
 // same name with ".jpg", and every product of the account that names it in
 // its picture list or description is pointed at the new name in one
 // transaction. The files a run replaced are kept in the account's undo
-// folder, with a list of old and new names, until the next run.
+// folder, with a list of old and new names (written as the pictures are
+// done), until the next run that replaces pictures.
 
 struct PictureToolResult {
     bool applied = false; // false: nothing to work on, or the run could not start

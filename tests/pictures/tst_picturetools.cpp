@@ -147,6 +147,19 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(u"a1b2c3d4.jpg"_s), board);
     }
 
+    // A run that replaces nothing leaves the run before it to undo.
+    void runWithNothingToDoKeepsTheLastUndo() {
+        const QByteArray board = test::testData(u"pictures/circuit-board.jpg"_s);
+        put(u"a1b2c3d4.jpg"_s, board);
+        const qint64 a = product(u"Board"_s, uR"(["a1b2c3d4.jpg"])"_s);
+        QCOMPARE(fit({a}).fitted, 1);
+        const PictureToolResult again = fit({a});
+        QCOMPARE(again.fitted, 0);
+        QCOMPARE(again.unchanged, 1);
+        QCOMPARE(undo().restored, 1);
+        QCOMPARE(bytesOf(u"a1b2c3d4.jpg"_s), board);
+    }
+
     void brokenAndMissingAreReportedAndSkipped() {
         const QByteArray broken = test::brokenJpeg(300 * 1024);
         const QByteArray board = test::testData(u"pictures/circuit-board.jpg"_s);
