@@ -15,7 +15,11 @@ hits=$(grep -rnE '#include "app/' --include='*.cpp' --include='*.h' . | grep -v 
 hits=$(grep -rnE '#include "[a-z]+/' common | grep -vE '#include "common/')
 [ -z "$hits" ] || report "common including a subsystem" "$hits"
 
-core_dirs="common startup storage productlist accounts collect backoffice editor batch pricing"
+# The picture library sits below the core beside common.
+hits=$(grep -rnE '#include "[a-z]+/' imaging | grep -vE '#include "(common|imaging)/')
+[ -z "$hits" ] || report "imaging including a subsystem" "$hits"
+
+core_dirs="common startup storage productlist accounts collect backoffice editor batch pricing pictures imaging"
 hits=$(for d in $core_dirs; do grep -rnE '#include (<Q(Widget|Dialog|MainWindow|WebEngine|Application|Label|PushButton|MessageBox)|"[a-z]+/gui/)' \
          --include='*.cpp' --include='*.h' "$d" | grep -v "^$d/gui/"; done)
 [ -z "$hits" ] || report "core files including window headers" "$hits"

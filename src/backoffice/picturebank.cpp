@@ -6,11 +6,14 @@
 #include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
+#include "imaging/picturefit.h"
 #include "startup/session.h"
 #include "storage/files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace velmora {
@@ -32,6 +35,24 @@ qint64 largestPicture(const Session& session) {
     return qint64(session.settingsDoc.value(QStringLiteral("picsize")).toNumber());
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of an oversized picture fitted to the limit, in a scratch folder that
+// lives as long as the copy is needed; empty when it cannot be fitted.
+QString fittedCopy(const QString& file, const QString& name, qint64 largest, QTemporaryDir& scratch) {
+    FitOptions options;
+    options.largestBytes = largest;
+    const FittedPicture fitted = fitPicture(fileBytes(file), options);
+    if (!fitted.ok() || !scratch.isValid()) return {};
+    const QString copy = scratch.path() + u'/' + QFileInfo(name).completeBaseName() + QStringLiteral(".jpg");
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || out.write(fitted.jpeg) != fitted.jpeg.size()) return {};
+    return copy;
+}
+
 // Group 1 of "'VALUE','KEY'" in the upload service's answer.
 QString uploadValue(const QString& answer, const QString& key) {
     return regexGroup(answer, QStringLiteral("'([^']*)','") + key + QLatin1Char('\''), 1);
@@ -46,10 +67,26 @@ QString newPictureLine(const QString& address, int n) {
 
 } // namespace
 
+bool fitsOnUpload(const Session& session) {
+    const Value setting = session.settingsDoc.value(QStringLiteral("picfit"));
+    return !setting.isBool() || setting.toBool();
+}
+
+bool canFitOnUpload(const Session& session, const QString& name) {
+    return largestPicture(session) > 0 && fitsOnUpload(session) &&
+           pictureSize(fileBytes(pictureFile(session, name))).isValid();
+}
+
+QString fittedOnUploadText(const Session& session, int fitted) {
+    return QStringLiteral("已将") + QString::number(fitted) + QStringLiteral("张超过") +
+           QString::number(largestPicture(session) / 1024) + QStringLiteral("KB的图片压缩后上传");
+}
+
 QStringList filterPictures(const Session& session, const QStringList& names, qint64 largest, int most) {
     QStringList kept = names;
     for (qsizetype i = kept.size() - 1; i >= 0; --i) {
         const qint64 size = fileSize(pictureFile(session, kept.at(i)));
+        if (size > largest && canFitOnUpload(session, kept.at(i))) continue;
         if (size <= 0 || size > largest) kept.removeAt(i);
     }
     if (most >= 0 && kept.size() > most) kept.resize(most);
@@ -57,13 +94,17 @@ QStringList filterPictures(const Session& session, const QStringList& names, qin
 }
 
 QString uploadPicture(Session& session, Progress* progress, const QString& name, QString& crc, int number,
-                      QString* failure) {
+                      QString* failure, int* fitted) {
     // Names come from product records: a name that leaves the folder is no picture.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
         return {};
     const QString file = pictureFile(session, name);
     const qint64 size = fileSize(file);
-    if (size <= 0 || size > largestPicture(session)) return {};
+    const qint64 largest = largestPicture(session);
+    const bool oversized = size > largest;
+    if (size <= 0 || (oversized && (largest <= 0 || !fitsOnUpload(session)))) return {};
+    // The bank remembers the address by the checksum of the file as it is
+    // kept, fitted or not.
     if (crc.isEmpty()) crc = fileCrc32(file, 1024);
 
     const QString pictureDomain = QUrl(host(session, Settings::pictureHost)).authority();
@@ -81,12 +122,20 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
 
     if (number > 0 && progress)
         progress->setProgressText(QStringLiteral("正在上传当前产品的第") + QString::number(number) + QStringLiteral("张图片"));
+    QTemporaryDir scratch;
+    QString sent = file;
+    QString sentName = name;
+    if (oversized) {
+        sent = fittedCopy(file, name, largest, scratch);
+        if (sent.isEmpty()) return {};
+        sentName = QFileInfo(sent).fileName();
+    }
     http client(session.network);
     const QString uploadUrl = host(session, Settings::fileUploadHost) + QStringLiteral("/fileupload");
-    const Dict uploadFields{{QStringLiteral("Filename"), name},
+    const Dict uploadFields{{QStringLiteral("Filename"), sentName},
                            {QStringLiteral("rule"), QStringLiteral("wsproductImageRule")},
                            {QStringLiteral("Upload"), QStringLiteral("Submit Query")}};
-    const QString answer = client.uploadFile(uploadUrl, uploadFields, QStringLiteral("Filedata"), file, name,
+    const QString answer = client.uploadFile(uploadUrl, uploadFields, QStringLiteral("Filedata"), sent, sentName,
                                              QStringLiteral("application/octet-stream"), QString(), uploadUrl);
     QString savePath = uploadValue(answer, QStringLiteral("fileSavePath"));
     if (savePath.isEmpty()) return {};
@@ -113,11 +162,12 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
         if (failure) *failure = databaseWriteFailure(session.picConn);
         return {};
     }
+    if (oversized && fitted) ++*fitted;
     return address;
 }
 
 bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace,
-                    QString* failure) {
+                    QString* failure, int* fitted) {
     QStringList names;
     const Value pictures = json::parse(picText);
     for (const Value& v : pictures.toList().items())
@@ -161,7 +211,7 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
         } else {
             for (qsizetype i = 0; i < names.size(); ++i) {
                 QString crc = crcs.at(i);
-                const QString address = uploadPicture(session, nullptr, names.at(i), crc, 0, failure);
+                const QString address = uploadPicture(session, nullptr, names.at(i), crc, 0, failure, fitted);
                 if (failure && !failure->isEmpty()) return false;
                 if (!address.isEmpty()) text += newPictureLine(address, ++lines);
             }
@@ -169,7 +219,7 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
     } else {
         for (const QString& name : names) {
             QString crc;
-            const QString address = uploadPicture(session, nullptr, name, crc, 0, failure);
+            const QString address = uploadPicture(session, nullptr, name, crc, 0, failure, fitted);
             if (failure && !failure->isEmpty()) return false;
             if (address.isEmpty()) continue;
             text += newPictureLine(address, ++lines);
@@ -182,7 +232,7 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
     return true;
 }
 
-QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html, QString* failure) {
+QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html, QString* failure, int* fitted) {
     QString out = html;
     const QString pattern = QStringLiteral(R"~((<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>))~");
     if (!regexTest(html, pattern)) return out;
@@ -192,7 +242,7 @@ QString uploadHtmlPictures(Session& session, Progress* progress, const QString& 
         const QString source = m.at(1);
         if (tag.isEmpty() || source.contains(QStringLiteral("http"), Qt::CaseSensitive)) continue;
         QString crc;
-        const QString address = uploadPicture(session, progress, source, crc, ++number, failure);
+        const QString address = uploadPicture(session, progress, source, crc, ++number, failure, fitted);
         if (failure && !failure->isEmpty()) return html;
         if (!address.isEmpty())
             out.replace(source, address, Qt::CaseInsensitive);

@@ -2,6 +2,7 @@
 
 #include "backoffice/attrtree.h"
 #include "backoffice/category.h"
+#include "backoffice/picturebank.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "startup/fieldrules.h"
@@ -152,7 +153,7 @@ void ProductChecker::checkPictures(const QString& picText, QStringList& problems
         const qint64 size = pictureSize(name);
         if (size <= 0)
             problems.append(u"图片文件不存在："_s + name);
-        else if (largest > 0 && size > largest)
+        else if (largest > 0 && size > largest && !canFitOnUpload(session_, name))
             problems.append(u"图片大于"_s + QString::number(largest / 1024) + u"KB："_s + name);
     }
 }

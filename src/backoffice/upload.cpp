@@ -67,8 +67,9 @@ QString groupIds(const Session& session, const QString& names) {
 
 // Fills the post fields from the row, in the order of the upload field list.
 // An empty result means every field could be filled; otherwise it is the err.
+// Pictures fitted to the size limit on the way are counted in `fitted`.
 QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int freeSpace,
-                   QString& templateId, Dict& fields, const UploadWaits& waits) {
+                   QString& templateId, Dict& fields, const UploadWaits& waits, int& fitted) {
     Session& session = cx.session;
     const bool isNew = pid.isEmpty();
     const List fieldList = session.settingsDoc.value(QStringLiteral("g")).toList();
@@ -78,7 +79,7 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
         if (field == QLatin1StringView("pic")) {
             QString failure;
             if (!picturesToPost(session, fields, pid, value.isEmpty() ? QStringLiteral("[]") : value,
-                                freeSpace, &failure))
+                                freeSpace, &failure, &fitted))
                 return failure.isEmpty() ? QString::fromUtf16(noPictureErr) : failure;
         } else if (field == QLatin1StringView("cate")) {
             if (value.isEmpty() || !session.newCate.contains(value))
@@ -109,7 +110,7 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
         } else if (field == QLatin1StringView("des")) {
             QString html = normalizeDescriptionHtml(session.browser, value, waits.document);
             QString failure;
-            html = uploadHtmlPictures(session, &cx.progress, html, &failure);
+            html = uploadHtmlPictures(session, &cx.progress, html, &failure, &fitted);
             if (!failure.isEmpty()) return failure;
             normalizeValue(html, session.fieldDefs.value(QStringLiteral("des")).toDict());
             fields.set(postName(session, QStringLiteral("des")), html);
@@ -198,7 +199,8 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
                                 QStringLiteral("identityCode"), QStringLiteral("_csrf_token_")})
         fields.set(name, formFieldValue(name, page));
 
-    outcome.err = fillFields(cx, row, pid, freeSpace, templateId, fields, waits);
+    int fitted = 0;
+    outcome.err = fillFields(cx, row, pid, freeSpace, templateId, fields, waits, fitted);
     if (!outcome.err.isEmpty()) {
         saveOutcome(session, id, outcome, counts);
         return true;
@@ -242,7 +244,8 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
         outcome.uploadstatus = QStringLiteral("2");
         if (isNew) outcome.pid = regexGroup(answer, QStringLiteral("import_product_id=(\\d*)&"), 1);
         outcome.checkstatus = QStringLiteral("1");
-        outcome.err.clear();
+        // The result column tells when pictures were fitted on the way.
+        outcome.err = fitted > 0 ? fittedOnUploadText(session, fitted) : QString();
     } else {
         outcome.err = QString::fromUtf16(refusedErr);
     }

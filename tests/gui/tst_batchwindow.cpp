@@ -8,11 +8,14 @@
 #include "editor/gui/fieldcontrol.h"
 #include "productlist/gridfixture.h"
 #include "storage/queries.h"
+#include "support/picturesamples.h"
 #include "support/screenshot.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -185,6 +188,53 @@ private Q_SLOTS:
         QCOMPARE(column(ids[0], u"uploadstatus"_s), u"0"_s);
         QTest::mouseClick(window->picturePanel()->findChild<QPushButton*>(u"openfolder"_s), Qt::LeftButton);
         QCOMPARE(fx->ui.opened, QStringList{pictureFolder(fx->session.programFolder, u"test"_s)});
+    }
+
+    // The picture panel fits the ticked products' pictures with the limits and
+    // the watermark entered, and "撤销" puts the originals back.
+    void picturePanelFitsAndUndoes() {
+        const QString folder = pictureFolder(fx->session.programFolder, u"test"_s);
+        QDir().mkpath(folder);
+        const QByteArray board = test::testData(u"pictures/circuit-board.jpg"_s);
+        const auto bytesOf = [&](const QString& name) {
+            QFile file(folder + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        {
+            QFile file(folder + u"b0a2d000.jpg"_s);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(board);
+            QImage mark(40, 40, QImage::Format_ARGB32);
+            mark.fill(QColor(0, 160, 0));
+            QVERIFY(mark.save(fx->dir.filePath(u"shop-logo.png"_s)));
+        }
+        const QList<qint64> ids = fx->addProducts(u"pic"_s, 1, Dict{{u"pic"_s, uR"(["b0a2d000.jpg"])"_s}});
+        const auto window = openWindow(u"产品图片"_s);
+        tick(ids);
+        PicturePanel* panel = window->picturePanel();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->findChild<QSpinBox*>(u"pickb"_s)->value(), 200); // from the picsize setting
+        panel->findChild<QSpinBox*>(u"picside"_s)->setValue(500);
+        panel->findChild<QComboBox*>(u"watermarkcorner"_s)->setCurrentIndex(0); // 左上角
+        panel->findChild<QSpinBox*>(u"watermarkopacity"_s)->setValue(100);
+        fx->ui.fileAnswers.enqueue(fx->dir.filePath(u"shop-logo.png"_s));
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"choosewatermark"_s), Qt::LeftButton);
+        QVERIFY(panel->findChild<QCheckBox*>(u"watermark"_s)->isChecked());
+        QCOMPARE(panel->watermarkFile(), fx->dir.filePath(u"shop-logo.png"_s));
+        test::saveScreenshot(window.get(), u"picture-tools"_s);
+
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"fitpictures"_s), Qt::LeftButton);
+        QCOMPARE(fx->ui.shown.constLast(), u"图片处理完成！压缩1张，无需处理0张，无法处理0张。"_s);
+        const QImage fitted = test::decoded(bytesOf(u"b0a2d000.jpg"_s));
+        QCOMPARE(fitted.size(), QSize(500, 331));
+        const QColor corner = fitted.pixelColor(10 + 20, 10 + 20);
+        QVERIFY2(corner.green() > 130 && corner.red() < 40, qPrintable(corner.name()));
+
+        fx->ui.shown.clear();
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
+        QCOMPARE(fx->ui.shown, (QStringList{u"确定要撤销上次图片处理，恢复1张原图吗？"_s,
+                                            u"已撤销上次图片处理，恢复了1张图片。"_s}));
+        QCOMPARE(bytesOf(u"b0a2d000.jpg"_s), board);
     }
 };
 

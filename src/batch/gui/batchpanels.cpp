@@ -3,14 +3,17 @@
 #include "common/gui/twips.h"
 #include "common/number.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace velmora {
@@ -116,26 +119,113 @@ bool NumberEditPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-PicturePanel::PicturePanel(QWidget* parent) : QWidget(parent) {
+PicturePanel::PicturePanel(QWidget* parent)
+    : QWidget(parent), side_(new QSpinBox(this)), kb_(new QSpinBox(this)),
+      watermark_(new QCheckBox(u"添加水印"_s, this)), text_(box(u"watermarktext"_s, this)),
+      file_(box(u"watermarkfile"_s, this)), corner_(new QComboBox(this)), margin_(new QSpinBox(this)),
+      opacity_(new QSpinBox(this)), square_(new QCheckBox(u"放在白色正方形画布上"_s, this)) {
     setObjectName(u"editpic"_s);
-    auto* help = new QLabel(u"<a href=\"help\">如何批量修改图片大小？</a>"_s, this);
-    help->setObjectName(u"helplink"_s);
-    help->setTextFormat(Qt::RichText);
-    help->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    side_->setObjectName(u"picside"_s);
+    side_->setRange(100, 5000);
+    side_->setValue(1000);
+    kb_->setObjectName(u"pickb"_s);
+    kb_->setRange(20, 5000);
+    kb_->setValue(200);
+    watermark_->setObjectName(u"watermark"_s);
+    text_->setPlaceholderText(u"水印文字"_s);
+    file_->setPlaceholderText(u"或选择PNG水印图片"_s);
+    corner_->setObjectName(u"watermarkcorner"_s);
+    corner_->addItems({u"左上角"_s, u"右上角"_s, u"左下角"_s, u"右下角"_s});
+    corner_->setCurrentIndex(3);
+    margin_->setObjectName(u"watermarkmargin"_s);
+    margin_->setRange(0, 500);
+    margin_->setValue(10);
+    opacity_->setObjectName(u"watermarkopacity"_s);
+    opacity_->setRange(5, 100);
+    opacity_->setValue(60);
+    opacity_->setSuffix(u"%"_s);
+    square_->setObjectName(u"square"_s);
+    auto* browse = new QPushButton(u"浏览…"_s, this);
+    browse->setObjectName(u"choosewatermark"_s);
+    auto* fit = new QPushButton(u"压缩选中产品的图片"_s, this);
+    fit->setObjectName(u"fitpictures"_s);
+    auto* undo = new QPushButton(u"撤销"_s, this);
+    undo->setObjectName(u"undopictures"_s);
+    undo->setToolTip(u"把上次处理的图片恢复成原图"_s);
     auto* open = new QPushButton(u"打开图片文件夹"_s, this);
     open->setObjectName(u"openfolder"_s);
+
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(note(u"提示：可以用第三方软件(例如Photoshop、光影魔术手等)对图片文件夹里的图片进行批量修改，"
-                         "添加水印，调整尺寸等操作。"_s,
+    grid->addWidget(note(u"把选中产品的图片压缩到上传要求以内（JPEG格式），可同时添加水印。原图会保留，"
+                         "可以撤销上次处理。"_s,
                          this),
-                    0, 0, 1, 2);
-    grid->addWidget(help, 1, 0);
-    grid->addWidget(open, 2, 0);
+                    0, 0, 1, 6);
+    grid->addWidget(note(u"最长边不超过："_s, this), 1, 0);
+    grid->addWidget(side_, 1, 1);
+    grid->addWidget(note(u"像素"_s, this), 1, 2);
+    grid->addWidget(note(u"每张不超过："_s, this), 1, 3);
+    grid->addWidget(kb_, 1, 4);
+    grid->addWidget(note(u"KB"_s, this), 1, 5);
+    grid->addWidget(watermark_, 2, 0);
+    grid->addWidget(text_, 2, 1, 1, 5);
+    grid->addWidget(file_, 3, 1, 1, 4);
+    grid->addWidget(browse, 3, 5);
+    grid->addWidget(note(u"位置："_s, this), 4, 0);
+    grid->addWidget(corner_, 4, 1);
+    grid->addWidget(note(u"边距："_s, this), 4, 2);
+    grid->addWidget(margin_, 4, 3);
+    grid->addWidget(note(u"不透明度："_s, this), 4, 4);
+    grid->addWidget(opacity_, 4, 5);
+    grid->addWidget(square_, 5, 0, 1, 6);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(fit);
+    buttons->addWidget(undo);
+    buttons->addStretch(1);
+    buttons->addWidget(open);
+    grid->addLayout(buttons, 6, 0, 1, 6);
+    grid->addWidget(note(u"提示：上传时，超过大小限制的图片会自动压缩后上传。"_s, this), 7, 0, 1, 6);
     grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
     setFixedWidth(twipsToPixels(7000));
-    connect(help, &QLabel::linkActivated, this, &PicturePanel::openHelp);
+
+    const auto enable = [this] {
+        for (QWidget* w : std::initializer_list<QWidget*>{text_, file_, corner_, margin_, opacity_})
+            w->setEnabled(watermark_->isChecked());
+    };
+    enable();
+    connect(watermark_, &QCheckBox::toggled, this, enable);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        watermark_->setChecked(true);
+        Q_EMIT chooseWatermark();
+    });
+    connect(fit, &QPushButton::clicked, this, &PicturePanel::fitPictures);
+    connect(undo, &QPushButton::clicked, this, &PicturePanel::undoPictures);
     connect(open, &QPushButton::clicked, this, &PicturePanel::openFolder);
+}
+
+FitOptions PicturePanel::options() const {
+    FitOptions options;
+    options.longestSide = side_->value();
+    options.largestBytes = qint64(kb_->value()) * 1024;
+    options.square = square_->isChecked();
+    if (watermark_->isChecked() && file_->text().trimmed().isEmpty()) options.watermark.text = text_->text();
+    options.watermark.corner = Corner(corner_->currentIndex());
+    options.watermark.margin = margin_->value();
+    options.watermark.opacity = opacity_->value() / 100.0;
+    return options;
+}
+
+QString PicturePanel::watermarkFile() const {
+    return watermark_->isChecked() ? file_->text().trimmed() : QString();
+}
+
+void PicturePanel::setWatermarkFile(const QString& path) {
+    file_->setText(path);
+}
+
+void PicturePanel::setLargestKb(int kb) {
+    if (kb > 0) kb_->setValue(kb);
 }
 
 } // namespace velmora

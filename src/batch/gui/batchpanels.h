@@ -1,10 +1,13 @@
 #pragma once
 
 #include "batch/batchedit.h"
+#include "imaging/picturefit.h"
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -55,16 +58,39 @@ private:
     QLineEdit* newValue_;
 };
 
-// "editpic": pictures are changed with other programs in the picture folder;
-// the panel explains that and opens the folder.
+// "editpic": the picture tools. The ticked products' pictures fitted to the
+// upload limits (longest side, file size), optionally with a watermark (text
+// or a PNG) and on a white square canvas; the last run undone; the picture
+// folder opened.
 class PicturePanel : public QWidget {
     Q_OBJECT
 public:
     explicit PicturePanel(QWidget* parent = nullptr);
 
+    // The limits and the watermark as entered; the watermark picture is named
+    // by watermarkFile(), not read.
+    FitOptions options() const;
+    QString watermarkFile() const;
+    void setWatermarkFile(const QString& path);
+    // The file size limit shown at first, in KB.
+    void setLargestKb(int kb);
+
 Q_SIGNALS:
+    void fitPictures();
+    void undoPictures();
+    void chooseWatermark();
     void openFolder();
-    void openHelp();
+
+private:
+    QSpinBox* side_;
+    QSpinBox* kb_;
+    QCheckBox* watermark_;
+    QLineEdit* text_;
+    QLineEdit* file_;
+    QComboBox* corner_;
+    QSpinBox* margin_;
+    QSpinBox* opacity_;
+    QCheckBox* square_;
 };
 
 } // namespace velmora

@@ -9,11 +9,13 @@
 #include "editor/gui/attr7.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
+#include "pictures/picturetools.h"
 #include "pricing/reprice.h"
 #include "startup/command.h"
 #include "startup/optionlists.h"
 #include "startup/session.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -101,10 +103,14 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
     connect(pictures_, &PicturePanel::openFolder, this, [this] {
         session_.interaction->openExternal(pictureFolder(session_.programFolder, session_.curAccount));
     });
-    connect(pictures_, &PicturePanel::openHelp, this, [this] {
-        session_.interaction->openExternal(session_.settings.value(Settings::supportAddress) +
-                                           u"/resize-pictures.html"_s);
+    connect(pictures_, &PicturePanel::fitPictures, this, &BatchWindow::fitPictures);
+    connect(pictures_, &PicturePanel::undoPictures, this,
+            [this] { runCommand(session_, [](CommandContext& context) { undoPictureFit(context); }); });
+    connect(pictures_, &PicturePanel::chooseWatermark, this, [this] {
+        const QString path = session_.interaction->openFile(u"选择水印图片"_s, u"PNG (*.png)"_s);
+        if (!path.isEmpty()) pictures_->setWatermarkFile(path);
     });
+    pictures_->setLargestKb(int(session_.settingsDoc.value(u"picsize"_s).toNumber() / 1024));
     if (combo_ && attributes_) {
         // While the attribute field is chosen, the drop-down picks the
         // category whose attributes the panel offers.
@@ -236,6 +242,21 @@ void BatchWindow::applyEdit() {
     // The products are those ticked now, not when the window opened.
     const QList<qint64> ids = tickedProducts(session_.selIdDic);
     runCommand(session_, [&](CommandContext& context) { applyBatch(context, edit, ids, upload); });
+}
+
+void BatchWindow::fitPictures() {
+    FitOptions options = pictures_->options();
+    const QString watermark = pictures_->watermarkFile();
+    if (!watermark.isEmpty()) {
+        QFile file(watermark);
+        if (!file.open(QIODevice::ReadOnly)) {
+            session_.interaction->message(u"水印图片无法读取："_s + watermark);
+            return;
+        }
+        options.watermark.image = file.readAll();
+    }
+    const QList<qint64> ids = tickedProducts(session_.selIdDic);
+    runCommand(session_, [&](CommandContext& context) { fitProductPictures(context, ids, options); });
 }
 
 void BatchWindow::showPreview() {

@@ -39,6 +39,8 @@ public:
     void showPreview();
     // "撤销上次批量修改".
     void undoLastChange();
+    // The picture panel's "压缩选中产品的图片": the ticked products' pictures fitted.
+    void fitPictures();
     // The edit the visible panel holds for the selected field.
     BatchEdit currentEdit() const;
 

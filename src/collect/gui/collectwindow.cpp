@@ -54,8 +54,8 @@ CollectWindow::CollectWindow(Session& session, QWidget* parent)
     layout->addWidget(urls_, 1);
     layout->addWidget(
         label(QStringLiteral("Label4"),
-              QStringLiteral("提醒：产品采集完成后，请点击<批量修改图片>中的<打开图片文件夹>"
-                             "，批量调整图片大小，确保每张图片不超过200k，否则上传时将忽略此张图片。"),
+              QStringLiteral("提醒：超过200k的图片在上传时会自动压缩；也可以在<批量修改>的<产品图片>中"
+                             "批量压缩图片、添加水印。"),
               this));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(label(QStringLiteral("Label3"),

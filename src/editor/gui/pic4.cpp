@@ -1,9 +1,12 @@
 #include "editor/gui/pic4.h"
 
+#include "backoffice/picturebank.h"
 #include "common/interaction.h"
 #include "common/text.h"
+#include "imaging/picturefit.h"
 #include "startup/session.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
@@ -93,7 +96,12 @@ void Pic4::addPicture() {
     if (path.isEmpty()) return;
     const qint64 size = fileSize(path);
     const qint64 limit = qint64(session_.settingsDoc.value(u"picsize"_s).toNumber());
-    if (size > limit || size <= 0) {
+    // A larger picture is taken when the upload fits it on the way.
+    const auto fitted = [&] {
+        QFile file(path);
+        return fitsOnUpload(session_) && file.open(QIODevice::ReadOnly) && pictureSize(file.readAll()).isValid();
+    };
+    if (size <= 0 || (size > limit && !fitted())) {
         session_.interaction->message(tipText());
         return;
     }

@@ -14,8 +14,9 @@ class Session;
 
 // The product's pictures side by side (at most the definition's "f", up to
 // ten): the value is the ordered list of full paths. A picture is added from
-// a file dialog when it is not larger than the "picsize" setting, and the
-// last one can be removed.
+// a file dialog when it is not larger than the "picsize" setting (or, when
+// the upload fits larger pictures on the way, when it is a readable picture),
+// and the last one can be removed.
 class Pic4 : public FieldControl {
     Q_OBJECT
 
