@@ -122,8 +122,10 @@ private Q_SLOTS:
         const Run run = runWith(base() + QStringList{u"--yes"_s, u"collect"_s, u"--site"_s, u"aliexpress"_s,
                                                      u"--browser"_s, page});
         QCOMPARE(run.code, 1);
-        QCOMPARE(run.err, u"velmora-cli: 0 products saved; nothing was collected from:\n  "_s + page +
-                              u"\t此版本没有内置浏览器，不能用浏览器方式采集，请在Velmora窗口中采集或改用网页方式\n"_s);
+        // After the progress lines.
+        QVERIFY2(run.err.endsWith(u"\nvelmora-cli: 0 products saved; nothing was collected from:\n  "_s + page +
+                                  u"\t此版本没有内置浏览器，不能用浏览器方式采集，请在Velmora窗口中采集或改用网页方式\n"_s),
+                 qPrintable(run.err));
         QCOMPARE(productCount(), before);
     }
 

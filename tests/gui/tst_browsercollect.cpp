@@ -140,6 +140,12 @@ private Q_SLOTS:
             QVERIFY2(fromBrowser.text(key) == fromPage.text(key),
                      qPrintable(key + u": "_s + fromBrowser.text(key) + u" | "_s + fromPage.text(key)));
         QCOMPARE(fromBrowser.count(), fromPage.count());
+
+        // Read as served, the same page holds no product.
+        const CollectResult builtAsServed = collectProducts(
+            context, CollectRequest{u"aliexpress"_s, aliexpress(built), true, CollectMode::Page}, hooks);
+        QCOMPARE(builtAsServed.saved, 0);
+        QCOMPARE(builtAsServed.failures.size(), 1);
     }
 
     // A data request that never answers ends its address after the wait;
@@ -262,9 +268,12 @@ private Q_SLOTS:
     void commandLineFailsAWalledAddress() {
         QTemporaryDir home;
         QVERIFY(test::copyProgramFolder(home.path()));
-        QVERIFY(fx_.sandbox.configureProgramFolder(home.path()));
-        const QString walled = aliexpress(u"/spa/en/item/37.html?wall=1"_s);
-        const QString built = aliexpress(u"/spa/en/item/41.html?delay=300"_s);
+        // Its configuration service serves the folder's configuration.
+        sandbox::Sandbox box(home.path());
+        QVERIFY(box.start());
+        QVERIFY(box.configureProgramFolder(home.path()));
+        const QString walled = box.baseUrl(Host::AliExpress) + u"/spa/en/item/37.html?wall=1"_s;
+        const QString built = box.baseUrl(Host::AliExpress) + u"/spa/en/item/41.html?delay=300"_s;
         QString out;
         QString err;
         QTextStream outStream(&out);
@@ -281,9 +290,12 @@ private Q_SLOTS:
         QVERIFY2(out.contains(u"\tSilicone Phone Case for iPhone 13 Style 41\t"_s + built), qPrintable(out));
         QVERIFY2(out.contains(u"有1个地址被验证页面拦截"_s), qPrintable(out));
         QVERIFY(!shownWall());
-        QCOMPARE(err, u"velmora-cli: 1 products saved, 1 stopped by a verification page; nothing was collected from:\n  "_s +
-                          walled +
-                          u"\t验证页面拦截：此页面要求先通过验证（滑块或验证码），命令行无法显示验证窗口，请在采集窗口中采集此地址\n"_s);
+        // After the progress lines.
+        QVERIFY2(err.endsWith(u"\nvelmora-cli: 1 products saved, 1 stopped by a verification page; nothing was "
+                              u"collected from:\n  "_s +
+                              walled +
+                              u"\t验证页面拦截：此页面要求先通过验证（滑块或验证码），命令行无法显示验证窗口，请在采集窗口中采集此地址\n"_s),
+                 qPrintable(err));
     }
 };
 
