@@ -1,8 +1,8 @@
 // A collection run of 200 AliExpress product pages read through the embedded
 // browser: the sandbox serves each page without its product and the page's
-// script fetches it from a JSON address. Memory is taken after the 20th,
-// 100th and 200th page (Velmora's process, and the browser's page processes
-// it started); processor time is the collecting thread's, which also runs the
+// script fetches it from a JSON address. Memory is the largest seen over
+// the pages 1-20, 81-100 and 181-200 (Velmora's process, and the browser's
+// processes it started and theirs); processor time is the collecting thread's, which also runs the
 // embedded browser's own main-thread work for each page, and the whole
 // process's (the in-process sandbox's threads included).
 
@@ -12,11 +12,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -35,19 +40,34 @@ double residentMb(const QString& pid) {
     return 0;
 }
 
-// The resident memory of the processes this one started (the browser's), in MB.
-double childrenResidentMb() {
-    const QString self = QString::number(getpid());
-    double total = 0;
+// The resident memory of the processes this one started and theirs (the
+// browser's zygote and page processes), in MB.
+double descendantsResidentMb() {
+    std::multimap<QByteArray, QString> children; // parent pid -> pid
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly)) continue;
         const QByteArray text = stat.readAll();
         // "pid (name) state ppid …": the name may hold spaces.
         const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.value(1) == self.toLatin1()) total += residentMb(pid);
+        children.emplace(rest.value(1), pid);
+    }
+    double total = 0;
+    QList<QByteArray> parents{QByteArray::number(getpid())};
+    while (!parents.isEmpty()) {
+        const QByteArray parent = parents.takeLast();
+        for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
+            total += residentMb(it->second);
+            parents.append(it->second.toLatin1());
+        }
     }
     return total;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 double processCpuSeconds() {
@@ -57,26 +77,35 @@ double processCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The program's collection browser, noting the memory as pages are opened.
+// The program's collection browser, noting the memory while its pages
+// work: the largest resident memory seen, sampled every 100 ms, over the
+// pages 1-20, 81-100 and 181-200.
 class MeasuredBrowser : public CollectionBrowser {
 public:
-    explicit MeasuredBrowser(CookieJar& jar) : browser_(jar) {}
+    explicit MeasuredBrowser(CookieJar& jar) : browser_(jar) {
+        sampler_.setInterval(100);
+        QObject::connect(&sampler_, &QTimer::timeout, [this] { sample(); });
+        sampler_.start();
+    }
     std::unique_ptr<Browser> openPage(const QString& address) override {
         ++opened;
-        // Taken as the next page opens: the one before has gone.
-        if (opened == 21 || opened == 101) note(opened - 1);
         return browser_.openPage(address);
     }
-    void note(int pages) {
-        self[pages] = residentMb(QStringLiteral("self"));
-        children[pages] = childrenResidentMb();
-    }
     int opened = 0;
-    std::map<int, double> self;
-    std::map<int, double> children;
+    std::map<int, double> self;     // last page of the span -> MB
+    std::map<int, double> children; // the same for the browser's processes
 
 private:
+    void sample() {
+        for (int last : {20, 100, 200}) {
+            if (opened <= last - 20 || opened > last) continue;
+            self[last] = std::max(self[last], residentMb(QStringLiteral("self")));
+            children[last] = std::max(children[last], descendantsResidentMb());
+        }
+    }
+
     WebCollectionBrowser browser_;
+    QTimer sampler_;
 };
 
 void browserRun(benchmark::State& state) {
@@ -95,8 +124,13 @@ void browserRun(benchmark::State& state) {
     MeasuredBrowser browser(fx.session->network.cookieJar());
     int saved = 0;
     double cpu = 0;
+    double threadCpu = 0;
+    qint64 wallMs = 0;
     for (auto _ : state) {
         const double before = processCpuSeconds();
+        const double threadBefore = threadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
         hooks.storePicture = storedPictureFetcher(*fx.session);
@@ -108,16 +142,17 @@ void browserRun(benchmark::State& state) {
                                 hooks)
                     .saved;
         cpu = processCpuSeconds() - before;
+        threadCpu = threadCpuSeconds() - threadBefore;
+        wallMs = clock.elapsed();
     }
-    browser.note(productCount);
     if (saved != productCount) state.SkipWithError("not every product was saved");
     for (int pages : {20, 100, 200}) {
-        state.counters["rss_mb_at_" + std::to_string(pages)] = browser.self[pages];
-        state.counters["pages_rss_mb_at_" + std::to_string(pages)] = browser.children[pages];
+        state.counters["rss_mb_upto_" + std::to_string(pages)] = browser.self[pages];
+        state.counters["pages_rss_mb_upto_" + std::to_string(pages)] = browser.children[pages];
     }
+    state.counters["wall_ms_per_product"] = double(wallMs) / productCount;
+    state.counters["thread_cpu_ms_per_product"] = threadCpu * 1000.0 / productCount;
     state.counters["process_cpu_ms_per_product"] = cpu * 1000.0 / productCount;
-    state.counters["ms_per_product"] = benchmark::Counter(
-        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(browserRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,6 +2,7 @@
 // build their product data with a script, the slider wall shown in its own
 // window and passed by a click, data that never comes, and velmora-cli.
 
+#include "backoffice/gui/webbrowser.h"
 #include "cli/command.h"
 #include "collect/collectmessages.h"
 #include "collect/collectrun.h"
@@ -22,7 +23,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -242,6 +246,35 @@ private Q_SLOTS:
         QCOMPARE(fx_.interaction.shown.constLast(),
                  u"产品采集完成\n共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
                  u"\n有1个地址被验证页面拦截"_s);
+    }
+
+    // A collection page's profile is its own: it holds the cookies of the
+    // program's jar that the marketplace page is sent, and none of another
+    // host (the back office's sign-in), which the back office's browser has.
+    void collectionProfileHoldsOnlyTheMarketplaceCookies() {
+        CookieJar jar;
+        QNetworkCookie market("xman_t", "m1");
+        market.setDomain(u".aliexpress.com"_s);
+        market.setPath(u"/"_s);
+        QNetworkCookie office("office_session", "s1");
+        office.setDomain(u"csp.aliexpress.com"_s);
+        office.setPath(u"/"_s);
+        QVERIFY(jar.setCookiesFromUrl({office}, QUrl(u"https://csp.aliexpress.com/"_s)));
+        QVERIFY(jar.setCookiesFromUrl({market}, QUrl(u"https://www.aliexpress.com/"_s)));
+        WebBrowser backOffice(jar);
+        WebCollectionBrowser browser(jar);
+        QVERIFY(browser.profile() != backOffice.profile());
+        QStringList names;
+        connect(browser.profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
+                [&names](const QNetworkCookie& cookie) { names.append(QString::fromLatin1(cookie.name())); });
+        const std::unique_ptr<Browser> page = browser.openPage(u"https://www.aliexpress.com/item/1005003000005.html"_s);
+        // The store answers once the profile's network runs.
+        page->navigate(fx_.url(Host::AliExpress, u"/spa/en/item/43.html"_s));
+        browser.profile()->cookieStore()->loadAllCookies();
+        QTRY_VERIFY_WITH_TIMEOUT(!names.isEmpty(), 10000);
+        QTest::qWait(300);
+        names.removeDuplicates();
+        QCOMPARE(names, QStringList{u"xman_t"_s});
     }
 
     // The window's choice follows the site's own.
