@@ -82,8 +82,9 @@ void WebBrowser::makeWindow(QWebEngineProfile* profile) {
     });
 }
 
-WebBrowser::WebBrowser(QWebEngineProfile* profile, QObject* parent) : QObject(parent) {
+WebBrowser::WebBrowser(QWebEngineProfile* profile, QObject* parent) : QObject(parent), fillsWorkArea_(false) {
     makeWindow(profile);
+    window_->resize(1100, 760);
 }
 
 WebBrowser::WebBrowser(CookieJar& jar, QObject* parent) : QObject(parent) {
@@ -209,7 +210,15 @@ QString WebBrowser::documentBody() {
 
 void WebBrowser::showWindow() {
     // The full width of the screen and its height less the taskbar.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) window_->setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (fillsWorkArea_) {
+            window_->setGeometry(area);
+        } else {
+            window_->resize(window_->size().boundedTo(area.size()));
+            window_->move(area.center() - window_->rect().center());
+        }
+    }
     window_->show();
 }
 

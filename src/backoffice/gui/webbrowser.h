@@ -52,6 +52,9 @@ private:
     void makeWindow(QWebEngineProfile* profile);
 
     QPointer<QWidget> window_;
+    // The login's window fills the work area; a page of a profile given
+    // keeps its own size, centred.
+    bool fillsWorkArea_ = true;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
     // The off-screen description document, made on first use, in a profile
