@@ -13,4 +13,7 @@ ctest --test-dir "$build" -R '^tst_(batchwindow|batchpreview|checkreport|collect
 xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb \
     QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" \
     "$build/tests/tst_webbrowser" wrongPasswordFails captchaWindow
+xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb \
+    QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" \
+    "$build/tests/tst_browsercollect" wallIsPassedInItsWindow
 ls "$VELMORA_SCREENSHOT_DIR"/*.png

@@ -25,6 +25,10 @@ public:
     virtual void setElementReadOnly(const QString& id) = 0;
     virtual void clickElement(const QString& id) = 0;
     virtual void runScript(const QString& script) = 0;
+    // Runs a script in the current document beside the page's own scripts
+    // (it sees their variables) and hands the script's value, as text, to
+    // answer; empty when the script failed or its value is no text.
+    virtual void evaluateScript(const QString& script, std::function<void(const QString& value)> answer) = 0;
 
     // An off-screen HTML document, apart from the page shown: descriptions
     // are put into it as its body and read back in the engine's own writing.
@@ -41,6 +45,8 @@ public:
 
     // Told the address reached at the end of every completed navigation.
     std::function<void(const QString& address)> navigationFinished;
+    // Told when the person closes the window that holds the browser.
+    std::function<void()> windowClosed;
 };
 
 } // namespace velmora

@@ -80,9 +80,9 @@ QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands) {
 } // namespace
 
 int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal,
-           BrowserFactory makeBrowser, QTextStream* in) {
+           BrowserFactory makeBrowser, QTextStream* in, CollectionBrowserFactory makeCollectionBrowser) {
     const auto commands = allCommands();
-    CliContext cx{out, err, {}, terminal, std::move(makeBrowser), in};
+    CliContext cx{out, err, {}, terminal, std::move(makeBrowser), in, std::move(makeCollectionBrowser)};
     qsizetype i = 0;
     const auto wrong = [&](const QString& problem) {
         err << "velmora-cli: " << problem << "\n\n" << generalHelp(commands);

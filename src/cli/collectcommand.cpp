@@ -1,6 +1,7 @@
 // velmora-cli collect: the collection run of the collect window, without it.
 
 #include "cli/sessioncommand.h"
+#include "collect/collectionbrowser.h"
 #include "collect/collectmessages.h"
 #include "collect/collectrun.h"
 #include "common/text.h"
@@ -22,7 +23,15 @@ public:
                                    QStringLiteral("The site: taobao, tmall, alibaba, aliexpress, ebay, dhgate or tradetang."),
                                    QStringLiteral("SITE")),
                 QCommandLineOption(QStringLiteral("again"),
-                                   QStringLiteral("Collect products whose source item the account already has."))};
+                                   QStringLiteral("Collect products whose source item the account already has.")),
+                QCommandLineOption(QStringLiteral("browser"),
+                                   QStringLiteral("Read product pages in the embedded browser, after their scripts "
+                                                  "built the product data (the site's own choice otherwise).")),
+                QCommandLineOption(QStringLiteral("no-browser"),
+                                   QStringLiteral("Read product pages as the marketplace serves them.")),
+                QCommandLineOption(QStringLiteral("wait"),
+                                   QStringLiteral("Seconds the browser waits for a page's product data (30)."),
+                                   QStringLiteral("SECONDS"))};
     }
 
 protected:
@@ -38,13 +47,32 @@ protected:
             return usageError(cx, QStringLiteral("unknown site: ") + site);
         const QStringList urls = parser.positionalArguments();
         if (urls.isEmpty()) return usageError(cx, QStringLiteral("no URL given"));
+        CollectRequest request{site, urls.join(QStringLiteral("\r\n")), parser.isSet(QStringLiteral("again"))};
+        if (parser.isSet(QStringLiteral("browser")) && parser.isSet(QStringLiteral("no-browser")))
+            return usageError(cx, QStringLiteral("--browser and --no-browser together"));
+        if (parser.isSet(QStringLiteral("browser"))) request.mode = CollectMode::Browser;
+        if (parser.isSet(QStringLiteral("no-browser"))) request.mode = CollectMode::Page;
+        if (parser.isSet(QStringLiteral("wait"))) {
+            bool number = false;
+            const double seconds = parser.value(QStringLiteral("wait")).toDouble(&number);
+            if (!number || seconds <= 0) return usageError(cx, QStringLiteral("--wait needs a number of seconds above 0"));
+            request.dataWaitMs = int(seconds * 1000);
+        }
         if (command.session.curAccount == QLatin1StringView("test")) {
             cx.err << "velmora-cli: " << messages::testAccountRefusal << '\n';
             return Failed;
         }
 
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        const bool inBrowser =
+            request.mode == CollectMode::Browser ||
+            (request.mode == CollectMode::SiteDefault &&
+             siteCollectsInBrowser(command.session.siteDefs.value(site).toDict()));
+        std::unique_ptr<CollectionBrowser> browser;
+        if (inBrowser && cx.makeCollectionBrowser) browser = cx.makeCollectionBrowser(command.session.network);
         CollectHooks hooks;
+        // Off-screen: a page that shows a wall fails its address.
+        hooks.browser = browser.get();
         hooks.storePicture = storedPictureFetcher(command.session);
         hooks.finisher = finisher.get();
         hooks.productSaved = [&cx](qint64 id, const Dict& item) {
@@ -52,14 +80,13 @@ protected:
                    << item.text(QStringLiteral("url")) << '\n';
             cx.out.flush();
         };
-        const CollectResult result = collectProducts(
-            command, CollectRequest{site, urls.join(QStringLiteral("\r\n")), parser.isSet(QStringLiteral("again"))},
-            hooks);
+        const CollectResult result = collectProducts(command, request, hooks);
         // Products skipped because the account holds them already are there:
         // only a failure or a run that found nothing is a failed collect.
         if (result.done && result.saved + result.skipped > 0 && result.failures.isEmpty()) return Done;
         cx.err << "velmora-cli: " << result.saved << " products saved";
         if (result.skipped > 0) cx.err << ", " << result.skipped << " already in the account (--again collects them again)";
+        if (result.walled > 0) cx.err << ", " << result.walled << " stopped by a verification page";
         if (!result.failures.isEmpty()) cx.err << "; nothing was collected from:";
         cx.err << '\n';
         for (const CollectFailure& failure : result.failures)

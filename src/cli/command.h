@@ -12,6 +12,7 @@
 
 namespace velmora {
 class Browser;
+class CollectionBrowser;
 class Network;
 } // namespace velmora
 
@@ -20,6 +21,9 @@ namespace velmora::cli {
 // Makes the embedded browser the back-office login drives (the program's
 // off-screen web view; a scripted one in tests), sharing the network's cookies.
 using BrowserFactory = std::function<std::unique_ptr<Browser>(Network&)>;
+// Makes the browser collection reads product pages in (its own off-screen
+// pages), seeded from the network's cookies.
+using CollectionBrowserFactory = std::function<std::unique_ptr<CollectionBrowser>(Network&)>;
 
 class CliInteraction;
 class TerminalProgress;
@@ -41,6 +45,7 @@ struct CliContext {
     bool terminal = false; // err is a terminal: progress is drawn as a bar
     BrowserFactory makeBrowser; // none: commands that log in fail
     QTextStream* in = nullptr;  // the person's input when at a terminal; none: no captcha
+    CollectionBrowserFactory makeCollectionBrowser; // none: collecting in a browser fails
 };
 
 // One command of velmora-cli: its name, what it does, its own options and
@@ -71,6 +76,7 @@ std::vector<std::unique_ptr<Command>> allCommands();
 
 // The whole command line after the program name.
 int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, bool terminal,
-           BrowserFactory makeBrowser = {}, QTextStream* in = nullptr);
+           BrowserFactory makeBrowser = {}, QTextStream* in = nullptr,
+           CollectionBrowserFactory makeCollectionBrowser = {});
 
 } // namespace velmora::cli

@@ -11,6 +11,7 @@
 // The core-only build (sanitizers) has no windows: its velmora-cli cannot log in.
 #ifdef VELMORA_CLI_BROWSER
 #include "backoffice/gui/webbrowser.h"
+#include "collect/gui/webcollectionbrowser.h"
 
 #include <QApplication>
 using Application = QApplication;
@@ -96,14 +97,18 @@ int main(int argc, char** argv) {
         errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     QTextStream err(&errFile);
     velmora::cli::BrowserFactory makeBrowser;
+    velmora::cli::CollectionBrowserFactory makeCollectionBrowser;
 #ifdef VELMORA_CLI_BROWSER
     makeBrowser = [](velmora::Network& network) -> std::unique_ptr<velmora::Browser> {
         return std::make_unique<velmora::WebBrowser>(network.cookieJar());
     };
+    makeCollectionBrowser = [](velmora::Network& network) -> std::unique_ptr<velmora::CollectionBrowser> {
+        return std::make_unique<velmora::WebCollectionBrowser>(network.cookieJar());
+    };
 #endif
     QTextStream in(stdin);
     const int code = velmora::cli::runCli(QCoreApplication::arguments().mid(1), out, err, errIsTerminal,
-                                          makeBrowser, isatty(STDIN_FILENO) ? &in : nullptr);
+                                          makeBrowser, isatty(STDIN_FILENO) ? &in : nullptr, makeCollectionBrowser);
     out.flush();
     err.flush();
     return code;

@@ -135,7 +135,7 @@ void AlibabaCollector::readStorePages(const QString& line, QList<Dict>& items) {
 
 void AlibabaCollector::getProduct(Dict& item) {
     const QString url = item.text(QStringLiteral("url"));
-    const QString page = fetch(url);
+    const QString page = readProductPage(url, [&] { return httpGet(context_.session.network, url, QString(), false); });
     // A page that could not be read gives no product rather than one made
     // of empty values and a freight request.
     if (trimBlanks(page).isEmpty()) return;

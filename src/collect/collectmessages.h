@@ -24,5 +24,15 @@ inline const QString downloadingPictures = QStringLiteral("正在下载图片，
 inline const QString aliexpressPictureQuestion =
     QStringLiteral("是否下载描述中的图片？如果您希望直接引用其他店铺里的图片，不占用图片空间，则选\"否\"；如"
                    "果您要对图片进行处理后再上传，占用图片空间，请选\"是\"");
+// Reading product pages in the embedded browser.
+inline const QString noCollectionBrowser =
+    QStringLiteral("此版本没有内置浏览器，不能用浏览器方式采集，请在Velmora窗口中采集或改用网页方式");
+inline const QString wallNotPassed = QStringLiteral("验证页面拦截：验证未完成，已跳过此地址");
+inline const QString wallInCommandLine =
+    QStringLiteral("验证页面拦截：此页面要求先通过验证（滑块或验证码），命令行无法显示验证窗口，请在采集窗口中采集此地址");
+// %1: seconds
+inline const QString dataWaitOver = QStringLiteral("等待页面数据超时（%1秒）");
+// %1: how many addresses
+inline const QString walledAddresses = QStringLiteral("有%1个地址被验证页面拦截");
 
 } // namespace velmora::messages

@@ -5,6 +5,7 @@
 #include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
 #include "backoffice/pricetable.h"
+#include "collect/browserread.h"
 #include "collect/collectmessages.h"
 #include "collect/normalize.h"
 #include "common/http.h"
@@ -168,7 +169,12 @@ QString collectSummary(const CollectResult& result) {
     if (result.categoryFromTitle > 0)
         text += QStringLiteral("\n按标题匹配类目：%1 个，请在\u201c失败原因\u201d列核对")
                     .arg(result.categoryFromTitle);
+    if (result.walled > 0) text += u'\n' + messages::walledAddresses.arg(result.walled);
     return text;
+}
+
+bool siteCollectsInBrowser(const Dict& siteRecord) {
+    return siteRecord.text(QStringLiteral("collectMode")) == QLatin1StringView("browser");
 }
 
 namespace {
@@ -234,17 +240,28 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         return result;
     }
 
+    const Dict siteRecord = session.siteDefs.value(request.siteKey).toDict();
+    const bool inBrowser = request.mode == CollectMode::Browser ||
+                           (request.mode == CollectMode::SiteDefault && siteCollectsInBrowser(siteRecord));
+    std::optional<BrowserReader> reader;
+    if (inBrowser) {
+        reader.emplace(hooks.browser, siteRecord, BrowserReader::Options{request.dataWaitMs, hooks.showWalls});
+        plugin->setProductPageReader([&reader](const QString& address) { return reader->read(address); });
+    }
+
     context.progress.showProgress(messages::collectingProducts, int(items.size()), 0);
     // Why each page gave nothing, should its product not be saved.
     QStringList pageFailures;
     for (Dict& item : items) {
         const qint64 before = session.network.failuresNoted();
         guarded("reading a product page", [&] { plugin->getProduct(item); });
-        pageFailures.append(failureSince(session.network, before));
+        const QString inBrowserFailure = reader ? reader->failure() : QString();
+        pageFailures.append(inBrowserFailure.isEmpty() ? failureSince(session.network, before) : inBrowserFailure);
         context.progress.stepProgress(keepAlivePause);
     }
     context.progress.hideProgress();
     plugin.reset();
+    if (reader) result.walled = reader->walled();
 
     if (hooks.finisher) guarded("mapping the categories", [&] { hooks.finisher->prepare(context, items); });
     if (context.progress.isRunning()) context.progress.hideProgress();

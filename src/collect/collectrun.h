@@ -13,6 +13,7 @@
 
 namespace velmora {
 
+class CollectionBrowser;
 class Session;
 
 // One collected item as saved: its product's id (0 when nothing was saved)
@@ -70,12 +71,22 @@ std::unique_ptr<ProductFinisher> makeProductFinisher();
 // its address; empty when nothing arrived or the answer is no picture.
 PictureFetcher storedPictureFetcher(Session& session);
 
+// How product pages are read: as the marketplace serves them, or in the
+// embedded browser once their scripts built the product data.
+enum class CollectMode { SiteDefault, Page, Browser };
+
+// Whether the site's record chooses the browser ("collectMode": "browser").
+bool siteCollectsInBrowser(const Dict& siteRecord);
+
 struct CollectRequest {
     QString siteKey;
     QString urls; // lines separated by CR LF
     // Products whose source item the account already holds are skipped
     // unless collected again on purpose.
     bool collectAgain = false;
+    CollectMode mode = CollectMode::SiteDefault;
+    // How long the browser waits for a page's product data.
+    int dataWaitMs = 30000;
 };
 
 // What the run needs beyond the command's context.
@@ -86,6 +97,11 @@ struct CollectHooks {
     // nothing was found (the collect window hides and shows again).
     std::function<void(bool shown)> showWindow;
     std::function<void(qint64 id, const Dict& item)> productSaved;
+    // The browser product pages are read in; none: the browser mode fails
+    // every product page.
+    CollectionBrowser* browser = nullptr;
+    // Whether a page that shows a wall is shown to the person to pass it.
+    bool showWalls = false;
 };
 
 // An address of the run that gave no product, and why.
@@ -104,6 +120,7 @@ struct CollectResult {
     int withoutDescription = 0;
     int categoryFromTitle = 0;
     int skipped = 0;   // already in the account (see CollectRequest::collectAgain)
+    int walled = 0;    // product pages a wall kept from being read
     bool done = false; // the run reached its end ("产品采集完成")
     QString message;   // the last message shown
     // The given addresses where nothing was found and the product pages that

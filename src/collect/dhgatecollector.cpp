@@ -134,7 +134,7 @@ void DhgateCollector::readListPages(const QString& firstPage, QList<Dict>& items
 
 void DhgateCollector::getProduct(Dict& item) {
     const QString url = item.text(QStringLiteral("url"));
-    const QString page = fetch(url);
+    const QString page = readProductPage(url, [&] { return fetchPage(context_.session.network, url); });
     // A page that could not be read, or the site's block page in its place,
     // gives no product rather than one made of that page's text.
     if (trimBlanks(page).isEmpty()) return;

@@ -157,8 +157,10 @@ void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items
 void EbayCollector::getProduct(Dict& item) {
     // Comments are left out: today's pages put them between any two tags,
     // older ones comment out cell ends inside item specifics.
-    const QString page =
-        regexReplace(fetch(item.text(QStringLiteral("url"))), QStringLiteral("<!--.*?-->"), QString());
+    const QString url = item.text(QStringLiteral("url"));
+    const QString page = regexReplace(
+        readProductPage(url, [&] { return fetchPage(context_.session.network, url); }), QStringLiteral("<!--.*?-->"),
+        QString());
     // A page that could not be read gives no product rather than an empty one.
     if (trimBlanks(page).isEmpty()) return;
 

@@ -35,6 +35,9 @@ public:
     // Pages come from the source instead of the network: pages the caller
     // already holds, read without any connection.
     void setPageSource(PageSource source) { pageSource_ = std::move(source); }
+    // Product pages (only they) come from the reader instead: the page as
+    // the embedded browser shows it once its scripts ran.
+    void setProductPageReader(PageSource reader) { productPageReader_ = std::move(reader); }
 
 protected:
     // The page from the source when one is set, else from fromNetwork.
@@ -43,8 +46,15 @@ protected:
         return pageSource_ ? pageSource_(address) : fromNetwork();
     }
 
+    // A product page: from the reader when one is set, else as readPage.
+    template <typename NetworkRead>
+    QString readProductPage(const QString& address, NetworkRead fromNetwork) const {
+        return productPageReader_ ? productPageReader_(address) : readPage(address, fromNetwork);
+    }
+
 private:
     PageSource pageSource_;
+    PageSource productPageReader_;
 };
 
 // Null for a site key without a plug-in.

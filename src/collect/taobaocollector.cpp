@@ -91,7 +91,7 @@ void TaobaoCollector::getProduct(Dict& item) {
 
 void TaobaoCollector::readProduct(Dict& item) {
     const QString url = item.text(QStringLiteral("url"));
-    const QString page = fetch(url, pageCharset);
+    const QString page = readProductPage(url, [&] { return fetchPage(context_.session.network, url, pageCharset); });
     // A page that could not be read, or a block or captcha page in its place,
     // gives no product rather than one made of that page's text.
     if (trimBlanks(page).isEmpty()) return;

@@ -316,13 +316,16 @@ void addSite(SandboxState& state, Host host, const std::string& site) {
 
 } // namespace
 
-// Today's AliExpress pages, in aliexpresscomponents.cpp.
+// Today's AliExpress pages, in aliexpresscomponents.cpp; the ones that
+// build their data in the browser and the wall, in aliexpressscripted.cpp.
 void addAliexpressComponentPages(SandboxState& state);
+void addAliexpressScriptedPages(SandboxState& state);
 
 void addAlibabaRoutes(SandboxState& state) {
     addSite(state, Host::Alibaba, "alibaba");
     addSite(state, Host::AliExpress, "aliexpress");
     addAliexpressComponentPages(state);
+    addAliexpressScriptedPages(state);
 }
 
 } // namespace velmora::sandbox

@@ -281,10 +281,14 @@ Dict reversed(const Dict& data) {
     return result;
 }
 
-QString productPage(const std::string& base, const Language& language, int id) {
+// The page with the data in its script, or with `builder` as its script
+// when one is given (a page that builds its data in the browser).
+QString productPage(const std::string& base, const Language& language, int id, const QString& builder = {}) {
     const Dict data = productData(base, language, id);
     QString script;
-    if (is(language, "en")) {
+    if (!builder.isEmpty()) {
+        script = builder;
+    } else if (is(language, "en")) {
         // Spread over lines; no string of the data holds `,"`.
         QString json = json::toJson(Value(data), json::TextMode::Raw);
         json.replace(QStringLiteral(",\""), QStringLiteral(",\n        \""));
@@ -319,6 +323,17 @@ QString descriptionPage(const Language& language, int id) {
 }
 
 } // namespace
+
+QString aliexpressComponentPage(const std::string& base, const std::string& language, int id,
+                                const QString& builder) {
+    const Language* found = languageOf(language);
+    return found ? productPage(base, *found, id, builder) : QString();
+}
+
+QString aliexpressComponentData(const std::string& base, const std::string& language, int id) {
+    const Language* found = languageOf(language);
+    return found ? json::toJson(Value(productData(base, *found, id))) : QString();
+}
 
 void addAliexpressComponentPages(SandboxState& state) {
     httplib::Server& server = state.host(Host::AliExpress);

@@ -1,6 +1,8 @@
 // GET /_catalog: the sample addresses of every site, so that scripts and
 // tests find pages to collect:
 //   {"taobao": {"products": [...], "lists": [...], "stores": [...]}, ...}
+// AliExpress also lists "browser": product pages that build their data in
+// the browser, and one behind the slider wall.
 
 #include "sandbox/sandboxstate.h"
 

@@ -106,6 +106,8 @@ struct SandboxState {
     std::optional<std::string> buildSignature;
     Sandbox::BuildKind buildKind = Sandbox::BuildKind::Good;
     std::map<std::string, int> emptyAnswers;
+    // Data address of a script-built product page -> requests answered so far.
+    std::map<std::string, int> dataRequests;
     QStringList targets;
     QList<RecordedRequest> echoes;
     // Pages handed over by tests, by (host, path): bytes and content type.

@@ -114,11 +114,30 @@ private Q_SLOTS:
         QCOMPARE(run.out, out);
     }
 
+    // Without a browser to read pages in, every product page of the browser
+    // mode fails with the reason; nothing is saved.
+    void browserModeWithoutABrowserFails() {
+        const qint64 before = productCount();
+        const QString page = sandbox_->baseUrl(sandbox::Host::AliExpress) + u"/spa/en/item/43.html"_s;
+        const Run run = runWith(base() + QStringList{u"--yes"_s, u"collect"_s, u"--site"_s, u"aliexpress"_s,
+                                                     u"--browser"_s, page});
+        QCOMPARE(run.code, 1);
+        // After the progress lines.
+        QVERIFY2(run.err.endsWith(u"\nvelmora-cli: 0 products saved; nothing was collected from:\n  "_s + page +
+                                  u"\t此版本没有内置浏览器，不能用浏览器方式采集，请在Velmora窗口中采集或改用网页方式\n"_s),
+                 qPrintable(run.err));
+        QCOMPARE(productCount(), before);
+    }
+
     void wrongUsage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no site") << QStringList{u"collect"_s, u"http://x/item.htm?id=1"_s};
         QTest::newRow("unknown site") << QStringList{u"collect"_s, u"--site"_s, u"nowhere"_s, u"http://x/"_s};
         QTest::newRow("no address") << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s};
+        QTest::newRow("browser and not")
+            << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, u"--browser"_s, u"--no-browser"_s, u"http://x/"_s};
+        QTest::newRow("no wait") << QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, u"--browser"_s,
+                                                u"--wait"_s, u"0"_s, u"http://x/"_s};
     }
 
     void wrongUsage() {

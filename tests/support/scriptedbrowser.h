@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 
 namespace velmora::test {
@@ -47,6 +48,14 @@ public:
         submitFormOf(id);
     }
     void runScript(const QString& script) override { scripts.append(script); }
+    // Page scripts do not run here: a script evaluated is recorded and its
+    // value is what `evaluate` gives for it (nothing unless set).
+    std::function<QString(const QString& script)> evaluate;
+    void evaluateScript(const QString& script, std::function<void(const QString& value)> answer) override
+    {
+        scripts.append(script);
+        if (answer) answer(evaluate ? evaluate(script) : QString());
+    }
     // The off-screen document imitates an engine that writes relative
     // addresses against its blank page: src="a.jpg" reads back as
     // src="about:blanka.jpg". It reports complete after documentReadyAfter looks.

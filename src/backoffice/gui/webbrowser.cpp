@@ -2,6 +2,7 @@
 
 #include "common/network.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -64,17 +65,30 @@ QString javaScriptString(const QString& text) {
     return json.mid(1, json.size() - 2);
 }
 
-WebBrowser::WebBrowser(CookieJar& jar, QObject* parent) : QObject(parent) {
+void WebBrowser::makeWindow(QWebEngineProfile* profile) {
     window_ = new QWidget(nullptr, Qt::Window); // owned here, closed with the browser
     window_->setObjectName(QStringLiteral("web"));
     window_->setWindowTitle(QStringLiteral("Internet Explorer"));
+    window_->installEventFilter(this);
     // No storage name: an off-the-record profile, so no cookie reaches the disk.
-    profile_ = new QWebEngineProfile(window_);
+    profile_ = profile ? profile : new QWebEngineProfile(window_);
     view_ = new QWebEngineView(profile_, window_);
     view_->setObjectName(QStringLiteral("wb"));
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool) {
+        if (navigationFinished) navigationFinished(view_->url().toString());
+    });
+}
+
+WebBrowser::WebBrowser(QWebEngineProfile* profile, QObject* parent) : QObject(parent), fillsWorkArea_(false) {
+    makeWindow(profile);
+    window_->resize(1100, 760);
+}
+
+WebBrowser::WebBrowser(CookieJar& jar, QObject* parent) : QObject(parent) {
+    makeWindow(nullptr);
 
     // One cookie store: what the browser receives goes into the jar, what an
     // HTTP answer brings goes into the browser.
@@ -86,14 +100,11 @@ WebBrowser::WebBrowser(CookieJar& jar, QObject* parent) : QObject(parent) {
     connect(&jar, &CookieJar::cookieStored, this, [store](const QNetworkCookie& cookie) { store->setCookie(cookie); });
     for (const QNetworkCookie& cookie : jar.exportCookies())
         store->setCookie(cookie);
-
-    connect(view_, &QWebEngineView::loadFinished, this, [this](bool) {
-        if (navigationFinished) navigationFinished(view_->url().toString());
-    });
 }
 
 WebBrowser::~WebBrowser() {
     navigationFinished = nullptr;
+    windowClosed = nullptr;
     // The view and the document must go before their profile.
     delete document_;
     if (view_) delete view_;
@@ -129,6 +140,18 @@ void WebBrowser::clickElement(const QString& id) {
 
 void WebBrowser::runScript(const QString& script) {
     view_->page()->runJavaScript(script);
+}
+
+void WebBrowser::evaluateScript(const QString& script, std::function<void(const QString& value)> answer) {
+    view_->page()->runJavaScript(script, QWebEngineScript::MainWorld,
+                                 [answer = std::move(answer)](const QVariant& value) {
+                                     if (answer) answer(value.typeId() == QMetaType::QString ? value.toString() : QString());
+                                 });
+}
+
+bool WebBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Close && windowClosed) windowClosed();
+    return QObject::eventFilter(watched, event);
 }
 
 void WebBrowser::writeDocument(const QString& bodyHtml) {
@@ -187,7 +210,15 @@ QString WebBrowser::documentBody() {
 
 void WebBrowser::showWindow() {
     // The full width of the screen and its height less the taskbar.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) window_->setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (fillsWorkArea_) {
+            window_->setGeometry(area);
+        } else {
+            window_->resize(window_->size().boundedTo(area.size()));
+            window_->move(area.center() - window_->rect().center());
+        }
+    }
     window_->show();
 }
 

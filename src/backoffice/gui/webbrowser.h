@@ -21,6 +21,9 @@ class WebBrowser : public QObject, public Browser {
     Q_OBJECT
 public:
     explicit WebBrowser(CookieJar& jar, QObject* parent = nullptr);
+    // A page in a profile the caller keeps (the collection's): its cookies
+    // stay in that profile and never reach the jar.
+    explicit WebBrowser(QWebEngineProfile* profile, QObject* parent = nullptr);
     ~WebBrowser() override;
 
     void navigate(const QString& url) override;
@@ -30,6 +33,7 @@ public:
     void setElementReadOnly(const QString& id) override;
     void clickElement(const QString& id) override;
     void runScript(const QString& script) override;
+    void evaluateScript(const QString& script, std::function<void(const QString& value)> answer) override;
     void writeDocument(const QString& bodyHtml) override;
     bool documentComplete() const override;
     QString documentBody() override;
@@ -40,8 +44,17 @@ public:
     QWebEngineView* view() const { return view_; }
     QWebEngineProfile* profile() const { return profile_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The window of the full work area holding the view.
+    void makeWindow(QWebEngineProfile* profile);
+
     QPointer<QWidget> window_;
+    // The login's window fills the work area; a page of a profile given
+    // keeps its own size, centred.
+    bool fillsWorkArea_ = true;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
     // The off-screen description document, made on first use, in a profile

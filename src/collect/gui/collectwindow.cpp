@@ -1,9 +1,11 @@
 #include "collect/gui/collectwindow.h"
 
 #include "collect/collectrun.h"
+#include "collect/gui/webcollectionbrowser.h"
 #include "common/gui/twips.h"
 #include "startup/session.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,7 +29,8 @@ QLabel* label(const QString& name, const QString& text, QWidget* parent) {
 
 CollectWindow::CollectWindow(Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), website_(new QComboBox(this)),
-      urls_(new QPlainTextEdit(this)), startButton_(new QPushButton(QStringLiteral("开始采集"), this)) {
+      urls_(new QPlainTextEdit(this)), startButton_(new QPushButton(QStringLiteral("开始采集"), this)),
+      inBrowser_(new QCheckBox(QStringLiteral("用内置浏览器打开产品页（页面在浏览器里生成产品数据或要求验证时使用，较慢）"), this)) {
     setObjectName(QStringLiteral("grap"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("采集产品数据"));
@@ -52,6 +55,8 @@ CollectWindow::CollectWindow(Session& session, QWidget* parent)
             "在下面输入单个产品页网址，或者店铺里的列表页网址(搜索结果,产品组,所有产品等页面)，一行一条。"),
         this));
     layout->addWidget(urls_, 1);
+    inBrowser_->setObjectName(QStringLiteral("inBrowser"));
+    layout->addWidget(inBrowser_);
     layout->addWidget(
         label(QStringLiteral("Label4"),
               QStringLiteral("提醒：超过200k的图片在上传时会自动压缩；也可以在<批量修改>的<产品图片>中"
@@ -70,6 +75,10 @@ CollectWindow::CollectWindow(Session& session, QWidget* parent)
         l->setTextFormat(Qt::PlainText);
 
     connect(startButton_, &QPushButton::clicked, this, &CollectWindow::startRun);
+    connect(website_, &QComboBox::currentIndexChanged, this, [this] {
+        inBrowser_->setChecked(
+            siteCollectsInBrowser(session_.siteDefs.value(website_->currentData().toString()).toDict()));
+    });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -86,12 +95,20 @@ void CollectWindow::refre() {
 
 void CollectWindow::startRun() {
     // The box's lines reach the plug-ins separated by CR LF.
-    const CollectRequest request{website_->currentData().toString(),
-                                 urls_->toPlainText().replace(u'\n', QStringLiteral("\r\n"))};
+    CollectRequest request{website_->currentData().toString(),
+                           urls_->toPlainText().replace(u'\n', QStringLiteral("\r\n"))};
+    request.mode = inBrowser_->isChecked() ? CollectMode::Browser : CollectMode::Page;
+    request.dataWaitMs = dataWaitMs;
     CollectResult result;
     const bool ran = runCommand(session_, [&](CommandContext& context) {
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
+        // Made for the run: a wall passed once stays passed for its other addresses.
+        std::unique_ptr<WebCollectionBrowser> browser;
+        if (request.mode == CollectMode::Browser)
+            browser = std::make_unique<WebCollectionBrowser>(session_.network.cookieJar());
         CollectHooks hooks;
+        hooks.browser = browser.get();
+        hooks.showWalls = true;
         hooks.storePicture = storedPictureFetcher(session_);
         hooks.finisher = finisher.get();
         hooks.showWindow = [this](bool shown) { setVisible(shown); };

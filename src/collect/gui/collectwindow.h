@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,6 +27,11 @@ public:
     QComboBox* website() const { return website_; }
     QPlainTextEdit* urls() const { return urls_; }
     QPushButton* startButton() const { return startButton_; }
+    // Whether product pages are read in the embedded browser; set to the
+    // site's own choice whenever the site changes.
+    QCheckBox* inBrowser() const { return inBrowser_; }
+    // How long the browser waits for a page's product data.
+    int dataWaitMs = 30000;
 
     // "开始采集"
     void startRun();
@@ -35,6 +41,7 @@ private:
     QComboBox* website_;
     QPlainTextEdit* urls_;
     QPushButton* startButton_;
+    QCheckBox* inBrowser_;
 };
 
 } // namespace velmora
