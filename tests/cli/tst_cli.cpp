@@ -210,7 +210,7 @@ private Q_SLOTS:
         QString errText;
         QTextStream out(&outText);
         QTextStream err(&errText);
-        CliContext cx{out, err, {home_.path(), QString(), std::nullopt}, false, {}, nullptr};
+        CliContext cx{out, err, {home_.path(), QString(), std::nullopt}, false, {}, nullptr, {}};
         if (!options.isEmpty()) cx.options.yes = options.first() == u"--yes"_s;
         AskingCommand command;
         QCOMPARE(command.execute(cx, {}), code);
