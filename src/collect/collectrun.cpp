@@ -194,6 +194,16 @@ int dropCollected(Database& prod, QList<Dict>& items) {
 
 } // namespace
 
+QString failedAddressesText(const QList<CollectFailure>& failures) {
+    constexpr qsizetype listed = 10;
+    QString text = QStringLiteral("以下") + QString::number(failures.size()) + QStringLiteral("个地址没有采集到产品：");
+    for (qsizetype i = 0; i < failures.size() && i < listed; ++i)
+        text += u'\n' + failures.at(i).address + QStringLiteral("\n    ") + failures.at(i).reason;
+    if (failures.size() > listed)
+        text += QStringLiteral("\n……另有") + QString::number(failures.size() - listed) + QStringLiteral("个地址");
+    return text;
+}
+
 QString skippedDuplicatesText(int skipped) {
     return QStringLiteral("已跳过") + QString::number(skipped) + QStringLiteral("个账户中已有的产品。");
 }

@@ -136,6 +136,10 @@ QString collectSummary(const CollectResult& result);
 // the run.
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks);
 
+// The addresses that gave no product, with why, for the seller: the first
+// ten, then how many more.
+QString failedAddressesText(const QList<CollectFailure>& failures);
+
 // "已跳过N个账户中已有的产品。"
 QString skippedDuplicatesText(int skipped);
 

@@ -63,6 +63,19 @@ private:
     }
 
 private Q_SLOTS:
+    // What the collect window tells of the addresses that gave nothing.
+    void failedAddressesListsTenThenCounts() {
+        QList<CollectFailure> failures;
+        for (int i = 1; i <= 12; ++i)
+            failures.append({u"https://a.example/"_s + QString::number(i), u"HTTP 404"_s});
+        const QStringList lines = failedAddressesText(failures).split(u'\n');
+        QCOMPARE(lines.size(), 1 + 2 * 10 + 1);
+        QCOMPARE(lines.first(), u"以下12个地址没有采集到产品："_s);
+        QCOMPARE(lines.at(19), u"https://a.example/10"_s);
+        QCOMPARE(lines.at(20), u"    HTTP 404"_s);
+        QCOMPARE(lines.last(), u"……另有2个地址"_s);
+    }
+
     void initTestCase() {
         QVERIFY(fx_.setUp());
         cx_.emplace(fx_.context());

@@ -8,6 +8,7 @@
 
 #include "support/screenshot.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -97,10 +98,38 @@ private Q_SLOTS:
         const QString text = fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) + u"\nnot an address"_s;
         window.urls()->setPlainText(text);
         window.startRun();
-        QCOMPARE(fx_.interaction.shown, (QStringList{messages::badAddress, messages::noProductFound}));
+        // The addresses that gave nothing, with why, after the run's own words.
+        QCOMPARE(fx_.interaction.shown,
+                 (QStringList{messages::badAddress, messages::noProductFound,
+                              u"以下2个地址没有采集到产品：\n"_s + fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) +
+                                  u"\n    没有发现产品\nnot an address\n    没有发现产品"_s}));
         QVERIFY(window.isVisible());
         QCOMPARE(window.urls()->toPlainText(), text);
         QVERIFY(grid_.calls.isEmpty());
+    }
+
+    // The same item twice: skipped unless "重新采集" is ticked.
+    void collectAgainIsTheSellersChoice() {
+        const QString item = fx_.url(sandbox::Host::Taobao, u"/item.htm?id=3"_s);
+        QStringList firstMessages; // the run's end message of each collect
+        for (const bool again : {false, false, true}) {
+            QPointer<CollectWindow> window = new CollectWindow(*fx_.session);
+            window->curtitle = u"淘宝网"_s;
+            window->show();
+            window->refre();
+            QCOMPARE(window->collectAgain()->text(), u"重新采集账户中已有的产品（默认跳过同一货源的产品）"_s);
+            QVERIFY(!window->collectAgain()->isChecked());
+            window->collectAgain()->setChecked(again);
+            window->urls()->setPlainText(item);
+            fx_.interaction.shown.clear();
+            window->startRun();
+            QTRY_VERIFY(window.isNull());
+            firstMessages.append(fx_.interaction.shown.value(0));
+        }
+        // The first may have been skipped too, when an earlier test collected the item.
+        QVERIFY(firstMessages.at(1).contains(u"已跳过1个账户中已有的产品。"_s));
+        QVERIFY(firstMessages.at(2).contains(u"共保存 1 个产品"_s));
+        QVERIFY(!firstMessages.at(2).contains(u"已跳过"_s));
     }
 
     void emptyBoxAsksForAddresses() {
@@ -122,7 +151,7 @@ private Q_SLOTS:
         window.startRun();
         QCOMPARE(fx_.interaction.shown,
                  (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
-                              messages::noProductFound}));
+                              messages::noProductFound, u"以下1个地址没有采集到产品：\nno address\n    没有发现产品"_s}));
         QVERIFY(fx_.session->keepRemotePictures);
     }
 };

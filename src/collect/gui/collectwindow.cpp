@@ -3,6 +3,7 @@
 #include "collect/collectrun.h"
 #include "collect/gui/webcollectionbrowser.h"
 #include "common/gui/twips.h"
+#include "common/interaction.h"
 #include "startup/session.h"
 
 #include <QCheckBox>
@@ -30,7 +31,8 @@ QLabel* label(const QString& name, const QString& text, QWidget* parent) {
 CollectWindow::CollectWindow(Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), website_(new QComboBox(this)),
       urls_(new QPlainTextEdit(this)), startButton_(new QPushButton(QStringLiteral("开始采集"), this)),
-      inBrowser_(new QCheckBox(QStringLiteral("用内置浏览器打开产品页（页面在浏览器里生成产品数据或要求验证时使用，较慢）"), this)) {
+      inBrowser_(new QCheckBox(QStringLiteral("用内置浏览器打开产品页（页面在浏览器里生成产品数据或要求验证时使用，较慢）"), this)),
+      collectAgain_(new QCheckBox(QStringLiteral("重新采集账户中已有的产品（默认跳过同一货源的产品）"), this)) {
     setObjectName(QStringLiteral("grap"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("采集产品数据"));
@@ -57,6 +59,8 @@ CollectWindow::CollectWindow(Session& session, QWidget* parent)
     layout->addWidget(urls_, 1);
     inBrowser_->setObjectName(QStringLiteral("inBrowser"));
     layout->addWidget(inBrowser_);
+    collectAgain_->setObjectName(QStringLiteral("collectAgain"));
+    layout->addWidget(collectAgain_);
     layout->addWidget(
         label(QStringLiteral("Label4"),
               QStringLiteral("提醒：超过200k的图片在上传时会自动压缩；也可以在<批量修改>的<产品图片>中"
@@ -98,6 +102,7 @@ void CollectWindow::startRun() {
     CollectRequest request{website_->currentData().toString(),
                            urls_->toPlainText().replace(u'\n', QStringLiteral("\r\n"))};
     request.mode = inBrowser_->isChecked() ? CollectMode::Browser : CollectMode::Page;
+    request.collectAgain = collectAgain_->isChecked();
     request.dataWaitMs = dataWaitMs;
     CollectResult result;
     const bool ran = runCommand(session_, [&](CommandContext& context) {
@@ -114,6 +119,7 @@ void CollectWindow::startRun() {
         hooks.showWindow = [this](bool shown) { setVisible(shown); };
         result = collectProducts(context, request, hooks);
     });
+    if (ran && !result.failures.isEmpty()) session_.interaction->message(failedAddressesText(result.failures));
     if (ran && result.done) close();
 }
 

@@ -27,6 +27,7 @@ public:
     QComboBox* website() const { return website_; }
     QPlainTextEdit* urls() const { return urls_; }
     QPushButton* startButton() const { return startButton_; }
+    QCheckBox* collectAgain() const { return collectAgain_; }
     // Whether product pages are read in the embedded browser; set to the
     // site's own choice whenever the site changes.
     QCheckBox* inBrowser() const { return inBrowser_; }
@@ -42,6 +43,7 @@ private:
     QPlainTextEdit* urls_;
     QPushButton* startButton_;
     QCheckBox* inBrowser_;
+    QCheckBox* collectAgain_;
 };
 
 } // namespace velmora
