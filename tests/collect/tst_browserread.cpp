@@ -32,21 +32,40 @@ const QString productUrl = u"https://www.aliexpress.com/item/5.html"_s;
 // Where the scripted page is sent: nobody listens there.
 const QString address = u"http://127.0.0.1:9/item/5.html"_s;
 
+// A page that tells, when the reader closes it, how often its window was
+// shown and whether it was left visible.
+class RecordedPage : public test::ScriptedBrowser {
+public:
+    RecordedPage(Network& network, int& shown, bool& visible)
+        : test::ScriptedBrowser(network), shown_(shown), visible_(visible) {}
+    ~RecordedPage() override {
+        shown_ = windowShown;
+        visible_ = windowVisible;
+    }
+
+private:
+    int& shown_;
+    bool& visible_;
+};
+
 // Pages whose every look is told by `answer`: the number of the look (from
 // 1) and whether the page's window has been shown.
 class ScriptedCollection : public CollectionBrowser {
 public:
     explicit ScriptedCollection(Network& network) : network_(network) {}
     std::function<QString(int look, bool shown)> answer;
-    test::ScriptedBrowser* last = nullptr;
+    test::ScriptedBrowser* open = nullptr; // the page being read; none once closed
     int opened = 0;
+    // Of the last page closed.
+    int lastShown = 0;
+    bool lastVisible = false;
 
     std::unique_ptr<Browser> openPage(const QString&) override {
         ++opened;
-        auto page = std::make_unique<test::ScriptedBrowser>(network_);
+        auto page = std::make_unique<RecordedPage>(network_, lastShown, lastVisible);
         test::ScriptedBrowser* raw = page.get();
         raw->evaluate = [this, raw, looks = 0](const QString&) mutable { return answer(++looks, raw->windowVisible); };
-        last = raw;
+        open = raw;
         return page;
     }
 
@@ -73,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(page.startsWith(u"<script>\nwindow.runParams = "_s + productData + u";\n</script>\n"_s));
         QVERIFY(page.endsWith(productHtml));
         QCOMPARE(PageData(page, start).title(), u"Phone Case 5"_s);
-        QCOMPARE(browser.last->windowShown, 0);
+        QCOMPARE(browser.lastShown, 0);
     }
 
     // A wall: refused where no window may be shown, shown and waited for
@@ -107,7 +126,7 @@ private Q_SLOTS:
             // The person acts on the third look of the shown window.
             if (++shownLooks < 3) return look(wallUrl, wallHtml, QString());
             if (passed) return look(productUrl, productHtml, productData);
-            browser.last->windowClosed();
+            browser.open->windowClosed();
             return look(wallUrl, wallHtml, QString());
         };
         // A wait shorter than the person takes: a wall shown is not timed.
@@ -117,8 +136,8 @@ private Q_SLOTS:
         QCOMPARE(reader.failure(), failure);
         QCOMPARE(reader.walled(), walled);
         QCOMPARE(page.isEmpty(), !passed);
-        QCOMPARE(browser.last->windowShown, shown);
-        QVERIFY(!browser.last->windowVisible);
+        QCOMPARE(browser.lastShown, shown);
+        QVERIFY(!browser.lastVisible);
     }
 
     // Data that never comes ends the address after the wait, with its length.
