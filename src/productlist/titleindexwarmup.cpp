@@ -2,35 +2,12 @@
 
 #include "storage/database.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <thread>
-#include <unistd.h>
-
 namespace velmora {
 
 namespace {
 
 // A few milliseconds of reading: short enough that input is never held up.
 constexpr int titlesPerSlice = 2000;
-
-// Files up to this size are asked into the system's page cache whole.
-constexpr qint64 largestReadAhead = qint64(2) << 30;
-
-// Asks the system to read the whole file into its page cache in large
-// sequential reads, in a thread of its own since the request itself may
-// take a while on a slow disk: the index's pages lie scattered over the
-// file, and a cold disk answers thousands of scattered reads far slower.
-void readAheadFile(const QString& path) {
-    if (path.isEmpty() || QFile(path).size() > largestReadAhead) return;
-    std::thread([name = QFile::encodeName(path)] {
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-        ::close(fd);
-    }).detach();
-}
 
 } // namespace
 
@@ -41,7 +18,6 @@ TitleIndexWarmUp::TitleIndexWarmUp(Database& prod, QObject* parent) : QObject(pa
 
 void TitleIndexWarmUp::start() {
     after_.clear();
-    if (prod_.isOpen()) readAheadFile(prod_.path());
     timer_.start();
 }
 

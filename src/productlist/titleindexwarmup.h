@@ -11,8 +11,7 @@ class Database;
 // Reads the product file's title index into its page cache a slice at a
 // time while the program is idle after start, so that the first title
 // search finds the index in memory as every later one does. A search never
-// waits for more than one slice. The system is asked first to read the file
-// ahead, so that a file not yet in memory arrives in large reads.
+// waits for more than one slice.
 class TitleIndexWarmUp : public QObject {
     Q_OBJECT
 public:
