@@ -5,8 +5,10 @@
 // upload killed while its post is in the back office's hands is not posted
 // a second time by the next upload.
 //
-// The moments come from a seeded generator; the seed is printed, and
-// VELMORA_CRASH_SEED replays a run.
+// The moments come from a generator with a fixed seed; VELMORA_CRASH_SEED
+// gives another one for longer hunts outside the test command. The moments
+// fall within the quickest of two whole runs, so that most kills land while
+// the command works, however fast the machine is.
 
 #include "collect/collectmessages.h"
 #include "sandbox/sandbox.h"
@@ -28,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace velmora;
 using namespace Qt::StringLiterals;
 
@@ -36,6 +40,7 @@ namespace {
 constexpr int killsPerCommand = 12;
 constexpr int earliestKillMs = 50;
 constexpr int importedProducts = 400;
+constexpr quint32 defaultSeed = 20261214;
 
 // The collection runs on the sandbox's seller: the sample account takes no collection.
 const QString sellerAccount = QString(sandbox::demoSellerAccount);
@@ -51,28 +56,51 @@ struct ProgramRun {
     QString out;
 };
 
-// Runs the staged velmora-cli; with killAfterMs >= 0 it is killed (SIGKILL)
-// then, unless it finished before.
-ProgramRun runProgram(const QStringList& arguments, int killAfterMs = -1) {
+// When a run is killed (SIGKILL), unless it finishes before: after a time,
+// or as soon as its output holds a number of progress lines, so that some
+// kills land just after work was committed.
+struct Kill {
+    int afterMs = -1;
+    const QRegularExpression* progress = nullptr;
+    int afterLines = 0;
+};
+
+// Runs the staged velmora-cli, killed as told.
+ProgramRun runProgram(const QStringList& arguments, const Kill& kill = {}) {
     QProcess process;
     process.start(qEnvironmentVariable("VELMORA_STAGE") + u"/velmora-cli"_s, arguments);
     ProgramRun run;
     if (!process.waitForStarted(10000)) return run;
-    if (killAfterMs >= 0 && !process.waitForFinished(killAfterMs)) {
+    QByteArray out;
+    if (kill.progress && kill.afterLines > 0) {
+        QElapsedTimer limit;
+        limit.start();
+        while (process.state() != QProcess::NotRunning && limit.elapsed() < 120000) {
+            process.waitForReadyRead(20);
+            out += process.readAllStandardOutput();
+            if (QString::fromUtf8(out).count(*kill.progress) >= kill.afterLines) {
+                process.kill();
+                run.killed = true;
+                break;
+            }
+        }
+    } else if (kill.afterMs >= 0 && !process.waitForFinished(kill.afterMs)) {
         process.kill();
         run.killed = true;
     }
     process.waitForFinished(120000);
     if (!run.killed && process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.out = QString::fromUtf8(out + process.readAllStandardOutput());
     return run;
 }
+
+const QRegularExpression savedLine(u"^saved (\\d+)\\t"_s, QRegularExpression::MultilineOption);
+const QRegularExpression committedLine(u"^committed (\\d+) of \\d+ rows$"_s, QRegularExpression::MultilineOption);
 
 // The ids of the "saved <id> ..." lines of a collection.
 QList<qint64> savedIds(const QString& out) {
     QList<qint64> ids;
-    static const QRegularExpression line(u"^saved (\\d+)\\t"_s, QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(out); it.hasNext();)
+    for (auto it = savedLine.globalMatch(out); it.hasNext();)
         ids.append(it.next().captured(1).toLongLong());
     return ids;
 }
@@ -80,9 +108,8 @@ QList<qint64> savedIds(const QString& out) {
 // The rows an import said it had committed: the last "committed <n> of <m>
 // rows" line; 0 when there is none.
 int committedRows(const QString& out) {
-    static const QRegularExpression line(u"^committed (\\d+) of \\d+ rows$"_s, QRegularExpression::MultilineOption);
     int rows = 0;
-    for (auto it = line.globalMatch(out); it.hasNext();)
+    for (auto it = committedLine.globalMatch(out); it.hasNext();)
         rows = it.next().captured(1).toInt();
     return rows;
 }
@@ -122,8 +149,17 @@ private:
         }
     }
 
-    int killMoment(qint64 fullMs) {
-        return earliestKillMs + int(random_.bounded(quint32(qMax<qint64>(fullMs - earliestKillMs, 1))));
+    // Even rounds kill at a time within the whole run, odd ones right after
+    // one of the progress lines a whole run prints (never the last).
+    Kill killMoment(int round, qint64 fullMs, const QRegularExpression& progress, int progressLines) {
+        Kill kill;
+        if (round % 2 == 1 && progressLines > 1) {
+            kill.progress = &progress;
+            kill.afterLines = 1 + int(random_.bounded(quint32(progressLines - 1)));
+        } else {
+            kill.afterMs = earliestKillMs + int(random_.bounded(quint32(qMax<qint64>(fullMs - earliestKillMs, 1))));
+        }
+        return kill;
     }
 
     // A product file of importedProducts products exported from a copy of
@@ -163,7 +199,7 @@ private Q_SLOTS:
     void initTestCase() {
         bool given = false;
         const quint32 seed = quint32(qEnvironmentVariableIntValue("VELMORA_CRASH_SEED", &given));
-        const quint32 used = given ? seed : QRandomGenerator::global()->generate();
+        const quint32 used = given ? seed : defaultSeed;
         qInfo("kill moments seeded with %u (VELMORA_CRASH_SEED=%u replays them)", used, used);
         random_.seed(used);
         QVERIFY(test::copyProgramFolder(collectHome_.path()));
@@ -182,23 +218,28 @@ private Q_SLOTS:
                                             sandbox_->baseUrl(sandbox::Host::Tmall) + u"/category.htm?catId=1"_s};
         QSet<qint64> saved;
 
-        QElapsedTimer timer;
-        timer.start();
-        const ProgramRun full = runProgram(arguments);
-        const qint64 fullMs = timer.elapsed();
-        QCOMPARE(full.exitCode, 0);
-        QCOMPARE(savedIds(full.out).size(), 9);
-        for (qint64 id : savedIds(full.out)) saved.insert(id);
+        qint64 fullMs = std::numeric_limits<qint64>::max();
+        int progressLines = 0;
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const ProgramRun full = runProgram(arguments);
+            progressLines = int(full.out.count(savedLine));
+            fullMs = qMin(fullMs, timer.elapsed());
+            QCOMPARE(full.exitCode, 0);
+            QCOMPARE(savedIds(full.out).size(), 9);
+            for (qint64 id : savedIds(full.out)) saved.insert(id);
+        }
 
         int kills = 0;
         for (int round = 0; round < killsPerCommand; ++round) {
-            const int moment = killMoment(fullMs);
-            const ProgramRun run = runProgram(arguments, moment);
+            const Kill kill = killMoment(round, fullMs, savedLine, progressLines);
+            const ProgramRun run = runProgram(arguments, kill);
             kills += run.killed ? 1 : 0;
             for (qint64 id : savedIds(run.out)) saved.insert(id);
             checkHome(home, saved, {}, sellerAccount);
             if (QTest::currentTestFailed()) {
-                qWarning("failed after a kill at %d ms", moment);
+                qWarning("failed after a kill at %d ms or %d progress lines", kill.afterMs, kill.afterLines);
                 return;
             }
         }
@@ -228,23 +269,28 @@ private Q_SLOTS:
         // The time of a whole import, measured on a copy of its own.
         QTemporaryDir scratch;
         QVERIFY(test::copyProgramFolder(scratch.path()));
-        QElapsedTimer timer;
-        timer.start();
-        const ProgramRun full = runProgram(base(scratch.path()) + QStringList{u"import"_s, file});
-        const qint64 fullMs = timer.elapsed();
-        QCOMPARE(full.exitCode, 0);
-        QCOMPARE(committedRows(full.out), int(titles.size()));
+        qint64 fullMs = std::numeric_limits<qint64>::max();
+        int progressLines = 0;
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const ProgramRun full = runProgram(base(scratch.path()) + QStringList{u"import"_s, file});
+            progressLines = int(full.out.count(committedLine));
+            fullMs = qMin(fullMs, timer.elapsed());
+            QCOMPARE(full.exitCode, 0);
+            QCOMPARE(committedRows(full.out), int(titles.size()));
+        }
 
         int kills = 0;
         int committed = 0;
         for (int round = 0; round < killsPerCommand; ++round) {
-            const int moment = killMoment(fullMs);
-            const ProgramRun run = runProgram(arguments, moment);
+            const Kill kill = killMoment(round, fullMs, committedLine, progressLines);
+            const ProgramRun run = runProgram(arguments, kill);
             kills += run.killed ? 1 : 0;
             committed = qMax(committed, committedRows(run.out));
             checkHome(home.path(), {}, titles.mid(0, committed));
             if (QTest::currentTestFailed()) {
-                qWarning("failed after a kill at %d ms", moment);
+                qWarning("failed after a kill at %d ms or %d progress lines", kill.afterMs, kill.afterLines);
                 return;
             }
         }
