@@ -84,8 +84,9 @@ void TickedProducts::clear() {
 
 void TickedProducts::tickAll(const QList<qint64>& ids) {
     clear();
-    all_.assign(ids.begin(), ids.end());
-    std::sort(all_.begin(), all_.end());
+    // The grid lists ids newest first: turned round, they need no sorting.
+    all_.assign(ids.rbegin(), ids.rend());
+    if (!std::is_sorted(all_.begin(), all_.end())) std::sort(all_.begin(), all_.end());
     all_.erase(std::unique(all_.begin(), all_.end()), all_.end());
     dropped_.assign(all_.size(), false);
 }

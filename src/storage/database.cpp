@@ -308,6 +308,23 @@ RecordSet Database::query(const QString& sql, const QVariantList& params) {
     return rs;
 }
 
+bool Database::queryNumbers(const QString& sql, const QVariantList& params, QList<qint64>& numbers) {
+    numbers.clear();
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt || !bind(stmt, params)) return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        numbers.append(sqlite3_column_int64(stmt, 0));
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) {
+        failFromEngine(db_);
+        numbers.clear();
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
 Database::Integrity Database::checkIntegrity() {
     if (!db_) return Integrity::Unchecked;
     RecordSet rs = query(QStringLiteral("pragma quick_check"));

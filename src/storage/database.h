@@ -103,6 +103,9 @@ public:
     // Runs a script of statements without parameters (schema files).
     bool execScript(const QString& sql);
     RecordSet query(const QString& sql, const QVariantList& params = {});
+    // The first column of every row as a whole number, for long lists of ids
+    // that need no record per row. False (and no numbers) when it failed.
+    bool queryNumbers(const QString& sql, const QVariantList& params, QList<qint64>& numbers);
     // Id given to the row of the last successful insert.
     qint64 lastInsertId() const;
 

@@ -119,12 +119,12 @@ QList<qint64> productIds(Database& db, const ProductFilter& filter) {
     const QString where = filter.whereClause(params);
     // Every product's id is read from the narrow id index, never from the rows.
     const QString index = where.isEmpty() ? QStringLiteral(" indexed by prod_id") : searchIndex(filter);
-    RecordSet rs = queryWithIndex(db, QStringLiteral("select id from prod"), index,
-                                  where + QStringLiteral(" order by id desc"), params);
+    const QString tail = where + QStringLiteral(" order by id desc");
     QList<qint64> ids;
-    ids.reserve(rs.count());
-    for (; !rs.atEnd(); rs.next())
-        ids.append(rs.value(0).toLongLong());
+    if (!index.isEmpty() && db.queryNumbers(QStringLiteral("select id from prod") + index + tail, params, ids))
+        return ids;
+    // A file without the index lists its products all the same.
+    db.queryNumbers(QStringLiteral("select id from prod") + tail, params, ids);
     return ids;
 }
 

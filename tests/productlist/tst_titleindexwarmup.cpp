@@ -61,6 +61,26 @@ private Q_SLOTS:
         warmUp.start();
         QTRY_VERIFY_WITH_TIMEOUT(!warmUp.isRunning(), 5000);
     }
+
+    // Stopped (the window closing, the account switched) while the file is
+    // still being read, it stays stopped: the reader's late end starts no
+    // slices on a connection about to close.
+    void staysStoppedWhenStoppedWhileReading() {
+        GridFixture fx;
+        QVERIFY(fx.ready);
+        TitleIndexWarmUp warmUp(fx.session.prodConn);
+        for (int round = 0; round < 20; ++round) {
+            warmUp.start();
+            warmUp.stop();
+            QVERIFY(!warmUp.isRunning());
+        }
+        QTest::qWait(200);
+        QVERIFY(!warmUp.isRunning());
+
+        warmUp.start();
+        warmUp.start(); // the first reader's end is not taken for the second's
+        QTRY_VERIFY_WITH_TIMEOUT(!warmUp.isRunning(), 20000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTitleIndexWarmUp)

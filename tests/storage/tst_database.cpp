@@ -81,6 +81,22 @@ private Q_SLOTS:
         QVERIFY(db.exec(QStringLiteral("delete from acc where id=?"), {row.id()}));
     }
 
+    // Long id lists are read as numbers; a failed statement gives none, and
+    // says why, rather than a short list.
+    void readsNumbers() {
+        Database db;
+        QVERIFY(openDatabase(db, sysPath(), password_));
+        QList<qint64> numbers{99};
+        QVERIFY(db.queryNumbers(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                               "where i < ?) select i * 1000000000 from n order by i desc"),
+                                {3}, numbers));
+        QCOMPARE(numbers, (QList<qint64>{3000000000, 2000000000, 1000000000}));
+
+        QVERIFY(!db.queryNumbers(QStringLiteral("select id from no_such_table"), {}, numbers));
+        QVERIFY(numbers.isEmpty());
+        QVERIFY(db.lastError().contains(QStringLiteral("no_such_table")));
+    }
+
     void textFiles() {
         const QString path = dir_.filePath(QStringLiteral("note.txt"));
         QCOMPARE(readTextFile(dir_.filePath(QStringLiteral("missing.txt"))), QString());
