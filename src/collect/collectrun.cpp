@@ -136,9 +136,18 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     finished.hasPrice = hasPrice(record.text(QStringLiteral("price")));
     finished.hasCategory = !trimBlanks(record.text(QStringLiteral("cate"))).isEmpty();
     finished.hasDescription = !trimBlanks(record.text(QStringLiteral("des"))).isEmpty();
-    finished.id = saveProduct(session.prodConn, QString(), record, false);
-    if (finished.id > 0 && source && !keepSourcePrice(session.prodConn, finished.id, *source))
+    // The record and its source price go to the disk in one commit.
+    Database& prod = session.prodConn;
+    const bool together = prod.exec(QStringLiteral("savepoint finishing"));
+    finished.id = saveProduct(prod, QString(), record, false);
+    if (finished.id > 0 && source && !keepSourcePrice(prod, finished.id, *source))
         qWarning("Collecting: the source price of product %lld was not kept", finished.id);
+    if (together && !prod.exec(QStringLiteral("release finishing"))) {
+        // Not on the disk: the product is not counted as saved.
+        prod.exec(QStringLiteral("rollback to finishing"));
+        prod.exec(QStringLiteral("release finishing"));
+        finished.id = 0;
+    }
     return finished;
 }
 
