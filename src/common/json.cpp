@@ -710,12 +710,21 @@ private:
         put(u'{');
         for (qsizetype i = 0; i < dict.count(); ++i) {
             if (i > 0) put(u',');
-            // Keys are written as they are, without escaping.
-            const QString& key = dict.keyAt(i);
+            // Keys are written as they are, without escaping; the reader
+            // takes a key's quotes as they stand. A key holding a double
+            // quote is put in single quotes (an option named 55" reads back
+            // as written); one holding both kinds has its double quotes
+            // written as the double prime, which looks the same.
+            QString key = dict.keyAt(i);
+            char16_t quote = u'"';
+            if (key.contains(u'"')) {
+                if (key.contains(u'\'')) key.replace(u'"', QChar(0x2033));
+                else quote = u'\'';
+            }
             reserve(key.size() + 3);
-            put(u'"');
+            put(quote);
             putRun(reinterpret_cast<const char16_t*>(key.constData()), key.size());
-            put(u'"');
+            put(quote);
             put(u':');
             write(dict.valueAt(i));
         }

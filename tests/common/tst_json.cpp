@@ -242,7 +242,11 @@ private Q_SLOTS:
             << Value(Dict{{u"b"_s, 1}, {u"a"_s, List{1, u"x"_s}}, {u"c"_s, Dict()}}) << false
             << u"{\"b\":1,\"a\":[1,\"x\"],\"c\":{}}"_s;
         QTest::newRow("keys are not escaped")
-            << Value(Dict{{u"a\"b/中"_s, 1}}) << false << u"{\"a\"b/中\":1}"_s;
+            << Value(Dict{{u"a\\b/中"_s, 1}}) << false << u"{\"a\\b/中\":1}"_s;
+        QTest::newRow("a key with a double quote in single quotes")
+            << Value(Dict{{u"55\" TV"_s, 1}}) << false << u"{'55\" TV':1}"_s;
+        QTest::newRow("a key with both quotes: the double prime")
+            << Value(Dict{{u"Men's 14\" bag"_s, 1}}) << false << u"{\"Men's 14″ bag\":1}"_s;
         QTest::newRow("empty list") << Value(List()) << false << u"[]"_s;
         QTest::newRow("unset writes nothing") << Value() << false << QString();
         QTest::newRow("unset inside a list") << Value(List{1, Value()}) << false << u"[1,]"_s;
@@ -275,6 +279,7 @@ private Q_SLOTS:
             {u"title"_s, u"Men's \"Summer\" 短袖 T-shirt / 😀"_s},
             {u"price"_s, Dict{{QString(), List{Dict{{u"min"_s, 1}, {u"max"_s, 500}, {u"pri"_s, 12.75}}}}}},
             {u"it's"_s, List{Value::null(), true, false, -0.001, u"\u0001\t\u007F\\"_s}},
+            {u"14\" Laptop"_s, Dict{{u"15.6\" Laptop"_s, 2}}},
             {u"empty"_s, Dict()},
             {u"none"_s, List()},
         };

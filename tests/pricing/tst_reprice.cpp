@@ -97,6 +97,8 @@ private Q_SLOTS:
             << u"{\"Red\":[{\"min\":1,\"max\":9,\"pri\":1,\"days\":3}],\"Gold\":[{\"min\":1,\"max\":9,\"pri\":7,\"days\":3}]}"_s
             << sourceTable << u"Red:6.99|Gold:7"_s;
         QTest::newRow("unreadable price takes the source's") << u"{\"\":[{"_s << one << u":6.99"_s;
+        const QString inches = u"{'55\" TV':[{\"min\":1,\"max\":9,\"pri\":23.5,\"days\":3}]}"_s;
+        QTest::newRow("an option named in inches") << inches << inches << u"55\" TV:6.99"_s;
         QTest::newRow("no option matches") << u"{\"Gold\":[{\"min\":1,\"max\":9,\"pri\":7,\"days\":3}]}"_s
                                            << sourceTable << QString();
     }
