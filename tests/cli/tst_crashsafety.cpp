@@ -54,6 +54,7 @@ struct ProgramRun {
     bool killed = false;
     int exitCode = -1;
     QString out;
+    qint64 elapsedMs = 0; // from the start to the end or the kill
 };
 
 // When a run is killed (SIGKILL), unless it finishes before: after a time,
@@ -67,6 +68,8 @@ struct Kill {
 
 // Runs the staged velmora-cli, killed as told.
 ProgramRun runProgram(const QStringList& arguments, const Kill& kill = {}) {
+    QElapsedTimer timer;
+    timer.start();
     QProcess process;
     process.start(qEnvironmentVariable("VELMORA_STAGE") + u"/velmora-cli"_s, arguments);
     ProgramRun run;
@@ -89,6 +92,7 @@ ProgramRun runProgram(const QStringList& arguments, const Kill& kill = {}) {
         run.killed = true;
     }
     process.waitForFinished(120000);
+    run.elapsedMs = timer.elapsed();
     if (!run.killed && process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(out + process.readAllStandardOutput());
     return run;
@@ -221,11 +225,9 @@ private Q_SLOTS:
         qint64 fullMs = std::numeric_limits<qint64>::max();
         int progressLines = 0;
         for (int run = 0; run < 2; ++run) {
-            QElapsedTimer timer;
-            timer.start();
             const ProgramRun full = runProgram(arguments);
             progressLines = int(full.out.count(savedLine));
-            fullMs = qMin(fullMs, timer.elapsed());
+            fullMs = qMin(fullMs, full.elapsedMs);
             QCOMPARE(full.exitCode, 0);
             QCOMPARE(savedIds(full.out).size(), 9);
             for (qint64 id : savedIds(full.out)) saved.insert(id);
@@ -272,11 +274,9 @@ private Q_SLOTS:
         qint64 fullMs = std::numeric_limits<qint64>::max();
         int progressLines = 0;
         for (int run = 0; run < 2; ++run) {
-            QElapsedTimer timer;
-            timer.start();
             const ProgramRun full = runProgram(base(scratch.path()) + QStringList{u"import"_s, file});
             progressLines = int(full.out.count(committedLine));
-            fullMs = qMin(fullMs, timer.elapsed());
+            fullMs = qMin(fullMs, full.elapsedMs);
             QCOMPARE(full.exitCode, 0);
             QCOMPARE(committedRows(full.out), int(titles.size()));
         }
