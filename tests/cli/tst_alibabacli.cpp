@@ -150,8 +150,8 @@ private Q_SLOTS:
     // description (but the one whose address answers 404) and the page's weight.
     void collectsProductPagesWhole() {
         const QString base = sandbox_->baseUrl(sandbox::Host::AliExpress);
-        QByteArray real = test::testData(u"pages/aliexpress.html"_s);
-        QVERIFY(!real.isEmpty());
+        VELMORA_REQUIRE_REALDATA(u"opengraphscraperpages/aliexpress.html"_s);
+        QByteArray real = test::realData(u"opengraphscraperpages/aliexpress.html"_s);
         real.replace("https://aeproductsourcesite.alicdn.com/", (base + u"/saved/"_s).toUtf8());
         real.replace("https://ae01.alicdn.com/", (base + u'/').toUtf8());
         sandbox_->servePage(sandbox::Host::AliExpress, u"/saved/item/32993251330.html"_s, real,

@@ -508,8 +508,8 @@ private Q_SLOTS:
     // its script data, with its description served where the page points
     // (here on http, which its protocol-relative pictures take too).
     void realPage() {
-        QByteArray bytes = test::testData(u"pages/aliexpress.html"_s);
-        QVERIFY(!bytes.isEmpty());
+        VELMORA_REQUIRE_REALDATA(u"opengraphscraperpages/aliexpress.html"_s);
+        QByteArray bytes = test::realData(u"opengraphscraperpages/aliexpress.html"_s);
         const QString base = fx_.sandbox.baseUrl(Host::AliExpress);
         bytes.replace("https://aeproductsourcesite.alicdn.com/", (base + u"/saved/"_s).toUtf8());
         fx_.sandbox.servePage(Host::AliExpress, u"/saved/item/32993251330.html"_s, bytes,

@@ -247,7 +247,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstPicture");
         QTest::addColumn<QString>("attr");
         QTest::addColumn<QString>("description");
-        const QByteArray taobao = textToBytes(QString::fromUtf8(test::testData(u"pages/taobao.html"_s)), u"GBK"_s);
+        VELMORA_REQUIRE_REALDATA(u"opengraphscraperpages"_s);
+        const QByteArray taobao = textToBytes(
+            QString::fromUtf8(test::realData(u"opengraphscraperpages/taobao.html"_s)), u"GBK"_s);
         QTest::newRow("taobao")
             << u"taobao"_s << taobao << u"乳白亚克力外壳 60%键盘外壳 poker外壳无加强筋底壳透光外壳"_s
             << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << 5
@@ -255,7 +257,7 @@ private Q_SLOTS:
             << u"{\"品牌\":\"KBDfans\",\"型号\":\"乳白外壳\",\"接口类型\":\"黑色（PS\\/2）；白色（USB）\",\"颜色分类\":\"glow in the dark,clear\",\"套餐类型\":\"官方标配\",\"连接方式\":\"无线\",\"是否有多媒体功能键\":\"有\",\"是否支持人体工程学\":\"支持\"}"_s
             << u"//dscnew.taobao.com/i1/560/280/562283240178/TB1anp2zSf2gK0jSZFP8qtsopla.desc"_s;
         QTest::newRow("tmall")
-            << u"tmall"_s << test::testData(u"pages/tmall.html"_s)
+            << u"tmall"_s << test::realData(u"opengraphscraperpages/tmall.html"_s)
             << u"【官网价直降】Apple/苹果 iPhone 11 4G全网通智能手机正品苏宁易购官方旗舰店苹果11"_s
             << u"{'':[{'min':1,'max':500,'pri':5499.00,'days':3}]}"_s << 5
             << u"http://img.alicdn.com/imgextra/i1/2616970884/O1CN01cv8gWG1IOujRWR4LY_!!0-item_pic.jpg_310x310.jpg"_s

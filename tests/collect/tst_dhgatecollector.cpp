@@ -245,8 +245,8 @@ private Q_SLOTS:
     void troublePagesGiveNoProduct() {
         QFETCH(QString, site);
         QFETCH(QString, path);
-        const QByteArray blockPage = test::testData(u"dhgate/dhgate-store-access-denied.html"_s);
-        QVERIFY(!blockPage.isEmpty());
+        const QByteArray blockPage = test::realData(u"dhgate/dhgate-store-access-denied.html"_s);
+        if (path == u"/saved/blocked.html"_s) VELMORA_REQUIRE_REALDATA(u"dhgate/dhgate-store-access-denied.html"_s);
         fx_.sandbox.servePage(Host::Dhgate, u"/saved/blocked.html"_s, blockPage, u"text/html"_s);
         test::RecordingPictures store;
         Dict item{{u"url"_s, url(site, path)}};

@@ -267,8 +267,8 @@ private Q_SLOTS:
     // maxImageUrl and displayImgUrl but no src; the description sits in a
     // frame of its own, whose host here is the sandbox's.
     void realListingPage() {
-        QByteArray bytes = test::testData(u"pages/ebay.html"_s);
-        QVERIFY(!bytes.isEmpty());
+        VELMORA_REQUIRE_REALDATA(u"opengraphscraperpages/ebay.html"_s);
+        QByteArray bytes = test::realData(u"opengraphscraperpages/ebay.html"_s);
         const QByteArray frameHost = "http://vi.vipr.ebaydesc.com/ws/";
         QCOMPARE(bytes.count(frameHost), 1);
         bytes.replace(frameHost, (mainHost() + u"/saved/desc/"_s).toUtf8());

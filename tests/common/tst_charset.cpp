@@ -1,4 +1,5 @@
 #include "common/charset.h"
+#include "support/testdata.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,9 +55,8 @@ void TestCharset::byteOrderMarkDropped() {
 }
 
 void TestCharset::realGbkPage() {
-    const QByteArray bytes =
-        readFileBytes(qEnvironmentVariable("VELMORA_TEST_DATA") + u"/pages/tmall.html"_s);
-    QVERIFY2(!bytes.isEmpty(), "tests/data/pages/tmall.html is missing");
+    VELMORA_REQUIRE_REALDATA(u"opengraphscraperpages/tmall.html"_s);
+    const QByteArray bytes = readFileBytes(test::realDataPath(u"opengraphscraperpages/tmall.html"_s));
     const QString page = bytesToText(bytes, u"GBK"_s);
     QVERIFY(page.contains(u"<title>【官网价直降】Apple/苹果 iPhone 11"_s));
     // A few bytes have no GBK character; the decoding goes on past them.

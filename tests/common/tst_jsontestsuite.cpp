@@ -1,4 +1,5 @@
 #include "common/json.h"
+#include "support/testdata.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ Q_DECLARE_METATYPE(velmora::Value)
 namespace {
 
 QString suiteFolder() {
-    return qEnvironmentVariable("VELMORA_TEST_DATA") + u"/jsontestsuite/test_parsing"_s;
+    return test::realDataPath(u"jsontestsuite/test_parsing"_s);
 }
 
 QByteArray fileBytes(const QString& name) {
@@ -31,9 +32,8 @@ QStringList suiteFiles(const QString& prefix) {
     return QDir(suiteFolder()).entryList({prefix + u"*.json"_s}, QDir::Files, QDir::Name);
 }
 
-// Data functions without rows would abort the run; suiteIsPresent reports the absence.
-#define REQUIRE_SUITE()                                                                                      \
-    QVERIFY2(!suiteFiles(QString()).isEmpty(), "tests/data/jsontestsuite is missing")
+// The suite is read in the real data folder; without it these tests are skipped.
+#define REQUIRE_SUITE() VELMORA_REQUIRE_REALDATA(u"jsontestsuite/test_parsing"_s)
 
 bool startsWithContainer(const QByteArray& bytes) {
     const QByteArray text = bytes.trimmed();
@@ -121,6 +121,7 @@ class TestJsonTestSuite : public QObject {
 
 private Q_SLOTS:
     void suiteIsPresent() {
+        REQUIRE_SUITE();
         QVERIFY2(suiteFiles(u"y_"_s).size() > 90, qPrintable(suiteFolder()));
         QVERIFY(suiteFiles(u"n_"_s).size() > 150);
         QVERIFY(suiteFiles(u"i_"_s).size() > 30);
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void readsDifferentlyByDesign_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<Value>("expected");
+        REQUIRE_SUITE();
         for (const Exception& exception : exceptions())
             QTest::newRow(exception.file) << QString::fromLatin1(exception.file) << exception.value;
     }

@@ -1,4 +1,5 @@
 #include "common/regex.h"
+#include "support/testdata.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -176,9 +177,8 @@ void TestRegex::realPage_data() {
 void TestRegex::realPage() {
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QFile file(qEnvironmentVariable("VELMORA_TEST_DATA") + u"/pages/aliexpress.html"_s);
-    QVERIFY2(file.open(QIODevice::ReadOnly), "tests/data/pages/aliexpress.html is missing");
-    const QString page = QString::fromUtf8(file.readAll());
+    VELMORA_REQUIRE_REALDATA(u"opengraphscraperpages/aliexpress.html"_s);
+    const QString page = QString::fromUtf8(test::realData(u"opengraphscraperpages/aliexpress.html"_s));
     QCOMPARE(regexGroup(page, pattern, 1), expected);
 }
 
