@@ -1,6 +1,7 @@
 #include "collect/ebaycollector.h"
 
 #include "collect/collectmessages.h"
+#include "collect/pagedata.h"
 #include "collect/sitepatterns.h"
 #include "common/http.h"
 #include "common/httptransfer.h"
@@ -86,13 +87,10 @@ QString priceNumber(const QString& text) {
     return number;
 }
 
-// The currency the page names for its price (schema.org's priceCurrency),
-// else US dollars.
-QString priceCurrency(const QString& page) {
-    QString code = regexGroup(page, QStringLiteral("itemprop=[\"']priceCurrency[\"'][^>]*content=[\"']([A-Za-z]{3})"), 1);
-    if (code.isEmpty())
-        code = regexGroup(page, QStringLiteral("content=[\"']([A-Za-z]{3})[\"'][^>]*itemprop=[\"']priceCurrency"), 1);
-    return code.isEmpty() ? QStringLiteral("USD") : code.toUpper();
+// A string of the page's script data as text: "https:\u002F\u002F…" is
+// "https://…".
+QString scriptText(const QString& raw) {
+    return json::parse(QString(QStringLiteral("[\"") + raw + QStringLiteral("\"]"))).toList().at(1).toText();
 }
 
 } // namespace
@@ -185,7 +183,22 @@ void EbayCollector::getProduct(Dict& item) {
         }
         item.set(key, value);
     }
-    if (item.contains(QStringLiteral("price"))) item.set(QStringLiteral("currency"), priceCurrency(page));
+    if (item.contains(QStringLiteral("price"))) item.set(QStringLiteral("currency"), readCurrency(page));
+}
+
+// The currency of the price: the sign or code its text shows ("C $61.99",
+// "EUR 3,500.00", "£12.49"), else schema.org's priceCurrency, else the one
+// the page's script data names, else US dollars.
+QString EbayCollector::readCurrency(const QString& page) const {
+    const QString text = pattern(QStringLiteral("pricetext"));
+    QString code = text.isEmpty() ? QString() : currencyOfPriceText(htmlDecode(regexGroup(page, text, 1)));
+    if (code.isEmpty())
+        code = regexGroup(page, QStringLiteral("itemprop=[\"']priceCurrency[\"'][^>]*content=[\"']([A-Za-z]{3})"), 1);
+    if (code.isEmpty())
+        code = regexGroup(page, QStringLiteral("content=[\"']([A-Za-z]{3})[\"'][^>]*itemprop=[\"']priceCurrency"), 1);
+    const QString data = pattern(QStringLiteral("pricecur"));
+    if (code.isEmpty() && !data.isEmpty()) code = regexGroup(page, data, 1);
+    return code.isEmpty() ? QStringLiteral("USD") : code.toUpper();
 }
 
 // The title of the listing, or else the one the page gives for sharing.
@@ -205,7 +218,10 @@ QString EbayCollector::readDescription(const QString& page, const QString& pageU
     const QString found = inPage.isEmpty() ? QString() : trimBlanks(regexGroup(page, inPage, 1));
     if (!found.isEmpty()) return found;
     const QString frame = pattern(QStringLiteral("desurl"));
-    const QString address = frame.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, frame, 1)));
+    QString address = frame.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, frame, 1)));
+    // Today's pages may name the frame only in their script data.
+    const QString data = pattern(QStringLiteral("desurl2"));
+    if (address.isEmpty() && !data.isEmpty()) address = trimBlanks(scriptText(regexGroup(page, data, 1)));
     if (address.isEmpty()) return QString();
     const QString target = resolved(pageUrl, address);
     const QString answer = readPage(target, [&] {
@@ -272,9 +288,13 @@ QString EbayCollector::readAttributes(const QString& page) const {
     return json::toJson(Value(attributes));
 }
 
+// The listing's price, else the sale price a discounted listing shows alone.
 QString EbayCollector::readPrice(const QString& page) const {
-    const QString p = pattern(QStringLiteral("price"));
-    const QString price = p.isEmpty() ? QString() : priceNumber(regexGroup(page, p, 1));
+    QString price;
+    for (const QString& key : {QStringLiteral("price"), QStringLiteral("price2")}) {
+        const QString p = pattern(key);
+        if (price.isEmpty() && !p.isEmpty()) price = priceNumber(htmlDecode(regexGroup(page, p, 1)));
+    }
     // Without a price no table: one without its price could not be read later.
     if (price.isEmpty()) return QString();
     return QStringLiteral("{'':[{'min':1,'max':500,'pri':PRICE,'days':3}]}")

@@ -30,6 +30,7 @@ private:
     QString readPictures(const QString& page) const;
     QString readAttributes(const QString& page) const;
     QString readPrice(const QString& page) const;
+    QString readCurrency(const QString& page) const;
 
     CommandContext& context_;
     PictureFetcher storePicture_;

@@ -109,6 +109,23 @@ bool thousandsFollow(QStringView text, qsizetype at) {
 
 } // namespace
 
+QString currencyOfPriceText(QStringView text) {
+    static const std::pair<const char16_t*, const char16_t*> signs[] = {
+        {u"US $", u"USD"}, {u"US$", u"USD"},  {u"C $", u"CAD"},  {u"C$", u"CAD"},   {u"CA $", u"CAD"},
+        {u"AU $", u"AUD"}, {u"AU$", u"AUD"},  {u"A$", u"AUD"},   {u"NZ $", u"NZD"}, {u"HK $", u"HKD"},
+        {u"S$", u"SGD"},   {u"R$", u"BRL"},   {u"MX$", u"MXN"},  {u"€", u"EUR"},    {u"£", u"GBP"},
+        {u"руб", u"RUB"},  {u"₽", u"RUB"},    {u"zł", u"PLN"},   {u"₴", u"UAH"},    {u"грн", u"UAH"},
+        {u"₩", u"KRW"},    {u"₺", u"TRY"},    {u"₹", u"INR"},    {u"₪", u"ILS"},    {u"CN¥", u"CNY"},
+        {u"JP¥", u"JPY"}};
+    for (const auto& [sign, code] : signs)
+        if (text.contains(QStringView(sign))) return QString::fromUtf16(code);
+    // A code written out: "EUR 3,500.00", "3.500,00 EUR".
+    static const QRegularExpression code(
+        u"(?<![A-Za-z])(USD|EUR|GBP|CAD|AUD|NZD|CHF|PLN|CZK|HUF|SEK|NOK|DKK|JPY|CNY|HKD|SGD|MXN|BRL|RUB|"
+        u"UAH|KRW|TRY|INR|ILS)(?![A-Za-z])"_s);
+    return code.match(text).captured(1);
+}
+
 Value plainNumber(double number) {
     if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 2147483647.0)
         return Value(int(number));
@@ -345,13 +362,8 @@ QString PageData::currencyOf(const Value& value, QStringView key) const {
     }
     if (value.isText()) {
         // The sign the price text shows; a bare number is in the page's currency.
-        static const std::pair<const char16_t*, const char16_t*> signs[] = {
-            {u"US $", u"USD"}, {u"US$", u"USD"}, {u"C $", u"CAD"}, {u"C$", u"CAD"}, {u"AU $", u"AUD"},
-            {u"A$", u"AUD"},   {u"R$", u"BRL"},  {u"MX$", u"MXN"}, {u"€", u"EUR"},  {u"£", u"GBP"},
-            {u"руб", u"RUB"},  {u"₽", u"RUB"},   {u"zł", u"PLN"},  {u"₴", u"UAH"},  {u"грн", u"UAH"},
-            {u"₩", u"KRW"},    {u"₺", u"TRY"},   {u"₹", u"INR"},   {u"CN¥", u"CNY"}, {u"JP¥", u"JPY"}};
-        for (const auto& [sign, code] : signs)
-            if (value.textView().contains(QStringView(sign))) return QString::fromUtf16(code);
+        const QString shown = currencyOfPriceText(value.textView());
+        if (!shown.isEmpty()) return shown;
         // A sign of no known currency: the page's. A bare number goes by its key.
         const bool bare = std::all_of(value.textView().begin(), value.textView().end(), [](QChar c) {
             return c.isDigit() || c == u'.' || c == u',' || c.isSpace();

@@ -14,6 +14,11 @@ namespace velmora {
 // {"min":1,"max":9,"pri":12.5,"days":3}.
 Value plainNumber(double number);
 
+// The ISO code of the currency a price text shows by its sign or its code
+// ("US $12", "C $61.99", "AU $5", "£3", "€ 4", "EUR 3,500", "12 руб."); empty
+// when it shows neither (a bare "$" is no sign of which dollar it is).
+QString currencyOfPriceText(QStringView text);
+
 // The product data that AliExpress-style product pages carry as one script
 // object ("window.runParams = { data: { … } }"), read with the JSON reader.
 // Pages since 2022 name its blocks components (productInfoComponent,

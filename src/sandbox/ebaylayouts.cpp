@@ -168,6 +168,130 @@ QString newLayoutListing(const QString& host, int id) {
     return page;
 }
 
+namespace {
+
+// One listing of the 2025-26 layout: how it shows its price, where its item
+// specifics and its description's address stand.
+struct CurrentListing {
+    int id;
+    const char* price;     // the shown price, or the sale price
+    const char* wasPrice;  // the price struck through beside a sale price
+    bool dlSpecifics;      // item specifics as dl lists
+    bool productDetails;   // the "About this product" block
+    bool frameTag;         // the description frame's tag (its address is always in the script data)
+    const char* currency;  // schema.org's priceCurrency in the page's JSON-LD
+};
+
+const CurrentListing currentListings[] = {
+    {341, "C $61.99", "C $88.56", false, true, false, "CAD"},
+    {342, "EUR 3,500.00", "", true, true, true, "EUR"},
+    {343, "£12.49", "", false, true, false, "GBP"},
+    {344, "AU $89.95", "", true, false, true, "AUD"},
+    {345, "", "", true, false, true, "CHF"},
+};
+
+const CurrentListing* currentListing(int id) {
+    for (const CurrentListing& listing : currentListings)
+        if (listing.id == id) return &listing;
+    return nullptr;
+}
+
+// One pair of the "About this product" block.
+QString productDetail(const QString& name, const QString& value) {
+    return QStringLiteral("<div class=\"x-prp-product-details_col\"><span class=\"x-prp-product-details_name\">") +
+           textSpan(false, name) + QStringLiteral("</span><span class=\"x-prp-product-details_value\">") +
+           textSpan(false, value) + QStringLiteral("</span></div>");
+}
+
+// The address as the page's script data writes it: slashes as \u002F,
+// ampersands as \u0026.
+QString scriptEscaped(QString address) {
+    return address.replace(QStringLiteral("&amp;"), QStringLiteral("\\u0026"))
+        .replace(u'/', QStringLiteral("\\u002F"));
+}
+
+} // namespace
+
+bool isCurrentLayoutListing(int id) {
+    return currentListing(id) != nullptr;
+}
+
+QString currentLayoutListing(const QString& host, int id) {
+    const CurrentListing& listing = *currentListing(id);
+    const QString sid = QString::number(id);
+    const QString price = QString::fromUtf8(listing.price);
+    const QString frame = descriptionFrameAddress(host, id);
+    QString page = QStringLiteral("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>") +
+                   watchTitle(id) + QStringLiteral(" | eBay</title>\n<meta property=\"og:title\" content=\"") +
+                   watchTitle(id) + QStringLiteral("\">\n<script type=\"application/ld+json\">{\"@context\":"
+                                                   "\"https://schema.org/\",\"@type\":\"Product\",\"name\":\"") +
+                   watchTitle(id) + QStringLiteral("\",\"offers\":{\"@type\":\"Offer\",\"priceCurrency\":\"") +
+                   QLatin1StringView(listing.currency) + QStringLiteral("\",\"availability\":"
+                                                                         "\"https://schema.org/InStock\"}}</script>\n"
+                                                                         "</head>\n<body>\n");
+    page += QStringLiteral("<nav class=\"breadcrumbs\"><ul>");
+    for (const char* crumb : {"Jewelry &amp; Watches", "Watches, Parts &amp; Accessories", "Wristwatches"})
+        page += QStringLiteral("<li><a class=seo-breadcrumb-text href=\"") + host +
+                QStringLiteral("/b/281/bn_1\"><span>") + QLatin1StringView(crumb) + QStringLiteral("</span></a></li>");
+    page += QStringLiteral("</ul></nav>\n<div class=\"ux-image-carousel\">");
+    for (int k = 1; k <= 2; ++k) {
+        const QString picture = host + QStringLiteral("/images/g/") + sid + u'-' + QString::number(k);
+        page += QStringLiteral("<div class=\"ux-image-carousel-item image-treatment image\" data-idx=\"") +
+                QString::number(k - 1) + QStringLiteral("\"><img alt=\"Watch\" loading=\"lazy\" src=\"") + picture +
+                QStringLiteral("/s-l500.webp\" data-zoom-src=\"") + picture + QStringLiteral("/s-l1600.webp\"></div>");
+    }
+    page += QStringLiteral("</div>\n<div class=\"x-item-title\" data-testid=\"x-item-title\"><h1 "
+                           "class=x-item-title__mainTitle><span class=\"ux-textspans ux-textspans--BOLD\">") +
+            watchTitle(id) + QStringLiteral("</span></h1></div>\n");
+    if (QByteArrayView(listing.wasPrice).isEmpty() && !price.isEmpty()) {
+        page += QStringLiteral("<div class=\"x-price-primary\" data-testid=\"x-price-primary\">") +
+                textSpan(false, price) + QStringLiteral("</div>\n");
+    } else if (!price.isEmpty()) {
+        // A discounted listing: the sale price, then the old price struck through.
+        page += QStringLiteral("<div class=\"x-bin-price__content\"><span class=\"notranslate\" id=\"mm-saleDscPrc\">") +
+                price + QStringLiteral("</span><div class=\"x-additional-info\"><span class=\"ux-textspans "
+                                       "ux-textspans--STRIKETHROUGH\">") +
+                QString::fromUtf8(listing.wasPrice) +
+                QStringLiteral("</span> <span class=\"ux-textspans ux-textspans--EMPHASIS\">30% off</span></div></div>\n");
+    } else {
+        page += QStringLiteral("<div class=\"x-price-primary\" data-testid=\"x-price-primary\"><meta itemprop=\"price\" "
+                               "content=\"89.00\"><span class=\"ux-textspans\">89.00</span>"
+                               "</div>\n");
+    }
+    if (listing.dlSpecifics) {
+        page += QStringLiteral("<div class=\"ux-layout-section-evo ux-layout-section--features\"><h2>Item "
+                               "specifics</h2>\n<div class=\"ux-layout-section-evo__row\">\n");
+        page += specific(true, QStringLiteral("Condition"), textSpan(true, QStringLiteral("New with tags")));
+        page += specific(true, QStringLiteral("Brand"), textSpan(true, QStringLiteral("Velmora")));
+        page += specific(true, QStringLiteral("Model"), textSpan(true, QStringLiteral("VA") + sid));
+        page += QStringLiteral("</div></div>\n");
+    }
+    if (listing.productDetails) {
+        page += QStringLiteral("<div class=\"x-prp-product-details\" data-testid=\"x-prp-product-details\"><div "
+                               "class=\"x-prp-product-details_title\"><h2 class=\"ux-textspans ux-textspans--BOLD\">"
+                               "About this product</h2></div><div class=\"x-prp-product-details_row\">");
+        page += productDetail(QStringLiteral("Brand"), QStringLiteral("Velmora"));
+        page += productDetail(QStringLiteral("Type"), QStringLiteral("Wristwatch"));
+        page += QStringLiteral("</div><div class=\"x-prp-product-details_row\">");
+        page += productDetail(QStringLiteral("Movement"), QStringLiteral("Automatic"));
+        page += productDetail(QStringLiteral("Case Size"), QStringLiteral("42 mm"));
+        page += productDetail(QStringLiteral("Band Material"), QStringLiteral("Leather &amp; Steel"));
+        page += QStringLiteral("</div></div>\n");
+    }
+    if (listing.frameTag)
+        page += QStringLiteral("<div class=\"d-item-description\"><iframe id=\"desc_ifr\" title=\"Item description "
+                               "from the seller\" src=\"") +
+                frame + QStringLiteral("\" width=\"100%\"></iframe></div>\n");
+    else
+        page += QStringLiteral("<div class=\"d-item-description\" data-testid=\"d-item-description\"></div>\n");
+    page += QStringLiteral("<script>$MC.push({\"w\":[[\"s0-1-4\",0,{\"model\":{\"_type\":\"ItemDescriptionModule\","
+                           "\"iFrame\":{\"URL\":\"") +
+            scriptEscaped(frame) +
+            QStringLiteral("\",\"title\":\"Item description from the seller\"},\"lazyLoad\":true}}]]})</script>\n"
+                           "</body></html>\n");
+    return page;
+}
+
 void addEbayDescriptionRoutes(SandboxState& state) {
     httplib::Server& main = state.host(Host::Ebay);
     const auto answer = [&state](int id, const httplib::Request& request, httplib::Response& response) {

@@ -18,6 +18,13 @@ bool isFramedClassicListing(int id);
 bool isNewLayoutListing(int id);
 QString newLayoutListing(const QString& host, int id);
 
+// The layout of 2025-26 as eBay's sites in other countries serve it: 341 to
+// 345 (a sale price alone, prices in euros, pounds, Australian dollars and
+// Swiss francs, item specifics in "About this product" blocks, the frame's
+// address only in the page's script data on some).
+bool isCurrentLayoutListing(int id);
+QString currentLayoutListing(const QString& host, int id);
+
 // The frame's address of a listing; the classic layout's takes the frame
 // address of 2016 pages, the newer ones that of today's pages.
 QString descriptionFrameAddress(const QString& host, int id);

@@ -170,8 +170,10 @@ void addEbayRoutes(SandboxState& state) {
                      return response.set_content("not found", "text/plain");
                  }
                  const QString host = QString::fromStdString(state.baseUrl(Host::Ebay));
-                 response.set_content(
-                     utf8(isNewLayoutListing(id) ? newLayoutListing(host, id) : listingPage(host, id)), html);
+                 const QString page = isCurrentLayoutListing(id) ? currentLayoutListing(host, id)
+                                      : isNewLayoutListing(id)   ? newLayoutListing(host, id)
+                                                                 : listingPage(host, id);
+                 response.set_content(utf8(page), html);
              });
     // Search results: ?count= products (default 12), ?per= a page (default 4).
     main.Get("/sch/i.html", [&state](const httplib::Request& request, httplib::Response& response) {
@@ -198,7 +200,7 @@ void addEbayRoutes(SandboxState& state) {
     // Placeholder pictures are never served: a collector must leave them out.
     main.Get(R"(/images/imgNoImg.*)",
              [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-    servePictures(state, Host::Ebay, R"(/images/(g|d)/.*\.jpg)");
+    servePictures(state, Host::Ebay, R"(/images/(g|d)/.*\.(?:jpg|webp))");
     addEbayDescriptionRoutes(state);
     serveSavedPages(state, Host::Ebay);
 
@@ -212,7 +214,8 @@ void addEbayRoutes(SandboxState& state) {
                });
 
     for (const char* product : {"/itm/velmora-watch-1/1", "/itm/2", "/itm/9003", "/itm/9000", "/itm/9002",
-                                "/itm/301", "/itm/321", "/itm/322", "/itm/331", "/itm/332", "/itm/333"})
+                                "/itm/301", "/itm/321", "/itm/322", "/itm/331", "/itm/332", "/itm/333",
+                                "/itm/341", "/itm/342", "/itm/343", "/itm/344", "/itm/345"})
         state.catalog.push_back({"ebay", "products", Host::Ebay, product});
     for (const char* list : {"/sch/i.html?_nkw=watch", "/sch/loop.html", "/sch/empty.html"})
         state.catalog.push_back({"ebay", "lists", Host::Ebay, list});

@@ -225,6 +225,55 @@ private Q_SLOTS:
                                           u".jpg\"></p></div>"_s);
     }
 
+    // The layout of 2025-26 on eBay's sites in other countries: a sale price
+    // shown alone, prices in other currencies (read from the price's text,
+    // else from the page's JSON), item specifics in "About this product"
+    // blocks beside or instead of the dl lists, the description frame's
+    // address in the page's script data only.
+    void currentLayout_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("attr");
+        const QString details = u"\"Type\":\"Wristwatch\",\"Movement\":\"Automatic\",\"Case Size\":\"42 mm\","
+                                u"\"Band Material\":\"Leather & Steel\"}"_s;
+        const QString specifics = u"{\"Condition\":\"New with tags\",\"Brand\":\"Velmora\",\"Model\":\"VAID\""_s;
+        QTest::newRow("sale price alone in Canadian dollars, product details only, frame in the script data")
+            << 341 << onePrice(u"61.99"_s) << u"CAD"_s << u"{\"Brand\":\"Velmora\","_s + details;
+        QTest::newRow("euros written as EUR with a thousands comma, both kinds of specifics")
+            << 342 << onePrice(u"3500.00"_s) << u"EUR"_s
+            << QString(specifics).replace(u"ID"_s, u"342"_s) + u',' + details;
+        QTest::newRow("pounds, frame in the script data")
+            << 343 << onePrice(u"12.49"_s) << u"GBP"_s << u"{\"Brand\":\"Velmora\","_s + details;
+        QTest::newRow("Australian dollars") << 344 << onePrice(u"89.95"_s) << u"AUD"_s
+                                            << QString(specifics).replace(u"ID"_s, u"344"_s) + u'}';
+        QTest::newRow("price without a sign, currency from the page's JSON")
+            << 345 << onePrice(u"89.00"_s) << u"CHF"_s << QString(specifics).replace(u"ID"_s, u"345"_s) + u'}';
+    }
+
+    void currentLayout() {
+        QFETCH(int, id);
+        QFETCH(QString, price);
+        QFETCH(QString, currency);
+        QFETCH(QString, attr);
+        test::RecordingPictures store;
+        const QString sid = QString::number(id);
+        Dict item{{u"url"_s, QString(mainHost() + u"/itm/"_s + sid)}};
+        EbayCollector(*cx_, store.hook()).getProduct(item);
+
+        QCOMPARE(item.text(u"name1"_s), u"Velmora Automatic Watch Steel Model "_s + sid);
+        QCOMPARE(item.text(u"price"_s), price);
+        QCOMPARE(item.text(u"currency"_s), currency);
+        QCOMPARE(store.addresses, onMainHost({u"/images/g/"_s + sid + u"-1/s-l1600.webp"_s,
+                                              u"/images/g/"_s + sid + u"-2/s-l1600.webp"_s}));
+        QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P2.jpg\"]"_s);
+        QCOMPARE(item.text(u"attr"_s), attr);
+        QCOMPARE(item.text(u"cate"_s), u"Jewelry & Watches >> Watches, Parts & Accessories >> Wristwatches"_s);
+        QCOMPARE(item.text(u"des"_s), u"<div id=\"ds_div\"><p>Framed watch "_s + sid + u"</p> <p><img src=\""_s +
+                                          mainHost() + u"/images/d/"_s + sid + u".jpg\"></p></div>"_s);
+        QCOMPARE(item.text(u"avail"_s), u"30"_s);
+    }
+
     // A frame that answers with 404, too slowly or with bytes that are no
     // text leaves the description empty; the rest of the product is read.
     void failingFrames_data() {
@@ -284,6 +333,7 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"name1"_s),
                  u"Outdoor Wicker Patio Furniture Sofa 3 Seater Luxury Comfort Brown Wicker Couch"_s);
         QCOMPARE(item.text(u"price"_s), onePrice(u"349.99"_s));
+        QCOMPARE(item.text(u"currency"_s), u"USD"_s);
         QCOMPARE(store.addresses.size(), 6);
         QCOMPARE(store.addresses.constFirst(),
                  u"http://i.ebayimg.com/images/g/xt0AAOSwfC9XOf8d/s-l1600.jpg"_s);

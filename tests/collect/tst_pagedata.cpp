@@ -215,6 +215,29 @@ private Q_SLOTS:
         QFETCH(double, price);
         QCOMPARE(PageData::priceFromText(text), price);
     }
+
+    // The currency a price text shows, by its sign or its code written out.
+    void currencyOfPriceText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("currency");
+        QTest::newRow("US dollars") << u"US $12.34"_s << u"USD"_s;
+        QTest::newRow("Canadian dollars") << u"C $61.99"_s << u"CAD"_s;
+        QTest::newRow("Australian dollars") << u"AU $89.95"_s << u"AUD"_s;
+        QTest::newRow("pounds") << u"£12.49"_s << u"GBP"_s;
+        QTest::newRow("euro sign") << u"€ 97,39 - 128,72"_s << u"EUR"_s;
+        QTest::newRow("code before") << u"EUR 3,500.00"_s << u"EUR"_s;
+        QTest::newRow("code after") << u"3.500,00 EUR"_s << u"EUR"_s;
+        QTest::newRow("roubles") << u"1 234,50 руб."_s << u"RUB"_s;
+        QTest::newRow("bare dollar sign") << u"$12.00"_s << QString();
+        QTest::newRow("bare number") << u"12.00"_s << QString();
+        QTest::newRow("a word holding a code") << u"EUROPE 12"_s << QString();
+    }
+
+    void currencyOfPriceText() {
+        QFETCH(QString, text);
+        QFETCH(QString, currency);
+        QCOMPARE(velmora::currencyOfPriceText(text), currency);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPageData)
