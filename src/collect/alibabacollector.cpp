@@ -166,6 +166,9 @@ void AlibabaCollector::getProduct(Dict& item) {
             // The rest of the product is not read after a price table that failed.
             if (!price) return;
             item.set(key, *price);
+            // A discount or new buyer's price is kept beside the regular one, never in its place.
+            const QString activity = data.activityPriceTable();
+            if (!activity.isEmpty()) item.set(QStringLiteral("activityPrice"), activity);
             // Alibaba prices in yuan; AliExpress in the currency its page data names.
             item.set(QStringLiteral("currency"), !aliexpress_          ? QStringLiteral("CNY")
                                                  : table.isEmpty()     ? QStringLiteral("USD")

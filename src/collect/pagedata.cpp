@@ -145,6 +145,37 @@ PageData::PageData(const QString& page, const QString& start) {
         data_ = std::move(root.asDict().slot(u"data"_s));
     else
         data_ = std::move(root);
+    nameNumberedBlocks();
+}
+
+void PageData::nameNumberedBlocks() {
+    // The block stems of init-data pages and the module names the readers know.
+    static const std::pair<const char16_t*, const char16_t*> stems[] = {
+        {u"titleBanner", u"titleModule"},     {u"price", u"priceModule"},
+        {u"imageView", u"imageModule"},       {u"sku", u"skuModule"},
+        {u"specsInfo", u"specsModule"},       {u"breadcrumb", u"breadcrumbComponent"},
+        {u"description", u"descriptionModule"}, {u"quantity", u"quantityModule"},
+        {u"packageInfo", u"packageComponent"}, {u"category", u"categoryModule"}};
+    static const QRegularExpression numbered(u"^([A-Za-z]+)_\\d+$"_s);
+    const auto name = [&](Dict& holder) {
+        Dict named;
+        for (qsizetype i = 0; i < holder.count(); ++i) {
+            const QString stem = numbered.match(holder.keyAt(i)).captured(1);
+            const Value& fields = holder.valueAt(i).toDict().value(u"fields"_s);
+            if (stem.isEmpty() || !fields.isDict()) continue;
+            for (const auto& [from, to] : stems) {
+                const QString module = QString::fromUtf16(to);
+                if (stem == QStringView(from) && !holder.contains(module) && !named.contains(module))
+                    named.set(module, fields);
+            }
+        }
+        for (qsizetype i = 0; i < named.count(); ++i)
+            holder.set(named.keyAt(i), named.valueAt(i));
+    };
+    // The blocks stand at the top of the data or one level down ("data.data").
+    if (!data_.isDict()) return;
+    name(data_.asDict());
+    if (data_.toDict().value(u"data"_s).isDict()) name(data_.asDict().slot(u"data"_s).asDict());
 }
 
 const Value& PageData::find(QStringView path) const {
@@ -271,7 +302,12 @@ Value PageData::skuPrices() const {
     return list;
 }
 
-QString PageData::priceTable() const {
+QString PageData::activityPriceTable() const {
+    const QString activity = priceTable(PriceKind::Activity);
+    return activity == priceTable(PriceKind::Regular) ? QString() : activity;
+}
+
+QString PageData::priceTable(PriceKind kind) const {
     const Value skus = skuPrices();
     Dict valueNames;
     for (const Value& option : skuProperties().toList().items()) {
@@ -300,35 +336,50 @@ QString PageData::priceTable() const {
     for (const Value& entry : skus.toList().items()) {
         const Dict& sku = entry.toDict();
         const Dict& values = sku.value(u"skuVal"_s).isDict() ? sku.value(u"skuVal"_s).toDict() : sku;
-        const double price = variantPrice(values).first;
+        const double price = variantPrice(values, kind).first;
         if (!(price > 0)) continue;
         const QString name = optionName(sku, valueNames);
         if (!table.contains(name)) table.set(name, tier(price));
     }
     if (table.isEmpty()) {
-        const double price = productPrice().first;
+        const double price = productPrice(kind).first;
         if (price > 0) table.set(QString(), tier(price));
     }
     return table.isEmpty() ? QString() : json::toJson(Value(table));
 }
 
-std::pair<double, QString> PageData::variantPrice(const Dict& values) const {
-    // The sale price in the marketplace's own currency first, the visitor's currency last.
-    for (const QString& key :
-         {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s, u"salePrice"_s, u"salePriceString"_s,
-          u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s, u"actSkuMultiCurrencyCalPrice"_s,
-          u"skuMultiCurrencyCalPrice"_s, u"price"_s}) {
+std::pair<double, QString> PageData::variantPrice(const Dict& values, PriceKind kind) const {
+    // Each kind in the marketplace's own currency first, the visitor's currency last.
+    static const QString regular[] = {u"skuCalPrice"_s, u"skuAmount"_s, u"originalPrice"_s,
+                                      u"skuMultiCurrencyCalPrice"_s, u"price"_s};
+    static const QString activity[] = {u"actSkuCalPrice"_s, u"skuActivityAmount"_s, u"warmUpPrice"_s,
+                                       u"salePrice"_s, u"salePriceString"_s, u"actSkuMultiCurrencyCalPrice"_s};
+    if (kind == PriceKind::Regular) {
+        for (const QString& key : regular) {
+            const double price = priceOf(values.value(key));
+            if (price > 0) return {price, key};
+        }
+    }
+    for (const QString& key : activity) {
         const double price = priceOf(values.value(key));
         if (price > 0) return {price, key};
     }
     return {0, QString()};
 }
 
-std::pair<double, QString> PageData::productPrice() const {
-    for (QStringView path :
-         {u"priceComponent.discountPrice", u"priceModule.minActivityAmount", u"priceModule.formatedActivityPrice",
-          u"PRICE.targetSkuPriceInfo", u"priceComponent.origPrice", u"priceModule.minAmount",
-          u"priceModule.formatedPrice", u"productInfoComponent.minPrice"}) {
+std::pair<double, QString> PageData::productPrice(PriceKind kind) const {
+    static const QStringView regular[] = {u"priceComponent.origPrice", u"priceModule.minAmount",
+                                          u"priceModule.formatedPrice", u"PRICE.targetSkuPriceInfo.originalPrice",
+                                          u"productInfoComponent.minPrice"};
+    static const QStringView activity[] = {u"priceComponent.discountPrice", u"priceModule.minActivityAmount",
+                                           u"priceModule.formatedActivityPrice", u"PRICE.targetSkuPriceInfo"};
+    if (kind == PriceKind::Regular) {
+        for (QStringView path : regular) {
+            const double price = priceOf(find(path));
+            if (price > 0) return {price, path.toString()};
+        }
+    }
+    for (QStringView path : activity) {
         const double price = priceOf(find(path));
         if (price > 0) return {price, path.toString()};
     }
@@ -340,10 +391,10 @@ QString PageData::priceCurrency() const {
     for (const Value& entry : skus.toList().items()) {
         const Dict& sku = entry.toDict();
         const Dict& values = sku.value(u"skuVal"_s).isDict() ? sku.value(u"skuVal"_s).toDict() : sku;
-        const auto [price, key] = variantPrice(values);
+        const auto [price, key] = variantPrice(values, PriceKind::Regular);
         if (price > 0) return currencyOf(values.value(key), key);
     }
-    const auto [price, path] = productPrice();
+    const auto [price, path] = productPrice(PriceKind::Regular);
     return price > 0 ? currencyOf(find(path), path) : QString();
 }
 

@@ -23,8 +23,10 @@ QString currencyOfPriceText(QStringView text);
 // object ("window.runParams = { data: { … } }"), read with the JSON reader.
 // Pages since 2022 name its blocks components (productInfoComponent,
 // priceComponent, skuComponent, …), older ones modules (titleModule,
-// priceModule, skuModule, …); every reader here knows both and gives an empty
-// result when the page has neither.
+// priceModule, skuModule, …), the "init-data" pages of 2022 number them
+// (titleBanner_2440, price_2256, … each with its "fields"), which are read
+// as the modules of the same stem; every reader here knows them all and
+// gives an empty result when the page has none.
 class PageData {
 public:
     // start: a pattern whose group 1 ends with the "{" that opens the object.
@@ -44,10 +46,18 @@ public:
     // values joined by ",", and every option of the product is one attribute
     // with its values.
     Dict attributes() const;
-    // The price table JSON from the sale prices: one option per priced
-    // variant where the page prices them, else one option with an empty
-    // name; empty when the page names no price above 0.
-    QString priceTable() const;
+    // Which of a page's prices a table holds: the regular prices (an
+    // activity price only where a variant has no other), or the prices of
+    // an activity (a discount, a new buyer's price) alone.
+    enum class PriceKind { Regular, Activity };
+
+    // The price table JSON: one option per priced variant where the page
+    // prices them, else one option with an empty name; empty when the page
+    // names no price above 0.
+    QString priceTable(PriceKind kind = PriceKind::Regular) const;
+    // The activity price table when the page gives one that differs from
+    // the regular table; empty otherwise.
+    QString activityPriceTable() const;
     // The currency of the prices priceTable() takes: the one an amount
     // names, the one its price text shows, the page's own currency for the
     // visitor's-currency prices, else US dollars (the marketplace's own
@@ -78,10 +88,12 @@ private:
     Value skuPrices() const;
     QString optionName(const Dict& sku, const Dict& valueNames) const;
     // The price priceTable() reads of one variant, and the key it was under.
-    std::pair<double, QString> variantPrice(const Dict& values) const;
+    std::pair<double, QString> variantPrice(const Dict& values, PriceKind kind) const;
     // The price of a product whose variants carry none, and its path.
-    std::pair<double, QString> productPrice() const;
+    std::pair<double, QString> productPrice(PriceKind kind) const;
     QString currencyOf(const Value& value, QStringView key) const;
+    // Copies the numbered blocks' fields under the module names of their stems.
+    void nameNumberedBlocks();
 
     Value data_;
     // Block name -> where it stands in data_ (null when nowhere).

@@ -7,7 +7,12 @@
 //   ids divisible by 3 have no packageComponent;
 //   ids divisible by 5 are sold by lots of 10;
 //   ids divisible by 7 name a category below the tree's leaf "Mobile Phones";
-//   ids divisible by 11 point at a description address that answers 404.
+//   ids divisible by 11 point at a description address that answers 404;
+//   ids divisible by 13 carry a new buyer's price of 0.47 (an activity
+//   price) beside their regular prices, and weigh 0.467 kg.
+// /init/item/<id>.html serves the same product as the "init-data" pages of
+// 2022 write it: window._init_data_ with numbered blocks (titleBanner_2440,
+// price_2256, …) each holding its "fields", and the new buyer's price.
 // Each language writes the object its own way, as real pages do: en spread
 // over lines, es with numbers as texts and its keys in another order, fr
 // without "window." and prices only as "€ 4,50" texts, ru with the
@@ -116,9 +121,16 @@ QString text(const char* utf8) {
 
 const char* const models[] = {"iPhone 12", "iPhone 13"};
 
-// The sale price of option (color, model) and of the product as a whole.
+// The regular price of option (color, model) and of the product as a whole.
 double salePrice(int color, int model) {
     return 4.5 + color + model * 0.5;
+}
+
+// The new buyer's price: 97 % off, whatever the option.
+constexpr double newBuyerPrice = 0.47;
+
+bool hasNewBuyerPrice(int id) {
+    return id % 13 == 0;
 }
 
 // A price as the language's pages write it.
@@ -188,18 +200,21 @@ Dict productData(const std::string& base, const Language& language, int id) {
                               {QStringLiteral("skuPropertyValues"), modelValues}}}}};
 
     Dict price{{QStringLiteral("origPrice"),
-                Dict{{QStringLiteral("minAmount"), amount(language, salePrice(0, 0) * 2)}}},
+                Dict{{QStringLiteral("minAmount"), amount(language, salePrice(0, 0))}}},
                {QStringLiteral("discountPrice"),
-                Dict{{QStringLiteral("minActivityAmount"), amount(language, salePrice(0, 0))}}}};
+                hasNewBuyerPrice(id)
+                    ? Dict{{QStringLiteral("minActivityAmount"), amount(language, newBuyerPrice)},
+                           {QStringLiteral("discountTips"), QStringLiteral("-97%")}}
+                    : Dict()}};
     if (pricedOptions) {
         List skus;
         for (int c = 0; c < 2; ++c) {
             for (int m = 0; m < 2; ++m) {
                 const QString ids = QString::number(193 + c) + u',' + QString::number(200001 + m);
-                Dict sale = amount(language, salePrice(c, m));
                 Dict values{{QStringLiteral("availQuantity"), 100},
-                            {QStringLiteral("skuAmount"), amount(language, salePrice(c, m) * 2)},
-                            {QStringLiteral("skuActivityAmount"), sale}};
+                            {QStringLiteral("skuAmount"), amount(language, salePrice(c, m))}};
+                if (hasNewBuyerPrice(id))
+                    values.set(QStringLiteral("skuActivityAmount"), amount(language, newBuyerPrice));
                 Dict entry{{QStringLiteral("skuId"), 12000000000.0 + id * 10 + c * 2 + m},
                            {QStringLiteral("skuVal"), values}};
                 // Ids whose rest by 4 is 1 name the options in skuAttr, the others in skuPropIds.
@@ -243,7 +258,8 @@ Dict productData(const std::string& base, const Language& language, int id) {
     data.set(QStringLiteral("imageComponent"), Dict{{QStringLiteral("imagePathList"), pictures}});
     if (withPackage)
         data.set(QStringLiteral("packageComponent"),
-                 Dict{{QStringLiteral("weight"), number(language, (25 + id % 4 * 5) / 100.0)},
+                 Dict{{QStringLiteral("weight"),
+                       number(language, hasNewBuyerPrice(id) ? 0.467 : (25 + id % 4 * 5) / 100.0)},
                       {QStringLiteral("length"), number(language, 18)},
                       {QStringLiteral("width"), number(language, 10)},
                       {QStringLiteral("height"), number(language, 2 + id % 3)},
@@ -271,6 +287,57 @@ Dict productData(const std::string& base, const Language& language, int id) {
              Dict{{QStringLiteral("storeURL"),
                    QString(QStringLiteral("//") + hostOnly + QStringLiteral("/store/1234"))}});
     return data;
+}
+
+// The product as the init-data pages of 2022 give it: blocks named with a
+// number, each with its fields; every variant also at the new buyer's price.
+Dict initData(const std::string& base, int id) {
+    const Dict components = productData(base, languages[0], id);
+    const auto fields = [&](const char* component) -> const Dict& {
+        return components.value(QLatin1StringView(component)).toDict();
+    };
+    const auto block = [](Dict values) { return Dict{{QStringLiteral("fields"), std::move(values)}}; };
+    Dict sku = fields("skuComponent");
+    List prices;
+    for (const Value& entry : fields("priceComponent").value(QStringLiteral("skuPriceList")).toList().items()) {
+        Dict variant = entry.toDict();
+        Dict values = variant.value(QStringLiteral("skuVal")).toDict();
+        values.set(QStringLiteral("skuCalPrice"),
+                   QString::number(values.value(QStringLiteral("skuAmount")).toDict().value(QStringLiteral("value")).toNumber(), 'f', 2));
+        values.set(QStringLiteral("actSkuCalPrice"), QString::number(newBuyerPrice, 'f', 2));
+        values.set(QStringLiteral("skuActivityAmount"), amount(languages[0], newBuyerPrice));
+        variant.set(QStringLiteral("skuVal"), values);
+        prices.append(variant);
+    }
+    sku.set(QStringLiteral("skuPriceList"), prices);
+    const QString range = formatted(languages[0], salePrice(0, 0)) + QStringLiteral(" - ") +
+                          QString::number(salePrice(1, 1), 'f', 2);
+    Dict blocks;
+    blocks.set(QStringLiteral("root"), Dict{{QStringLiteral("fields"), Dict{{QStringLiteral("pageType"), QStringLiteral("detail")}}}});
+    // The breadcrumb of these pages ends with the product's own category.
+    Dict crumbs = fields("breadcrumbComponent");
+    List path = crumbs.value(QStringLiteral("pathList")).toList();
+    path.append(Dict{{QStringLiteral("cateId"), 300003001}, {QStringLiteral("name"), QStringLiteral("Phone Case & Covers")}});
+    crumbs.set(QStringLiteral("pathList"), path);
+    blocks.set(QStringLiteral("breadcrumb_2241"), block(crumbs));
+    blocks.set(QStringLiteral("imageView_2247"), block(fields("imageComponent")));
+    blocks.set(QStringLiteral("titleBanner_2440"),
+               block(Dict{{QStringLiteral("subject"), fields("productInfoComponent").value(QStringLiteral("subject"))},
+                          {QStringLiteral("tradeCount"), 120}}));
+    blocks.set(QStringLiteral("price_2256"),
+               block(Dict{{QStringLiteral("formatedPrice"), range},
+                          {QStringLiteral("formatedActivityPrice"), formatted(languages[0], newBuyerPrice)},
+                          {QStringLiteral("minAmount"), amount(languages[0], salePrice(0, 0))},
+                          {QStringLiteral("minActivityAmount"), amount(languages[0], newBuyerPrice)},
+                          {QStringLiteral("discount"), 97},
+                          {QStringLiteral("activityMessage"), QStringLiteral("New shoppers only")}}));
+    blocks.set(QStringLiteral("sku_2257"), block(sku));
+    blocks.set(QStringLiteral("quantity_2260"), block(Dict{{QStringLiteral("purchaseLimitNumMax"), 50},
+                                                        {QStringLiteral("oddUnitName"), QStringLiteral("piece")},
+                                                        {QStringLiteral("multiUnitName"), QStringLiteral("pieces")}}));
+    blocks.set(QStringLiteral("specsInfo_2263"), block(fields("productPropComponent")));
+    blocks.set(QStringLiteral("description_2264"), block(fields("productDescComponent")));
+    return blocks;
 }
 
 // The same components in reverse order.
@@ -347,6 +414,25 @@ void addAliexpressComponentPages(SandboxState& state) {
         }
         response.set_content(kit::utf8(productPage(state.baseUrl(Host::AliExpress), *language, id)), html);
     });
+    server.Get(R"(/init/item/(\d+)\.html)", [&state](const httplib::Request& request, httplib::Response& response) {
+        const int id = std::stoi(request.matches[1]);
+        if (id < 1 || id > kit::maxProduct) {
+            response.status = 404;
+            return;
+        }
+        const Dict blocks = initData(state.baseUrl(Host::AliExpress), id);
+        const QString title =
+            blocks.value(QStringLiteral("titleBanner_2440")).toDict().value(QStringLiteral("fields")).toDict().text(
+                QStringLiteral("subject"));
+        const QString page =
+            QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head>\n<meta charset=\"utf-8\">\n<title>") + title +
+            QStringLiteral(" - AliExpress</title>\n<meta name=\"keywords\" content=\"") + title +
+            QStringLiteral(", phone case, velmora\">\n</head><body>\n<div id=\"root\"></div>\n<script>\n"
+                           "window._init_data_ = { data: {\"data\":") +
+            json::toJson(Value(blocks), json::TextMode::Raw) +
+            QStringLiteral(",\"hierarchy\":{\"root\":\"root\"}} }\n</script>\n</body></html>\n");
+        response.set_content(kit::utf8(page), html);
+    });
     server.Get(R"(/desc/(en|es|fr|ru)/(\d+)\.htm)", [](const httplib::Request& request,
                                                        httplib::Response& response) {
         const Language* language = languageOf(request.matches[1]);
@@ -360,6 +446,8 @@ void addAliexpressComponentPages(SandboxState& state) {
         for (int id : {1, 2, 3, 5})
             state.catalog.push_back({"aliexpress", "products", Host::AliExpress,
                                      std::string("/") + code + "/item/" + std::to_string(id) + ".html"});
+    for (const char* path : {"/en/item/13.html", "/init/item/1.html", "/init/item/2.html"})
+        state.catalog.push_back({"aliexpress", "products", Host::AliExpress, path});
 }
 
 } // namespace velmora::sandbox

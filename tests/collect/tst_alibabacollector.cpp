@@ -38,12 +38,13 @@ const QString blackTiers =
 const QString blueTiers =
     u"[{\"min\":1,\"max\":9,\"pri\":13.5,\"days\":3},{\"min\":10,\"max\":99,\"pri\":12,\"days\":5}]"_s;
 
-// The price table of a component page: one tier per option, at the sale
-// price; no purchase limit on the page, no shipping days.
-QString componentPrices(const QStringList& colors, bool perOption) {
-    const auto tier = [](double price) {
+// The price table of a component page: one tier per option, at the regular
+// price (or at the one price given); no purchase limit on the page, no
+// shipping days.
+QString componentPrices(const QStringList& colors, bool perOption, double only = 0, int most = 999) {
+    const auto tier = [most](double price) {
         return List{
-            Dict{{u"min"_s, 1}, {u"max"_s, 999}, {u"pri"_s, plainNumber(price)}, {u"days"_s, QString()}}};
+            Dict{{u"min"_s, 1}, {u"max"_s, most}, {u"pri"_s, plainNumber(price)}, {u"days"_s, QString()}}};
     };
     Dict table;
     if (!perOption) {
@@ -51,7 +52,8 @@ QString componentPrices(const QStringList& colors, bool perOption) {
     } else {
         for (int c = 0; c < 2; ++c)
             for (int m = 0; m < 2; ++m)
-                table.set(colors[c] + u" / iPhone 1"_s + QString::number(2 + m), tier(4.5 + c + m * 0.5));
+                table.set(colors[c] + u" / iPhone 1"_s + QString::number(2 + m),
+                          tier(only > 0 ? only : 4.5 + c + m * 0.5));
     }
     return json::toJson(Value(table));
 }
@@ -380,6 +382,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("lotnum");
         QTest::addColumn<QString>("des"); // BASE stands for the host's address
+        QTest::addColumn<QString>("activityPrice");
         const QString cases =
             u"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers"_s;
         const QString phones = u"Phones & Telecommunications >> Mobile Phones"_s;
@@ -395,43 +398,61 @@ private Q_SLOTS:
             << componentPrices({u"Black"_s, u"Blue"_s}, true) << cases
             << uR"({"Brand Name":"Velmora","Compatible Brand":"Apple iPhones","Material":"Silicone","Function":"Anti-knock,With Stand","Model Number":"VC1","Color":"Black,Blue","Fits":"iPhone 12,iPhone 13"})"_s
             << u"0.3"_s << QStringList{u"18"_s, u"10"_s, u"3"_s} << u"piece/pieces"_s << QString()
-            << des(u"Soft case that protects your phone"_s, 1);
+            << des(u"Soft case that protects your phone"_s, 1) << QString();
         QTest::newRow("es, one price, numbers as texts")
             << u"/es/item/2.html"_s << u"Funda de silicona para iPhone 13 estilo 2"_s
             << componentPrices({}, false) << cases
             << uR"({"Nombre de la marca":"Velmora","Marca compatible":"Apple iPhones","Material":"Silicona","Función":"Antigolpes,Con soporte","Número de modelo":"VC2","Color":"Negro,Azul","Compatible con":"iPhone 12,iPhone 13"})"_s
             << u"0.35"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"pieza/piezas"_s << QString()
-            << des(u"Funda suave que protege tu teléfono"_s, 2);
+            << des(u"Funda suave que protege tu teléfono"_s, 2) << QString();
         QTest::newRow("fr, prices as euro texts, no package")
             << u"/fr/item/3.html"_s << u"Coque en silicone pour iPhone 13 style 3"_s
             << componentPrices({u"Noir"_s, u"Bleu"_s}, true) << cases
             << uR"({"Nom de marque":"Velmora","Marque compatible":"Apple iPhones","Matière":"Silicone","Fonction":"Anti-choc,Avec support","Numéro de modèle":"VC3","Couleur":"Noir,Bleu","Compatible avec":"iPhone 12,iPhone 13"})"_s
             << QString() << noSize << u"pièce/pièces"_s << QString()
-            << des(u"Coque souple qui protège votre téléphone"_s, 3);
+            << des(u"Coque souple qui protège votre téléphone"_s, 3) << QString();
         QTest::newRow("ru, components at the top, sold by lots")
             << u"/ru/item/5.html"_s << u"Силиконовый чехол для iPhone 13, модель 5"_s
             << componentPrices({u"Черный"_s, u"Синий"_s}, true) << cases
             << uR"({"Название бренда":"Velmora","Совместимый бренд":"Apple iPhones","Материал":"Силикон","Функция":"Противоударный,С подставкой","Номер модели":"VC5","Цвет":"Черный,Синий","Совместимость":"iPhone 12,iPhone 13"})"_s
             << u"0.3"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"штука/штуки"_s << u"10"_s
-            << des(u"Мягкий чехол защищает ваш телефон"_s, 5);
+            << des(u"Мягкий чехол защищает ваш телефон"_s, 5) << QString();
         QTest::newRow("en, category below the tree's leaf")
             << u"/en/item/7.html"_s << u"Silicone Phone Case for iPhone 13 Style 7"_s
             << componentPrices({u"Black"_s, u"Blue"_s}, true) << phones
             << uR"({"Brand Name":"Velmora","Compatible Brand":"Apple iPhones","Material":"Silicone","Function":"Anti-knock,With Stand","Model Number":"VC7","Color":"Black,Blue","Fits":"iPhone 12,iPhone 13"})"_s
             << u"0.4"_s << QStringList{u"18"_s, u"10"_s, u"3"_s} << u"piece/pieces"_s << QString()
-            << des(u"Soft case that protects your phone"_s, 7);
+            << des(u"Soft case that protects your phone"_s, 7) << QString();
         QTest::newRow("es, description address missing")
             << u"/es/item/11.html"_s << u"Funda de silicona para iPhone 13 estilo 11"_s
             << componentPrices({u"Negro"_s, u"Azul"_s}, true) << cases
             << uR"({"Nombre de la marca":"Velmora","Marca compatible":"Apple iPhones","Material":"Silicona","Función":"Antigolpes,Con soporte","Número de modelo":"VC11","Color":"Negro,Azul","Compatible con":"iPhone 12,iPhone 13"})"_s
             << u"0.4"_s << QStringList{u"18"_s, u"10"_s, u"4"_s} << u"pieza/piezas"_s << QString()
-            << QString();
+            << QString() << QString();
         QTest::newRow("fr, lots named only in the product info")
             << u"/fr/item/15.html"_s << u"Coque en silicone pour iPhone 13 style 15"_s
             << componentPrices({u"Noir"_s, u"Bleu"_s}, true) << cases
             << uR"({"Nom de marque":"Velmora","Marque compatible":"Apple iPhones","Matière":"Silicone","Fonction":"Anti-choc,Avec support","Numéro de modèle":"VC15","Couleur":"Noir,Bleu","Compatible avec":"iPhone 12,iPhone 13"})"_s
             << QString() << noSize << u"pièce/pièces"_s << u"10"_s
-            << des(u"Coque souple qui protège votre téléphone"_s, 15);
+            << des(u"Coque souple qui protège votre téléphone"_s, 15) << QString();
+        // A new buyer's price of 0.47 (97 % off) beside the regular prices:
+        // the regular ones price the product, the other is kept beside them.
+        const QString newBuyer = componentPrices({u"Black"_s, u"Blue"_s}, true, 0.47);
+        // The init-data page names the most a buyer may order: 50.
+        const QString initPrices = componentPrices({u"Black"_s, u"Blue"_s}, true, 0, 50);
+        const QString initNewBuyer = componentPrices({u"Black"_s, u"Blue"_s}, true, 0.47, 50);
+        const QString enAttr =
+            uR"({"Brand Name":"Velmora","Compatible Brand":"Apple iPhones","Material":"Silicone","Function":"Anti-knock,With Stand","Model Number":"VCID","Color":"Black,Blue","Fits":"iPhone 12,iPhone 13"})"_s;
+        QTest::newRow("en, a new buyer's price beside the regular ones")
+            << u"/en/item/13.html"_s << u"Silicone Phone Case for iPhone 13 Style 13"_s
+            << componentPrices({u"Black"_s, u"Blue"_s}, true) << cases << QString(enAttr).replace(u"ID"_s, u"13"_s)
+            << u"0.467"_s << QStringList{u"18"_s, u"10"_s, u"3"_s} << u"piece/pieces"_s << QString()
+            << des(u"Soft case that protects your phone"_s, 13) << newBuyer;
+        QTest::newRow("init-data page of 2022, numbered blocks")
+            << u"/init/item/1.html"_s << u"Silicone Phone Case for iPhone 13 Style 1"_s
+            << initPrices << cases << QString(enAttr).replace(u"ID"_s, u"1"_s)
+            << QString() << noSize << u"piece/pieces"_s << QString()
+            << des(u"Soft case that protects your phone"_s, 1) << initNewBuyer;
     }
 
     void componentPage() {
@@ -445,6 +466,7 @@ private Q_SLOTS:
         QFETCH(QString, unit);
         QFETCH(QString, lotnum);
         QFETCH(QString, des);
+        QFETCH(QString, activityPrice);
         const QString base = fx_.sandbox.baseUrl(Host::AliExpress);
         const QString sid = target.section(u'/', 3).section(u'.', 0, 0);
         test::RecordingPictures pictures;
@@ -456,6 +478,8 @@ private Q_SLOTS:
 
         QCOMPARE(item.text(u"name1"_s), name1);
         QCOMPARE(item.text(u"price"_s), price);
+        QCOMPARE(item.text(u"currency"_s), target.startsWith(u"/fr/"_s) ? u"EUR"_s : u"USD"_s);
+        QCOMPARE(item.text(u"activityPrice"_s), activityPrice);
         QCOMPARE(item.text(u"cate"_s), cate);
         QCOMPARE(json::toJson(json::parse(item.text(u"attr"_s)), json::TextMode::Raw), attr);
         QCOMPARE(pictures.addresses,
@@ -529,14 +553,19 @@ private Q_SLOTS:
         QCOMPARE(item.text(u"name1"_s),
                  u"מקורי Apple iPhone SE סמארטפון נייד טלפון A9 Dual Core 2GB RAM 16/64GB ROM "
                  u"4.0 ''12MP טביעות אצבע 4G LTE Smartphone"_s);
-        // Sixteen priced variants at their sale price in dollars (the page
-        // shows euros beside them), named by the seller's names of the
-        // values; up to the most a buyer may order.
+        // Sixteen priced variants at their regular price in dollars (the
+        // page shows euros beside them), named by the seller's names of the
+        // values; up to the most a buyer may order. The page's 40 % activity
+        // price is kept beside it.
         const Dict price = json::parseDict(item.text(u"price"_s));
         QCOMPARE(price.count(), 16);
         QCOMPARE(json::toJson(price.value(u"A1723 64G / Gold"_s)),
-                 u"[{\"min\":1,\"max\":20,\"pri\":141.74,\"days\":\"\"}]"_s);
+                 u"[{\"min\":1,\"max\":20,\"pri\":236.24,\"days\":\"\"}]"_s);
         QCOMPARE(price.keyAt(0), u"A1723 64G / Gold"_s);
+        const Dict activity = json::parseDict(item.text(u"activityPrice"_s));
+        QCOMPARE(activity.count(), 16);
+        QCOMPARE(json::toJson(activity.value(u"A1723 64G / Gold"_s)),
+                 u"[{\"min\":1,\"max\":20,\"pri\":141.74,\"days\":\"\"}]"_s);
         // Those prices are the marketplace's dollar prices, not the page's euros.
         QCOMPARE(item.text(u"currency"_s), u"USD"_s);
         QCOMPARE(pictures.addresses.size(), 5);

@@ -85,8 +85,10 @@ private Q_SLOTS:
         QVERIFY(data.categoryIds().isEmpty());
     }
 
-    // Sale prices per priced option, named by the seller's names of the
-    // option values; one price for the whole product otherwise.
+    // Regular prices per priced option, named by the seller's names of the
+    // option values; one price for the whole product otherwise. An activity
+    // price (a discount, a new buyer's price) only where nothing else prices
+    // the variant.
     void priceTable_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("table");
@@ -96,13 +98,13 @@ private Q_SLOTS:
             uR"( {"propertyValueId":175,"propertyValueName":"Green","propertyValueDefinitionName":"Kid\u0027s \u0022Green\u0022"}]},)"
             uR"({"skuPropertyName":"Size","skuPropertyValues":[{"propertyValueId":"100","propertyValueName":"S"}]}]},)"
             uR"("quantityComponent":{"purchaseLimitNumMax":"50"})"_s;
-        QTest::newRow("options by their ids")
+        QTest::newRow("options by their ids, the regular price beside an activity price")
             << u"{"_s + options +
                    uR"(,"priceComponent":{"skuPriceList":[)"
                    uR"({"skuPropIds":"193,100","skuVal":{"skuAmount":{"value":9.0},"skuActivityAmount":{"value":4.5}}},)"
                    uR"({"skuPropIds":"175,100","skuVal":{"skuAmount":{"value":10.0}}}]}})"_s
-            << uR"({"Black / S":[{"min":1,"max":50,"pri":4.5,"days":""}],"Kids Green / S":[{"min":1,"max":50,"pri":10,"days":""}]})"_s;
-        QTest::newRow("options named in skuAttr, base currency first")
+            << uR"({"Black / S":[{"min":1,"max":50,"pri":9,"days":""}],"Kids Green / S":[{"min":1,"max":50,"pri":10,"days":""}]})"_s;
+        QTest::newRow("options named in skuAttr, base currency first, an activity price alone")
             << u"{"_s + options +
                    uR"(,"skuModule":{"skuPriceList":[)"
                    uR"({"skuAttr":"14:193#Midnight;5:100","skuVal":{"actSkuCalPrice":"141.74","skuActivityAmount":{"value":128.72}}},)"
@@ -111,8 +113,11 @@ private Q_SLOTS:
         QTest::newRow("list given as JSON text")
             << uR"({"priceComponent":{"skuJson":"[{\u0022skuPropIds\u0022:\u0022\u0022,\u0022skuVal\u0022:{\u0022skuAmount\u0022:{\u0022value\u0022:3}}}]"}})"_s
             << uR"({"":[{"min":1,"max":999,"pri":3,"days":""}]})"_s;
-        QTest::newRow("one discounted price")
+        QTest::newRow("one price with a discount: the regular one")
             << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":20}},"discountPrice":{"minActivityAmount":{"formatedAmount":"US $12.34"}}}})"_s
+            << uR"({"":[{"min":1,"max":999,"pri":20,"days":""}]})"_s;
+        QTest::newRow("one price, a discount alone")
+            << uR"({"priceComponent":{"origPrice":{},"discountPrice":{"minActivityAmount":{"formatedAmount":"US $12.34"}}}})"_s
             << uR"({"":[{"min":1,"max":999,"pri":12.34,"days":""}]})"_s;
         QTest::newRow("no discount: the original price")
             << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":"20.5"}},"discountPrice":{}}})"_s
@@ -126,9 +131,12 @@ private Q_SLOTS:
                uR"("skuPaths":[{"skuIdStr":"12000041648775371","path":"14:193"},{"skuIdStr":"12000041648775372","path":"14:175"}]},)"
                uR"("PRICE":{"skuPriceInfoMap":{"12000041648775371":{"salePriceString":"$29.12","originalPrice":{"value":40}},)"
                uR"("12000041648775372":{"originalPrice":{"value":40}}}}})"_s
-            << uR"({"Black":[{"min":1,"max":999,"pri":29.12,"days":""}],"Green":[{"min":1,"max":999,"pri":40,"days":""}]})"_s;
+            << uR"({"Black":[{"min":1,"max":999,"pri":40,"days":""}],"Green":[{"min":1,"max":999,"pri":40,"days":""}]})"_s;
         QTest::newRow("newest layout: one price")
             << uR"({"PRICE":{"targetSkuPriceInfo":{"salePriceString":"Rs.3,224.17","originalPrice":{"value":5000}}}})"_s
+            << uR"({"":[{"min":1,"max":999,"pri":5000,"days":""}]})"_s;
+        QTest::newRow("newest layout: a sale price alone")
+            << uR"({"PRICE":{"targetSkuPriceInfo":{"salePriceString":"Rs.3,224.17"}}})"_s
             << uR"({"":[{"min":1,"max":999,"pri":3224.17,"days":""}]})"_s;
         QTest::newRow("prices of 0 only")
             << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":0}}}})"_s << QString();
@@ -139,6 +147,57 @@ private Q_SLOTS:
         QFETCH(QString, table);
         const PageData data(u"<script>window.runParams = {data: "_s + json + u"};</script>"_s, start);
         QCOMPARE(data.priceTable(), table);
+    }
+
+    // The activity prices, kept beside the regular ones: only where the page
+    // gives some that differ from them.
+    void activityPriceTable_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("a new buyer's price on one variant")
+            << uR"({"priceComponent":{"skuPriceList":[)"
+               uR"({"skuAttr":"14:193#Black","skuVal":{"skuAmount":{"value":180},"skuActivityAmount":{"value":0.47}}},)"
+               uR"({"skuAttr":"14:175#Green","skuVal":{"skuAmount":{"value":298}}}]}})"_s
+            << uR"({"Black":[{"min":1,"max":999,"pri":0.47,"days":""}]})"_s;
+        QTest::newRow("one price with a discount")
+            << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":20}},"discountPrice":{"minActivityAmount":{"value":12.34}}}})"_s
+            << uR"({"":[{"min":1,"max":999,"pri":12.34,"days":""}]})"_s;
+        QTest::newRow("no activity") << uR"({"priceComponent":{"origPrice":{"minAmount":{"value":20}}}})"_s
+                                     << QString();
+        QTest::newRow("an activity price alone is the regular one")
+            << uR"({"priceComponent":{"discountPrice":{"minActivityAmount":{"value":12.34}}}})"_s << QString();
+    }
+
+    void activityPriceTable() {
+        QFETCH(QString, json);
+        QFETCH(QString, table);
+        const PageData data(u"<script>window.runParams = {data: "_s + json + u"};</script>"_s, start);
+        QCOMPARE(data.activityPriceTable(), table);
+    }
+
+    // The init-data pages of 2022 number their blocks; each is read by its
+    // name's stem, from its "fields".
+    void numberedBlocks() {
+        const QString page =
+            uR"(<script>window._init_data_ = { data: {"data":{"root":{"fields":{}},)"
+            uR"("titleBanner_2440":{"fields":{"subject":"Funda de silicona"}},)"
+            uR"("price_2256":{"fields":{"formatedPrice":"MX$180.00 - 298.00","formatedActivityPrice":"MX$9.40",)"
+            uR"("minAmount":{"value":180,"currency":"MXN"},"minActivityAmount":{"value":9.4,"currency":"MXN"}}},)"
+            uR"("imageView_2247":{"fields":{"imagePathList":["//ae01.example/kf/a.jpg","//ae01.example/kf/b.jpg"]}},)"
+            uR"("specsInfo_2263":{"fields":{"props":[{"attrName":"Marca","attrValue":"Velmora"}]}},)"
+            uR"("breadcrumb_2241":{"fields":{"pathList":[{"name":"Inicio"},{"cateId":509,"name":"Teléfonos"},{"cateId":5090301,"name":"Fundas"}]}},)"
+            uR"("description_2264":{"fields":{"descriptionUrl":"//desc.example/d.htm?id=9"}},)"
+            uR"("quantity_2260":{"fields":{"purchaseLimitNumMax":20}}},"hierarchy":{}} }</script>)"_s;
+        const PageData data(page, start);
+        QCOMPARE(data.title(), u"Funda de silicona"_s);
+        QCOMPARE(data.pictures(), (QStringList{u"//ae01.example/kf/a.jpg"_s, u"//ae01.example/kf/b.jpg"_s}));
+        QCOMPARE(json::toJson(Value(data.attributes()), json::TextMode::Raw), uR"({"Marca":"Velmora"})"_s);
+        QCOMPARE(data.priceTable(), uR"({"":[{"min":1,"max":20,"pri":180,"days":""}]})"_s);
+        QCOMPARE(data.priceCurrency(), u"MXN"_s);
+        QCOMPARE(data.activityPriceTable(), uR"({"":[{"min":1,"max":20,"pri":9.4,"days":""}]})"_s);
+        QCOMPARE(data.categoryNames(), u"Teléfonos >> Fundas"_s);
+        QCOMPARE(data.categoryIds(), (QStringList{u"5090301"_s, u"509"_s}));
+        QCOMPARE(data.descriptionUrl(), u"//desc.example/d.htm?id=9"_s);
     }
 
     // Attributes keep every value of a name given twice, and the options
