@@ -163,7 +163,10 @@ QString normalizeValue(QString& text, const Dict& definition) {
         const int longest = lengthRule(definition, u"p"_s);
         if (longest > 0 && text.size() > longest) text.truncate(longest);
     } else if (kind == DecimalKind || kind == WholeKind) {
-        text = roundedNumberText(readNumber(text), kind == WholeKind ? 0 : 2);
+        // Decimal numbers keep two places unless the field names how many
+        // ("places": weights in kilograms keep three, to the gram).
+        const int places = ruleNumber(definition, u"places"_s);
+        text = roundedNumberText(readNumber(text), kind == WholeKind ? 0 : places > 0 ? places : 2);
         const double number = readNumber(text);
         const double smallest = definition.value(u"s"_s).toNumber();
         const double largest = definition.value(u"t"_s).toNumber();

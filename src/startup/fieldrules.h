@@ -7,8 +7,8 @@
 namespace velmora {
 
 // Makes a value follow the rules of its field definition (required default,
-// forbidden text, lengths, number kind and bounds). The text is changed in
-// place and also returned.
+// forbidden text, lengths, number kind, decimal places ("places", else 2) and
+// bounds). The text is changed in place and also returned.
 QString normalizeValue(QString& text, const Dict& definition);
 
 // The first rule of the field definition the value breaks, as the message the

@@ -24,6 +24,7 @@ struct CountingGrid final : GridHooks {
 const Dict plainText{{u"m"_s, 1}};
 const Dict wholeNumber{{u"m"_s, 3}, {u"s"_s, 1}, {u"t"_s, 1000}};
 const Dict decimalNumber{{u"m"_s, 2}, {u"s"_s, 0.01}, {u"t"_s, 500}};
+const Dict kilograms{{u"m"_s, 2}, {u"places"_s, 3}, {u"s"_s, 0.001}, {u"t"_s, 500}};
 
 const QString twoOptions =
     u"{\"red\":[{\"min\":1,\"max\":9,\"pri\":10,\"days\":3},{\"min\":10,\"max\":19,\"pri\":9,\"days\":3},"
@@ -113,6 +114,9 @@ private Q_SLOTS:
         QTest::newRow("divide to two places") << u"10"_s << u"除"_s << 3.f << 0.f << decimalNumber << u"3.33"_s;
         QTest::newRow("above the bound") << u"400"_s << u"乘"_s << 2.f << 0.f << decimalNumber << u"500"_s;
         QTest::newRow("not a number counts as 0") << u"n/a"_s << u"加"_s << 5.f << 0.f << wholeNumber << u"5"_s;
+        QTest::newRow("kilograms plus five grams") << u"0.467"_s << u"加"_s << 0.005f << 0.f << kilograms << u"0.472"_s;
+        QTest::newRow("kilograms times 1.1 to the gram") << u"0.467"_s << u"乘"_s << 1.1f << 0.f << kilograms << u"0.514"_s;
+        QTest::newRow("kilograms new value") << u"0.5"_s << u"加"_s << 0.f << 0.123f << kilograms << u"0.123"_s;
         QTest::newRow("unknown method empties") << u"10"_s << u"模"_s << 2.f << 0.f << plainText << QString();
     }
     void numberEdit() {

@@ -173,6 +173,8 @@ private Q_SLOTS:
             {u"/en/item/7.html"_s, u"5090301"_s, 0.4, true, QString()},
             {u"/es/item/11.html"_s, u"300003001"_s, 0.4, false, QString()},
             {u"/saved/item/32993251330.html"_s, u"5090301"_s, 0, true, QString()},
+            {u"/en/item/13.html"_s, u"300003001"_s, 0.467, true, u"Velmora"_s},
+            {u"/init/item/1.html"_s, u"300003001"_s, 0, true, u"Velmora"_s},
         };
         QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s,
                          u"--yes"_s,  u"collect"_s, u"--again"_s,   u"--site"_s, u"aliexpress"_s};
@@ -210,7 +212,8 @@ private Q_SLOTS:
             }
             QCOMPARE(product.text(u"des"_s).isEmpty(), !page.described);
             if (page.described) QVERIFY2(product.text(u"des"_s).contains(u"<img"_s), where);
-            if (page.weight > 0) QCOMPARE(readNumber(product.text(u"weight"_s)), page.weight);
+            // Weights are kept to the gram.
+            if (page.weight > 0) QCOMPARE(product.text(u"weight"_s), QString::number(page.weight));
         }
     }
 };

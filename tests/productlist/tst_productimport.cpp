@@ -290,6 +290,26 @@ private Q_SLOTS:
         QCOMPARE(cellText(u"attr"_s, copy, gridCaches()), sourceCell);
     }
 
+    // Weights in kilograms go out and come back to the gram.
+    void weightsComeBackToTheGram() {
+        Dict source = products().first();
+        source.remove(u"id"_s);
+        source.set(u"name1"_s, u"Brass bell weighed to the gram"_s);
+        source.set(u"weight"_s, u"0.467"_s);
+        source.set(u"customweight"_s, u"Y"_s);
+        source.set(u"addweight"_s, u"0.125"_s);
+        const qint64 id = saveProduct(fx->session.prodConn, QString(), source, false);
+        QVERIFY(id > 0);
+        CommandContext cx = context();
+        QVERIFY(exportProductsTo(cx, exportFolder(), {id}).done);
+
+        switchToNewAccount(u"other"_s);
+        QCOMPARE(importFile(exportedFile()).imported, 1);
+        const Dict copy = productTitled(products(), source.text(u"name1"_s));
+        QCOMPARE(copy.text(u"weight"_s), u"0.467"_s);
+        QCOMPARE(copy.text(u"addweight"_s), u"0.125"_s);
+    }
+
     // Rows of this account whose products are gone (a copy of the program
     // folder without them, an import interrupted and run again) come back
     // under their own ids, newest first as exported: none is taken for

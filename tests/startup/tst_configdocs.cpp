@@ -161,6 +161,31 @@ private Q_SLOTS:
         QVERIFY(number(u"max"_s, u"t"_s) >= 500);
     }
 
+    // Weights in kilograms are kept to the gram wherever a value is
+    // normalised and checked (collect, editor, batch, import).
+    void weightsKeepGrams_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("weight to the gram") << u"weight"_s << u"0.467"_s << u"0.467"_s << QString();
+        QTest::newRow("weight, one gram") << u"weight"_s << u"0.001"_s << u"0.001"_s << QString();
+        QTest::newRow("weight below a gram") << u"weight"_s << u"0.0004"_s << u"0.001"_s << u"不能小于0.001"_s;
+        QTest::newRow("weight, a tenth of a gram rounded") << u"weight"_s << u"1.2345"_s << u"1.234"_s << QString();
+        QTest::newRow("added weight to the gram") << u"addweight"_s << u"0.125"_s << u"0.125"_s << QString();
+    }
+
+    void weightsKeepGrams() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, check);
+        const Dict& definition = fields_.value(field).toDict();
+        QString text = typed;
+        QCOMPARE(normalizeValue(text, definition), kept);
+        QCOMPARE(checkValue(typed, definition), check);
+    }
+
     void topButtons() {
         const List& fun = settings_.value(u"fun"_s).toList();
         QStringList captions;

@@ -60,6 +60,11 @@ private Q_SLOTS:
         QTest::newRow("number then letters") << decimal << u"12.345abc"_s << u"12.34"_s;
         QTest::newRow("leading blanks") << decimal << u"  7.10"_s << u"7.1"_s;
         QTest::newRow("no number") << decimal << u"abc"_s << u"0"_s;
+        // Weights in kilograms keep three places: to the gram.
+        const QString kilograms = u"{\"m\":2,\"places\":3,\"s\":0.001,\"t\":500}"_s;
+        QTest::newRow("kilograms to the gram") << kilograms << u"0.467"_s << u"0.467"_s;
+        QTest::newRow("kilograms, half a gram to even") << kilograms << u"0.4665"_s << u"0.466"_s;
+        QTest::newRow("kilograms below a gram") << kilograms << u"0.0004"_s << u"0.001"_s;
 
         QTest::newRow("whole 2.5") << whole << u"2.5"_s << u"2"_s;
         QTest::newRow("whole 3.5") << whole << u"3.5"_s << u"4"_s;
