@@ -1,16 +1,20 @@
 #include "collect/taobaocollector.h"
 
 #include "collect/collectmessages.h"
+#include "collect/pagedata.h"
 #include "collect/sitepatterns.h"
 #include "collect/translation.h"
 #include "common/httptransfer.h"
 #include "common/interaction.h"
+#include "common/number.h"
 #include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
 #include "startup/command.h"
 #include "startup/session.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -26,11 +30,21 @@ QString fetchPage(Network& network, const QString& url, const QString& charset) 
     return transferFetch(network, url, fetchAttempts, charset, false);
 }
 
-// The leading decimal number of a price text ("149.00 - 159.00" gives
-// "149.00"); empty when it has none, so that no price table is built from
-// words.
-QString leadingNumber(const QString& text) {
-    return regexGroup(text, QStringLiteral("^[^0-9]*?([0-9]+(?:\\.[0-9]+)?)"), 1);
+// The price a price text asks at most: its only number, or the top of a range
+// ("149.00 - 159.00" gives "159.00"), so that no variant is sold below its own
+// price; empty when it has no number, so that no price table is built from words.
+QString highestNumber(const QString& text) {
+    QString highest;
+    for (const QStringList& match : regexMatches(text, QStringLiteral("([0-9]+(?:\\.[0-9]+)?)"), true)) {
+        const QString number = match.value(0);
+        if (!number.isEmpty() && (highest.isEmpty() || number.toDouble() > highest.toDouble())) highest = number;
+    }
+    return highest;
+}
+
+// A one-option price table of the collectors' form.
+QString onePriceTable(const QString& price) {
+    return QStringLiteral("{'':[{'min':1,'max':500,'pri':PRICE,'days':3}]}").replace(QStringLiteral("PRICE"), price);
 }
 
 } // namespace
@@ -193,16 +207,65 @@ QString TaobaoCollector::readCategory(const QString& page) const {
     return names.join(QString::fromUtf16(categorySeparatorWord));
 }
 
+// Each SKU's own price where the page's SKU map gives them and they differ;
+// else the shown price (a range at its top), else the first price of the
+// page's data.
 QString TaobaoCollector::readPrice(const QString& page) const {
+    const Dict skus = readSkuPrices(page);
+    QSet<double> distinct;
+    for (qsizetype i = 0; i < skus.count(); ++i)
+        distinct.insert(skus.valueAt(i).toNumber());
+    if (distinct.size() > 1) {
+        Dict table;
+        for (qsizetype i = 0; i < skus.count(); ++i)
+            table.set(skus.keyAt(i), List{Dict{{QStringLiteral("min"), 1},
+                                               {QStringLiteral("max"), 500},
+                                               {QStringLiteral("pri"), plainNumber(skus.valueAt(i).toNumber())},
+                                               {QStringLiteral("days"), 3}}});
+        return json::toJson(Value(table), json::TextMode::Raw);
+    }
     QString price;
     const QString first = pattern(QStringLiteral("price"));
-    if (!first.isEmpty()) price = leadingNumber(regexGroup(page, first, 1));
+    if (!first.isEmpty()) price = highestNumber(regexGroup(page, first, 1));
+    if (price.isEmpty() && distinct.size() == 1) price = QString::number(*distinct.cbegin(), 'f', 2);
     const QString second = pattern(QStringLiteral("price2"));
-    if (price.isEmpty() && !second.isEmpty()) price = leadingNumber(regexGroup(page, second, 1));
+    if (price.isEmpty() && !second.isEmpty()) price = highestNumber(regexGroup(page, second, 1));
     // Without a price no table: one without its price could not be read later.
-    if (price.isEmpty()) return QString();
-    return QStringLiteral("{'':[{'min':1,'max':500,'pri':PRICE,'days':3}]}")
-        .replace(QStringLiteral("PRICE"), price);
+    return price.isEmpty() ? QString() : onePriceTable(price);
+}
+
+// The SKU map's prices: option name (the names of the SKU's property values,
+// but those every SKU shares) -> price above 0. Two SKUs of one name keep the
+// higher price.
+Dict TaobaoCollector::readSkuPrices(const QString& page) const {
+    const QString mapPattern = pattern(QStringLiteral("skumap"));
+    const QString valuePattern = pattern(QStringLiteral("skuvalue"));
+    if (mapPattern.isEmpty() || valuePattern.isEmpty()) return {};
+    const Dict map = json::parse(regexGroup(page, mapPattern, 1)).toDict();
+    if (map.isEmpty()) return {};
+    Dict valueNames;
+    for (const QStringList& match : regexMatches(page, valuePattern, true))
+        if (!match.value(0).isEmpty()) valueNames.set(match.value(0), trimBlanks(htmlDecode(match.value(1))));
+    // Property values found in every SKU name nothing that sets one apart.
+    QHash<QString, int> uses;
+    for (qsizetype i = 0; i < map.count(); ++i)
+        for (const QString& value : map.keyAt(i).split(u';', Qt::SkipEmptyParts))
+            ++uses[value];
+    Dict prices;
+    for (qsizetype i = 0; i < map.count(); ++i) {
+        const double price = readNumber(map.valueAt(i).toDict().text(QStringLiteral("price")));
+        if (!(price > 0)) continue;
+        QStringList names;
+        for (const QString& value : map.keyAt(i).split(u';', Qt::SkipEmptyParts)) {
+            if (map.count() > 1 && uses.value(value) == map.count()) continue;
+            const QString name = valueNames.text(value);
+            if (!name.isEmpty()) names.append(name);
+        }
+        // Names become keys of the price table, which are written without escapes.
+        const QString option = names.join(QStringLiteral(" / ")).remove(u'"').remove(u'\'');
+        if (prices.value(option).toNumber() < price) prices.set(option, price);
+    }
+    return prices;
 }
 
 } // namespace velmora

@@ -34,6 +34,7 @@ private:
     QString readAttributes(const QString& page) const;
     QString readCategory(const QString& page) const;
     QString readPrice(const QString& page) const;
+    Dict readSkuPrices(const QString& page) const;
 
     QString siteKey_;
     CommandContext& context_;

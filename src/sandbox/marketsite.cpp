@@ -30,6 +30,8 @@ constexpr int firstUncategorized = 501;
 constexpr int lastUncategorized = 509;
 
 const char* const colours[] = {"红色", "白色", "黑色"};
+// The property value ids of the colours ("1627207:<id>").
+const int colourIds[] = {28326, 28320, 28341};
 const char* const materials[] = {"铝合金", "亚克力", "硅胶"};
 
 QByteArray jpegOf(QColor colour) {
@@ -60,7 +62,9 @@ QString productTitle(int id) {
     return QString::fromUtf8(materials[id % 3]) + QStringLiteral("机械键盘外壳 款") + QString::number(id);
 }
 
-// Four price shapes, by id.
+// Four price shapes, by id: one price (every SKU at it), a range (each
+// colour at its own price, but ids 5, 13, … whose page gives no SKU prices),
+// SKU prices only, one price with cents.
 QString taobaoPrice(int id) {
     switch (id % 4) {
     case 0:
@@ -110,9 +114,24 @@ QString productPage(const std::string& base, int id, bool tmall) {
         page += QStringLiteral("<div id=\"J_Cate\" data-cate=\"键盘外壳-键盘配件-电脑硬件\"></div>\n");
     page += QStringLiteral("<strong id=\"J_StrPrice\">") + QString(tmall ? tmallPrice(id) : taobaoPrice(id)) +
             QStringLiteral("</strong>\n");
-    // SKU prices, which the page's script would show once a colour is chosen.
-    page += QStringLiteral("<script>var skuMap = {\";1627207:28341;\":{\"price\":\"") +
-            QString::number(30 + id % 7) + QStringLiteral(".50\",\"stock\":12}};</script>\n");
+    // SKU prices, which the page's script shows once a colour is chosen.
+    if (id % 8 != 5) {
+        QString skuMap;
+        for (int c = 0; c < 3; ++c) {
+            const double price = id % 4 == 0   ? 88
+                                 : id % 4 == 1 ? 149 + c * 5
+                                 : id % 4 == 2 ? 30.5 + id % 7 + c
+                                               : 10.5 + id;
+            skuMap += QString(c == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("\";1627207:") +
+                      QString::number(colourIds[c]) + QStringLiteral(";\":{\"price\":\"") +
+                      QString::number(price, 'f', 2) + QStringLiteral("\",\"stock\":\"12\",\"skuId\":\"") +
+                      QString::number(4000000000000LL + id * 10 + c) + QStringLiteral("\",\"oversold\":false}");
+        }
+        page += tmall ? QStringLiteral("<script>TShop.Setup({\"valItemInfo\":{\"skuMap\":{") + skuMap +
+                            QStringLiteral("}}});</script>\n")
+                      : QStringLiteral("<script>Hub.config.set('sku', {\n    valItemInfo      : {\n        skuMap     : {") +
+                            skuMap + QStringLiteral("}\n    }\n});</script>\n");
+    }
     page += QStringLiteral("<ul id=\"J_UlThumb\" class=\"tb-thumb\">\n");
     for (int k = 1; k <= 3; ++k) {
         const QString picture = QStringLiteral("//") + host.mid(host.indexOf(QLatin1StringView("//")) + 2) +
@@ -130,8 +149,9 @@ QString productPage(const std::string& base, int id, bool tmall) {
     page += QStringLiteral("</ul>\n");
     page +=
         QStringLiteral("<dl class=\"J_Prop tb-prop\"><dt class=\"tb-property-type\">颜色分类</dt>\n<dd><ul>");
-    for (const char* colour : colours)
-        page += QStringLiteral("<li><a href=\"#\"><span>") + QString::fromUtf8(colour) +
+    for (int c = 0; c < 3; ++c)
+        page += QStringLiteral("<li data-value=\"1627207:") + QString::number(colourIds[c]) +
+                QStringLiteral("\"><a href=\"javascript:;\"><span>") + QString::fromUtf8(colours[c]) +
                 QStringLiteral("</span></a></li>\n");
     page += QStringLiteral("</ul></dd></dl>\n");
     page += QStringLiteral("<ul class=\"attributes-list\">\n");

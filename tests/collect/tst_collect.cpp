@@ -149,18 +149,33 @@ private Q_SLOTS:
             u"{\"Brand\":\"Velmora\",\"Model\":\"KB1\",\"Material\":\"Acrylic\",\"Color\":\"Red,White,Black\"}"_s;
         const QString attr2 =
             u"{\"Brand\":\"Velmora\",\"Model\":\"KB2\",\"Material\":\"Silicone\",\"Color\":\"Red,White,Black\"}"_s;
-        QTest::newRow("taobao price range")
-            << u"taobao"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s
-            << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << attr1;
-        QTest::newRow("taobao SKU price only")
-            << u"taobao"_s << 2 << u"Silicone Mechanical Keyboard Case Style2"_s
-            << u"{'':[{'min':1,'max':500,'pri':32.50,'days':3}]}"_s << attr2;
+        // Each colour at its own price, the option named in English once translated.
+        const auto colours = [](double red, double white, double black) -> QString {
+            const auto tier = [](double price) -> QString {
+                return u"[{\"min\":1,\"max\":500,\"pri\":"_s + QString::number(price) + u",\"days\":3}]"_s;
+            };
+            return u"{\"Red\":"_s + tier(red) + u",\"White\":"_s + tier(white) + u",\"Black\":"_s + tier(black) +
+                   u'}';
+        };
+        QTest::newRow("taobao price range, each colour at its SKU price")
+            << u"taobao"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s << colours(149, 154, 159) << attr1;
+        QTest::newRow("taobao SKU prices only")
+            << u"taobao"_s << 2 << u"Silicone Mechanical Keyboard Case Style2"_s << colours(32.5, 33.5, 34.5)
+            << attr2;
+        QTest::newRow("taobao price range without SKU prices: its top")
+            << u"taobao"_s << 5 << u"Silicone Mechanical Keyboard Case Style5"_s
+            << u"{'':[{'min':1,'max':500,'pri':159.00,'days':3}]}"_s
+            << u"{\"Brand\":\"Velmora\",\"Model\":\"KB5\",\"Material\":\"Silicone\",\"Color\":\"Red,White,Black\"}"_s;
+        QTest::newRow("taobao one price, every SKU at it")
+            << u"taobao"_s << 4 << u"Acrylic Mechanical Keyboard Case Style4"_s
+            << u"{'':[{'min':1,'max':500,'pri':88.00,'days':3}]}"_s
+            << u"{\"Brand\":\"Velmora\",\"Model\":\"KB4\",\"Material\":\"Acrylic\",\"Color\":\"Red,White,Black\"}"_s;
         QTest::newRow("tmall one price")
             << u"tmall"_s << 3 << u"Aluminium Mechanical Keyboard Case Style3"_s
             << u"{'':[{'min':1,'max':500,'pri':13.50,'days':3}]}"_s
             << u"{\"Brand\":\"Velmora\",\"Model\":\"KB3\",\"Material\":\"Aluminium\",\"Color\":\"Red,White,Black\"}"_s;
-        QTest::newRow("tmall price range") << u"tmall"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s
-                                           << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << attr1;
+        QTest::newRow("tmall price range, each colour at its SKU price")
+            << u"tmall"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s << colours(149, 154, 159) << attr1;
     }
 
     void getProduct() {
@@ -228,10 +243,11 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Invalid regular expression"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"taobao pattern \"price2\""_s));
         test::RecordingPictures pictures;
-        Dict item{{u"url"_s, fx_.url(Host::Taobao, u"/item.htm?id=4"_s)}};
+        // Product 5 gives no SKU prices: only the two broken patterns could price it.
+        Dict item{{u"url"_s, fx_.url(Host::Taobao, u"/item.htm?id=5"_s)}};
         collector(u"taobao"_s, pictures)->readProduct(item);
         fx_.session->siteDefs = saved;
-        QCOMPARE(item.text(u"name1"_s), u"亚克力机械键盘外壳 款4"_s);
+        QCOMPARE(item.text(u"name1"_s), u"硅胶机械键盘外壳 款5"_s);
         QCOMPARE(item.text(u"price"_s), QString());
         QCOMPARE(pictures.addresses.size(), 3);
     }
@@ -252,14 +268,16 @@ private Q_SLOTS:
             QString::fromUtf8(test::realData(u"opengraphscraperpages/taobao.html"_s)), u"GBK"_s);
         QTest::newRow("taobao")
             << u"taobao"_s << taobao << u"乳白亚克力外壳 60%键盘外壳 poker外壳无加强筋底壳透光外壳"_s
-            << u"{'':[{'min':1,'max':500,'pri':149.00,'days':3}]}"_s << 5
+            << u"{\"clear\":[{\"min\":1,\"max\":500,\"pri\":149,\"days\":3}],"
+               u"\"glow in the dark\":[{\"min\":1,\"max\":500,\"pri\":159,\"days\":3}]}"_s
+            << 5
             << u"http://gd4.alicdn.com/imgextra/i4/134583372/TB2bje8gS_I8KJjy0FoXXaFnVXa_!!134583372.jpg_310x310.jpg"_s
             << u"{\"品牌\":\"KBDfans\",\"型号\":\"乳白外壳\",\"接口类型\":\"黑色（PS\\/2）；白色（USB）\",\"颜色分类\":\"glow in the dark,clear\",\"套餐类型\":\"官方标配\",\"连接方式\":\"无线\",\"是否有多媒体功能键\":\"有\",\"是否支持人体工程学\":\"支持\"}"_s
             << u"//dscnew.taobao.com/i1/560/280/562283240178/TB1anp2zSf2gK0jSZFP8qtsopla.desc"_s;
         QTest::newRow("tmall")
             << u"tmall"_s << test::realData(u"opengraphscraperpages/tmall.html"_s)
             << u"【官网价直降】Apple/苹果 iPhone 11 4G全网通智能手机正品苏宁易购官方旗舰店苹果11"_s
-            << u"{'':[{'min':1,'max':500,'pri':5499.00,'days':3}]}"_s << 5
+            << QString() << 5 // the price: the SKU prices checked below
             << u"http://img.alicdn.com/imgextra/i1/2616970884/O1CN01cv8gWG1IOujRWR4LY_!!0-item_pic.jpg_310x310.jpg"_s
             << QString() // filled below: the attribute rows of the page
             << u"//dscnew.taobao.com/i4/600/251/605258110430/TB1iwlabnM11u4jSZPx8quhcXla.desc"_s;
@@ -289,7 +307,18 @@ private Q_SLOTS:
         fx_.session->siteDefs = saved;
 
         QCOMPARE(item.text(u"name1"_s), name1);
-        QCOMPARE(item.text(u"price"_s), price);
+        if (!price.isEmpty()) {
+            QCOMPARE(item.text(u"price"_s), price);
+        } else {
+            // 18 SKUs priced 5499 to 6799 by colour and storage, named without
+            // the contract and bundle values every SKU shares.
+            const Dict table = json::parseDict(item.text(u"price"_s));
+            QCOMPARE(table.count(), 18);
+            QCOMPARE(json::toJson(table.value(u"绿色 / 64GB"_s)), u"[{\"min\":1,\"max\":500,\"pri\":5499,\"days\":3}]"_s);
+            QCOMPARE(json::toJson(table.value(u"黑色 / 128GB"_s)), u"[{\"min\":1,\"max\":500,\"pri\":5999,\"days\":3}]"_s);
+            QCOMPARE(json::toJson(table.value(u"白色 / 256GB"_s)), u"[{\"min\":1,\"max\":500,\"pri\":6799,\"days\":3}]"_s);
+        }
+        QCOMPARE(item.text(u"currency"_s), u"CNY"_s);
         QCOMPARE(store.addresses.size(), pictures);
         QCOMPARE(store.addresses.constFirst(), firstPicture);
         const Dict attributes = json::parseDict(item.text(u"attr"_s));

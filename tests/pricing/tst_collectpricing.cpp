@@ -69,9 +69,10 @@ private Q_SLOTS:
         QTest::newRow("dhgate, dollars") << u"dhgate"_s << int(Host::Dhgate)
                                          << u"/product/velmora-phone-case/1.html"_s << true << u"USD"_s
                                          << QStringList{u"3.2"_s} << QStringList{u"6.99"_s};
+        // Each colour at its own SKU price.
         QTest::newRow("taobao, not priced when collected")
             << u"taobao"_s << int(Host::Taobao) << u"/item.htm?id=1"_s << false << u"CNY"_s
-            << QStringList{u"149"_s} << QStringList{u"149"_s};
+            << QStringList{u"149"_s, u"154"_s, u"159"_s} << QStringList{u"149"_s, u"154"_s, u"159"_s};
     }
     void collectedPricesArePriced() {
         QFETCH(QString, site);
