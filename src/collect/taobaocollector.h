@@ -8,7 +8,9 @@ namespace velmora {
 
 // The reader of the Taobao and Tmall marketplaces: both have the same kind of
 // pages, so one class serves both site keys, with the patterns of its own
-// site record. Pages are GBK; every product ends with its translation.
+// site record. Pages are GBK, but the mobile item pages (detail.m.tmall.com),
+// which are UTF-8 and carry the product as script data; every product ends
+// with its translation.
 class TaobaoCollector : public SitePlugin {
 public:
     TaobaoCollector(const QString& siteKey, CommandContext& context, PictureFetcher storePicture);
@@ -31,6 +33,8 @@ private:
     QString absolute(const QString& address, const QString& pageUrl) const;
     QString readPictures(const QString& page, const QString& pageUrl) const;
     QString readDescription(const QString& page, const QString& pageUrl) const;
+    QString descriptionAt(const QString& address, const QString& pageUrl, const QString& charset) const;
+    void readMobileProduct(Dict& item, const QString& page, const QString& url) const;
     QString readAttributes(const QString& page) const;
     QString readCategory(const QString& page) const;
     QString readPrice(const QString& page) const;

@@ -171,6 +171,50 @@ QString productPage(const std::string& base, int id, bool tmall) {
     return page;
 }
 
+// The mobile item page (detail.m.tmall.com): UTF-8, the product only in its
+// script data (_DATA_Detail: the item, attribute groups, SKU properties and
+// SKUs; _DATA_Mdskip: the SKUs' prices, "0" for the whole item), with the
+// price shapes of the desktop pages.
+QString mobilePage(const std::string& base, int id) {
+    const QString host = QString::fromStdString(base);
+    const QString hostOnly = QStringLiteral("//") + host.mid(host.indexOf(QLatin1StringView("//")) + 2);
+    const QString sid = QString::number(id);
+    QString images;
+    for (int k = 1; k <= 3; ++k)
+        images += QString(k > 1 ? QStringLiteral(",") : QString()) + u'"' + hostOnly + QStringLiteral("/imgextra/i1/") +
+                  sid + u'-' + QString::number(k) + QStringLiteral(".jpg\"");
+    QString skus;
+    QString values;
+    QString sku2info = QStringLiteral("\"0\":{\"price\":{\"priceText\":\"") +
+                       QString(id % 4 == 1 ? QStringLiteral("149.00-159.00") : QStringLiteral("88.00")) +
+                       QStringLiteral("\"},\"quantity\":\"36\"}");
+    for (int c = 0; c < 3; ++c) {
+        const QString skuId = QString::number(4000000000000LL + id * 10 + c);
+        const QString vid = QString::number(colourIds[c]);
+        skus += QString(c > 0 ? QStringLiteral(",") : QString()) + QStringLiteral("{\"skuId\":\"") + skuId +
+                QStringLiteral("\",\"propPath\":\"1627207:") + vid + QStringLiteral("\"}");
+        values += QString(c > 0 ? QStringLiteral(",") : QString()) + QStringLiteral("{\"vid\":\"") + vid +
+                  QStringLiteral("\",\"name\":\"") + QString::fromUtf8(colours[c]) + QStringLiteral("\"}");
+        const double price = id % 4 == 1 ? 149 + c * 5 : 88;
+        sku2info += QStringLiteral(",\"") + skuId + QStringLiteral("\":{\"price\":{\"priceMoney\":\"") +
+                    QString::number(int(price * 100)) + QStringLiteral("\",\"priceText\":\"") +
+                    QString::number(price, 'f', 2) + QStringLiteral("\"},\"quantity\":\"12\"}");
+    }
+    const QString material = QString::fromUtf8(materials[id % 3]);
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + productTitle(id) +
+           QStringLiteral("-tmall.com天猫</title></head>\n<body>\n<div id=\"s-showcase\"></div>\n"
+                          "<script>var _DATA_Detail = {\"item\":{\"itemId\":\"") +
+           sid + QStringLiteral("\",\"title\":\"") + productTitle(id) + QStringLiteral("\",\"images\":[") + images +
+           QStringLiteral("],\"categoryId\":\"50018\",\"rootCategoryId\":\"11\",\"tmallDescUrl\":\"") + hostOnly +
+           QStringLiteral("/m/desc/") + sid + QStringLiteral(".htm\"},\"props\":{\"groupProps\":[{\"基本信息\":["
+                                                          "{\"品牌\":\"Velmora\"},{\"型号\":\"KB") +
+           sid + QStringLiteral("\"},{\"材质\":\"") + material +
+           QStringLiteral("\"}]}]},\"skuBase\":{\"skus\":[") + skus +
+           QStringLiteral("],\"props\":[{\"pid\":\"1627207\",\"name\":\"颜色分类\",\"values\":[") + values +
+           QStringLiteral("]}]}};</script>\n<script>var _DATA_Mdskip = {\"skuCore\":{\"sku2info\":{") + sku2info +
+           QStringLiteral("}}};</script>\n</body></html>\n");
+}
+
 QString descriptionScript(const std::string& base, int id) {
     const QString host = QString::fromStdString(base);
     return QStringLiteral("var desc='<p>描述 ") + QString::number(id) +
@@ -234,6 +278,23 @@ void addMarket(SandboxState& state, Host host, const std::string& site) {
                    }
                    response.set_content(gbk(productPage(state.baseUrl(host), id, tmall)), html);
                });
+    server.Get("/m/item.htm", [&state, host](const httplib::Request& request, httplib::Response& response) {
+        const int id = intParam(request, "id", 0);
+        if (id < 1 || id > maxProduct) {
+            response.status = 404;
+            return response.set_content("not found", "text/plain");
+        }
+        response.set_content(mobilePage(state.baseUrl(host), id).toUtf8().toStdString(), "text/html;charset=utf-8");
+    });
+    server.Get(R"(/m/desc/(\d+)\.htm)", [&state, host](const httplib::Request& request, httplib::Response& response) {
+        const QString id = QString::fromStdString(request.matches[1]);
+        response.set_content((QStringLiteral("<div class=\"content\"><p>描述 ") + id +
+                              QStringLiteral("</p><p><img src=\"") + QString::fromStdString(state.baseUrl(host)) +
+                              QStringLiteral("/imgextra/d") + id + QStringLiteral(".jpg\"></p></div>"))
+                                 .toUtf8()
+                                 .toStdString(),
+                             "text/html;charset=utf-8");
+    });
     server.Get(
         R"(/desc/(\d+)\.js)", [&state, host](const httplib::Request& request, httplib::Response& response) {
             response.set_content(gbk(descriptionScript(state.baseUrl(host), std::stoi(request.matches[1]))),
@@ -292,6 +353,7 @@ void addMarket(SandboxState& state, Host host, const std::string& site) {
     state.catalog.push_back({site, "products", host, "/item.htm?id=2"});
     state.catalog.push_back({site, "products", host, "/item.htm?id=3"});
     state.catalog.push_back({site, "products", host, "/item.htm?id=4"});
+    state.catalog.push_back({site, "products", host, "/m/item.htm?id=1"});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(emptyProduct)});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(captchaProduct)});
     state.catalog.push_back({site, "products", host, "/item.htm?id=" + std::to_string(slowProduct)});

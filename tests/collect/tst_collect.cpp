@@ -208,6 +208,52 @@ private Q_SLOTS:
         QCOMPARE(fx_.sandbox.requestCount(u"/translate_a/t"_s), 1);
     }
 
+    // Mobile item pages (detail.m.tmall.com): UTF-8, the product only in the
+    // page's script data; each SKU at its own price where they differ.
+    void mobilePage_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name1");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("attr");
+        QTest::newRow("tmall, SKU prices")
+            << u"tmall"_s << 1 << u"Acrylic Mechanical Keyboard Case Style1"_s
+            << u"{\"Red\":[{\"min\":1,\"max\":500,\"pri\":149,\"days\":3}],\"White\":[{\"min\":1,\"max\":500,"
+               u"\"pri\":154,\"days\":3}],\"Black\":[{\"min\":1,\"max\":500,\"pri\":159,\"days\":3}]}"_s
+            << u"{\"Brand\":\"Velmora\",\"Model\":\"KB1\",\"Material\":\"Acrylic\",\"Color\":\"Red,White,Black\"}"_s;
+        QTest::newRow("taobao, every SKU at one price")
+            << u"taobao"_s << 2 << u"Silicone Mechanical Keyboard Case Style2"_s
+            << u"{'':[{'min':1,'max':500,'pri':88.00,'days':3}]}"_s
+            << u"{\"Brand\":\"Velmora\",\"Model\":\"KB2\",\"Material\":\"Silicone\",\"Color\":\"Red,White,Black\"}"_s;
+    }
+
+    void mobilePage() {
+        QFETCH(QString, site);
+        QFETCH(int, id);
+        QFETCH(QString, name1);
+        QFETCH(QString, price);
+        QFETCH(QString, attr);
+        test::RecordingPictures pictures;
+        const QString base = fx_.sandbox.baseUrl(hostOf(site));
+        const QString sid = QString::number(id);
+        const QList<Dict> found = collector(site, pictures)->getUrls(base + u"/m/item.htm?id="_s + sid);
+        QCOMPARE(found.size(), 1);
+        Dict item = found.first();
+        collector(site, pictures)->getProduct(item);
+
+        QCOMPARE(item.text(u"name1"_s), name1);
+        QCOMPARE(item.text(u"price"_s), price);
+        QCOMPARE(item.text(u"currency"_s), u"CNY"_s);
+        QCOMPARE(item.text(u"attr"_s), attr);
+        QCOMPARE(item.text(u"cate"_s), QString());
+        QCOMPARE(item.text(u"avail"_s), u"30"_s);
+        const QString picture = base + u"/imgextra/i1/"_s + sid;
+        QCOMPARE(pictures.addresses, (QStringList{picture + u"-1.jpg"_s, picture + u"-2.jpg"_s, picture + u"-3.jpg"_s}));
+        QCOMPARE(item.text(u"pic"_s), u"[\"P1.jpg\",\"P2.jpg\",\"P3.jpg\"]"_s);
+        QCOMPARE(item.text(u"des"_s), u"<div class=\"content\"><p>Description "_s + sid + u"</p><p><img src=\""_s + base +
+                                          u"/imgextra/d"_s + sid + u".jpg\"></p></div>"_s);
+    }
+
     // Nothing of an empty or a captcha page becomes a product.
     void troublePagesGiveNoProduct_data() {
         QTest::addColumn<int>("id");
