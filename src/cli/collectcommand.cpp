@@ -20,7 +20,7 @@ public:
     QString arguments() const override { return QStringLiteral("URL..."); }
     QList<QCommandLineOption> options() const override {
         return {QCommandLineOption(QStringLiteral("site"),
-                                   QStringLiteral("The site: taobao, tmall, alibaba, aliexpress, ebay, dhgate or tradetang."),
+                                   QStringLiteral("The site: taobao, tmall, alibaba, alibabacom (Alibaba.com), aliexpress, ebay, dhgate or tradetang."),
                                    QStringLiteral("SITE")),
                 QCommandLineOption(QStringLiteral("again"),
                                    QStringLiteral("Collect products whose source item the account already has.")),

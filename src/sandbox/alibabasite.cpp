@@ -320,12 +320,15 @@ void addSite(SandboxState& state, Host host, const std::string& site) {
 // build their data in the browser and the wall, in aliexpressscripted.cpp.
 void addAliexpressComponentPages(SandboxState& state);
 void addAliexpressScriptedPages(SandboxState& state);
+// Alibaba.com's product-detail pages and supplier lists, in alibabacomsite.cpp.
+void addAlibabaComPages(SandboxState& state);
 
 void addAlibabaRoutes(SandboxState& state) {
     addSite(state, Host::Alibaba, "alibaba");
     addSite(state, Host::AliExpress, "aliexpress");
     addAliexpressComponentPages(state);
     addAliexpressScriptedPages(state);
+    addAlibabaComPages(state);
 }
 
 } // namespace velmora::sandbox

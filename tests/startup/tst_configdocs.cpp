@@ -224,7 +224,7 @@ private Q_SLOTS:
     }
 
     void sitesAndCollectLists() {
-        const QStringList expected = {u"taobao"_s, u"tmall"_s,  u"alibaba"_s,  u"aliexpress"_s,
+        const QStringList expected = {u"taobao"_s, u"tmall"_s,  u"alibaba"_s,  u"alibabacom"_s, u"aliexpress"_s,
                                       u"ebay"_s,   u"dhgate"_s, u"tradetang"_s};
         QCOMPARE(QStringList(sites_.keys().begin(), sites_.keys().end()), expected);
         for (const QString& site : expected) {
