@@ -26,9 +26,23 @@ public:
     // are no leaves.
     QString leafFor(const QString& collectedCate) const;
 
+    // The leaf a product title names, or empty: the title's product noun (its
+    // last noun phrase: the last two words before "for", "with", a comma …,
+    // words with digits left out) against the leaves' own names, taken only
+    // when at least half their words are shared; among leaves of that name,
+    // the one whose path shares most with the whole title.
+    QString leafForTitle(const QString& title) const;
+
+    // The product noun of an English title ("Silicone Phone Case for iPhone
+    // 13" gives "Phone Case").
+    static QString productNoun(const QString& title);
+
 private:
     Dict leaves_;
     KeyMatcher matcher_;
+    // Leaf id -> the leaf's own name (the last part of its path).
+    Dict names_;
+    KeyMatcher nameMatcher_;
 };
 
 // Replaces the value of every collected category text by the id of its leaf

@@ -108,7 +108,7 @@ void NormalizingFinisher::prepare(CommandContext& context, const QList<Dict>& it
         if (!cates_.cateMap.text(item.text(QStringLiteral("cate"))).isEmpty()) continue;
         if (!leaves) leaves.emplace(session.dataConn);
         if (leaves->leafCount() == 0) break;
-        const QString leaf = leaves->leafFor(title);
+        const QString leaf = leaves->leafForTitle(title);
         cates_.cateMap.set(title, leaf);
         if (!leaf.isEmpty() && !cates_.namPerCate.contains(leaf) && !titleLeaves.contains(leaf))
             titleLeaves.append(leaf);

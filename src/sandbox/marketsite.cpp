@@ -58,8 +58,11 @@ int intParam(const httplib::Request& request, const char* name, int fallback) {
     }
 }
 
+// Keyboard cases, but products 505 to 509, which are phone cases.
 QString productTitle(int id) {
-    return QString::fromUtf8(materials[id % 3]) + QStringLiteral("机械键盘外壳 款") + QString::number(id);
+    const bool phoneCase = id >= 505 && id <= lastUncategorized;
+    return QString::fromUtf8(materials[id % 3]) +
+           QString(phoneCase ? QStringLiteral("手机壳 款") : QStringLiteral("机械键盘外壳 款")) + QString::number(id);
 }
 
 // Four price shapes, by id: one price (every SKU at it), a range (each

@@ -22,6 +22,7 @@ struct GlossaryEntry {
 // Longer words first, so that they win over their parts.
 const GlossaryEntry glossary[] = {
     {u"机械键盘外壳", "Mechanical Keyboard Case"},
+    {u"手机壳", "Phone Case"},
     {u"键盘外壳", "Keyboard Cases"},
     {u"键盘配件", "Keyboard Accessories"},
     {u"电脑硬件", "Computer Hardware"},

@@ -468,6 +468,52 @@ private Q_SLOTS:
         QCOMPARE(LeafMatcher(dict(leaves)).leafFor(text), expected);
     }
 
+    // A title finds a leaf by its product noun against the leaves' own names,
+    // and only when they share at least half their words; else none.
+    void leafForTitle_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("noun before \"for\"") << u"Silicone Phone Case for iPhone 13 Style 1"_s << u"3"_s;
+        QTest::newRow("plural leaf name, style number left out")
+            << u"Acrylic Mechanical Keyboard Case Style1"_s << u"2"_s;
+        QTest::newRow("one word of two shared") << u"Silver Charm Bracelet, for Women"_s << u"5"_s;
+        QTest::newRow("the adjective alone finds nothing") << u"Mechanical Keyboard Switch Tester"_s << QString();
+        QTest::newRow("same name, the path nearest the title")
+            << u"Men's Automatic Mechanical Watch"_s << u"1"_s;
+        QTest::newRow("a drill is no EL product") << u"Cordless Drill Brushless 20V"_s << QString();
+        QTest::newRow("no words") << u"2024 #1"_s << QString();
+    }
+
+    void leafForTitle() {
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        const QString leaves =
+            u"{\"1\":\"Watches >> Men's Watches >> Mechanical Watches\","
+            u"\"2\":\"Computer & Office >> Computer Peripherals >> Keyboard Cases\","
+            u"\"3\":\"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Case & Covers\","
+            u"\"4\":\"Phones & Telecommunications >> Mobile Phone Accessories >> Phone Holders & Stands\","
+            u"\"5\":\"Jewelry & Accessories >> Fine Jewelry >> Bracelets\","
+            u"\"6\":\"Lights & Lighting >> Lighting Accessories >> EL Products\","
+            u"\"7\":\"Watches >> Women's Watches >> Mechanical Watches\"}"_s;
+        QCOMPARE(LeafMatcher(dict(leaves)).leafForTitle(title), expected);
+    }
+
+    void productNoun_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("noun");
+        QTest::newRow("before for") << u"Silicone Phone Case for iPhone 13"_s << u"Phone Case"_s;
+        QTest::newRow("before with") << u"Wireless Bluetooth Headphones with Mic"_s << u"Bluetooth Headphones"_s;
+        QTest::newRow("before a comma") << u"Charm Bracelet, Silver"_s << u"Charm Bracelet"_s;
+        QTest::newRow("model words left out") << u"Keyboard Case KB60 2024"_s << u"Keyboard Case"_s;
+        QTest::newRow("one word") << u"Sofa"_s << u"Sofa"_s;
+    }
+
+    void productNoun() {
+        QFETCH(QString, title);
+        QFETCH(QString, noun);
+        QCOMPARE(LeafMatcher::productNoun(title), noun);
+    }
+
     void matchesCollectedCategories() {
         Dict collected = dict(u"{\"Women's Clothing Casual Dresses\":\"\",\"Quartz Watches\":\"\","
                               "\"Casual Dresses\":\"\"}"_s);

@@ -563,15 +563,15 @@ private Q_SLOTS:
             << u"共保存 2 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：1 个"_s << QList<bool>{false, false};
         QTest::newRow("tmall pages without category names")
             << u"tmall"_s << int(Host::Tmall)
-            << QStringList{u"/item.htm?id=501"_s, u"/item.htm?id=1"_s, u"/item.htm?id=502"_s}
+            << QStringList{u"/item.htm?id=505"_s, u"/item.htm?id=1"_s, u"/item.htm?id=506"_s}
             << u"共保存 3 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
                u"\n按标题匹配类目：2 个，请在\u201c失败原因\u201d列核对"_s
             << QList<bool>{true, false, true};
-        QTest::newRow("taobao page without category names")
+        // No leaf of the tree is a keyboard case: its title finds none, rather
+        // than the nearest unrelated one.
+        QTest::newRow("taobao page without category names, no leaf for its title")
             << u"taobao"_s << int(Host::Taobao) << QStringList{u"/item.htm?id=503"_s}
-            << u"共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
-               u"\n按标题匹配类目：1 个，请在\u201c失败原因\u201d列核对"_s
-            << QList<bool>{true};
+            << u"共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：1 个\n缺少描述：0 个"_s << QList<bool>{false};
     }
 
     void runSummary() {
@@ -601,7 +601,8 @@ private Q_SLOTS:
             RecordSet row = productById(fx_.session->prodConn, ids[i]);
             QCOMPARE(row.count(), 1);
             const QString leaf = row.text(u"cate"_s);
-            QVERIFY2(leaves.contains(leaf), qPrintable(leaf));
+            // A product without a leaf only where the summary counts one.
+            QVERIFY2(leaf.isEmpty() ? !summary.contains(u"缺少类目：0 个"_s) : leaves.contains(leaf), qPrintable(leaf));
             QCOMPARE(row.text(u"err"_s), fromTitle[i] ? u"类目按标题匹配，请核对"_s : QString());
         }
     }
