@@ -74,7 +74,7 @@ private Q_SLOTS:
         window->refre();
         // The last page names no category: its title finds the leaf.
         window->urls()->setPlainText(fx_.url(sandbox::Host::Tmall, u"/category.htm?catId=1"_s) + u'\n' +
-                                     fx_.url(sandbox::Host::Tmall, u"/item.htm?id=501"_s));
+                                     fx_.url(sandbox::Host::Tmall, u"/item.htm?id=505"_s));
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
         QCOMPARE(fx_.interaction.shown,
                  QStringList{messages::collectDone +
