@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(window.website()->currentData().toString(), u"tmall"_s);
         window.urls()->setPlainText(u"https://shop123.tmall.com/search.htm"_s);
         test::saveScreenshot(&window, u"collect"_s);
-        // Alibaba.com stands beside 1688's and AliExpress's own entries.
+        // Alibaba.com stands right after the older Alibaba entry.
         const int alibabaCom = window.website()->findData(u"alibabacom"_s);
         QVERIFY(alibabaCom >= 0);
         QCOMPARE(window.website()->itemText(alibabaCom), u"alibaba.com"_s);
