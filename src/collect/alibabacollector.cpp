@@ -74,12 +74,22 @@ QString AlibabaCollector::productAddress(const QString& linkKind, const QString&
            QStringLiteral("-P-wholesalers.html");
 }
 
+QString AlibabaCollector::alibabaComProductPage() const {
+    return sitePattern(context_.session.siteDefs.value(QStringLiteral("alibabacom")).toDict(),
+                       QStringLiteral("alibabacom"), QStringLiteral("b"));
+}
+
 QList<Dict> AlibabaCollector::getUrls(const QString& urls) {
     const QString productPage = pattern(QStringLiteral("b"));
     const QString productLink = pattern(QStringLiteral("c"));
+    // An Alibaba.com product-detail address given here is that product, never a store.
+    const QString alibabaCom = aliexpress_ ? QString() : alibabaComProductPage();
     return readUrlLines(
         context_, urls, pattern(QStringLiteral("a")), [&](const QString& line, QList<Dict>& items) {
-            if (!productPage.isEmpty() && regexTest(line, productPage)) {
+            if (!alibabaCom.isEmpty() && regexTest(line, alibabaCom)) {
+                items.append(Dict{{QStringLiteral("url"), line},
+                                  {QStringLiteral("pid"), regexGroup(line, alibabaCom, 1)}});
+            } else if (!productPage.isEmpty() && regexTest(line, productPage)) {
                 items.append(Dict{{QStringLiteral("url"), line},
                                   {QStringLiteral("pid"), regexGroup(line, productPage, 1)}});
             } else if (!productLink.isEmpty() && regexTest(line, productLink)) {
@@ -135,6 +145,12 @@ void AlibabaCollector::readStorePages(const QString& line, QList<Dict>& items) {
 
 void AlibabaCollector::getProduct(Dict& item) {
     const QString url = item.text(QStringLiteral("url"));
+    const QString alibabaCom = aliexpress_ ? QString() : alibabaComProductPage();
+    if (!alibabaCom.isEmpty() && regexTest(url, alibabaCom)) {
+        if (const std::unique_ptr<SitePlugin> reader = createSitePlugin(QStringLiteral("alibabacom"), context_, storePicture_))
+            reader->getProduct(item);
+        return;
+    }
     const QString page = readProductPage(url, [&] { return httpGet(context_.session.network, url, QString(), false); });
     // A page that could not be read gives no product rather than one made
     // of empty values and a freight request.

@@ -44,6 +44,9 @@ public:
     static constexpr auto storeListPage = QLatin1StringView("all-wholesale-products.html");
 
 private:
+    // The pattern of Alibaba.com's product-detail addresses, which the
+    // alibaba site reads with the Alibaba.com reader.
+    QString alibabaComProductPage() const;
     void readStorePages(const QString& line, QList<Dict>& items);
     // Product id → group name, from every product group of a store page.
     Dict readGroups(const QString& page) const;

@@ -123,6 +123,10 @@ private Q_SLOTS:
             << u"aliexpress"_s << QStringList{u"/loop.html"_s}
             << QStringList{u"/product-gs/1-P-wholesalers.html"_s} << QStringList{u"1"_s}
             << u"/loop.html?g=y"_s << QStringList();
+        QTest::newRow("an Alibaba.com product-detail page is that product, not a store")
+            << u"alibaba"_s << QStringList{u"/product-detail/Silicone-Keyboard-Cover-Model-1_1600000000001.html"_s}
+            << QStringList{u"/product-detail/Silicone-Keyboard-Cover-Model-1_1600000000001.html"_s}
+            << QStringList{u"1600000000001"_s} << QString() << QStringList();
         QTest::newRow("empty list page") << u"alibaba"_s << QStringList{u"/empty.html"_s} << QStringList()
                                          << QStringList() << u"/empty.html?g=y"_s << QStringList();
         QTest::newRow("a line that is no address")
@@ -225,6 +229,20 @@ private Q_SLOTS:
         // The keys after "price" in the collect field list.
         for (const QString& later : {u"ship"_s, u"weight"_s, u"length"_s, u"avail"_s})
             QCOMPARE(item.contains(later), !price.isEmpty());
+    }
+
+    // Through the alibaba site an Alibaba.com product-detail page is read by
+    // the Alibaba.com reader.
+    void alibabaComPageThroughAlibaba() {
+        test::RecordingPictures pictures;
+        Dict item{{u"url"_s, fx_.url(Host::Alibaba, u"/product-detail/Silicone-Keyboard-Cover-Model-2_1600000000002.html"_s)},
+                  {u"pid"_s, u"1600000000002"_s}};
+        collector(u"alibaba"_s, pictures).getProduct(item);
+        QCOMPARE(item.text(u"name1"_s), u"Silicone Keyboard Cover Model 2 for 60% Keyboards"_s);
+        QCOMPARE(item.text(u"currency"_s), u"USD"_s);
+        QCOMPARE(item.text(u"weight"_s), u"0.467"_s);
+        QCOMPARE(pictures.addresses.size(), 3);
+        QCOMPARE(fx_.sandbox.requestCount(u"/freight.htm"_s), 0);
     }
 
     void getProduct_data() {
