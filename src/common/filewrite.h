@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QFileDevice;
+
+namespace velmora {
+
+// Why a write to the file failed, in the seller's words: "磁盘空间不足" when
+// the disk is full, otherwise the system's own reason.
+QString writeFailureReason(const QFileDevice& file);
+
+// The seller's line for a failed write: "无法写入<path>：<reason>".
+QString writeFailureText(const QString& path, const QString& reason);
+
+// Writes the bytes as the file's whole new content, replaced in one step.
+// Empty text when done, otherwise writeFailureText of the file.
+QString saveWholeFile(const QString& path, const QByteArray& bytes);
+
+// Copies the file to a new one, replacing it in one step; empty text when
+// done, otherwise the failure naming the file that could not be read or
+// written.
+QString copyWholeFile(const QString& from, const QString& to);
+
+} // namespace velmora
