@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 namespace velmora {
@@ -23,10 +25,22 @@ public:
     // Waits for the copies and writes them to the disk.
     void finish();
 
+    // After finish(): the pictures copied, and one line per picture that
+    // could not be written ("name：无法写入<file>：<reason>"), whose file is
+    // removed rather than left cut short. A picture missing from the
+    // account's folder is neither.
+    int copied() const { return copied_; }
+    const QStringList& failures() const { return failures_; }
+
 private:
+    void copyPicture(const QString& name);
+
     QString sourceFolder_;
     QString imageFolder_;
     QSet<QString> queued_;
+    QMutex lock_;
+    int copied_ = 0;
+    QStringList failures_;
     QThreadPool workers_;
 };
 
