@@ -45,9 +45,12 @@ QString baseName(const QString& name) {
 }
 
 QString freeJpegName(const QString& base, const QString& folder, QSet<QString>& claimed, int from) {
-    QString candidate = from < 2 ? base + u".jpg"_s : base + u'_' + QString::number(from) + u".jpg"_s;
-    for (int n = std::max(from, 2); claimed.contains(candidate) || QFileInfo::exists(folder + candidate); ++n)
-        candidate = base + u'_' + QString::number(n) + u".jpg"_s;
+    const auto nth = [&](int n) {
+        return n < 2 ? QString(base + u".jpg"_s) : QString(base + u'_' + QString::number(n) + u".jpg"_s);
+    };
+    QString candidate = nth(from);
+    for (int n = from < 2 ? 2 : from + 1; claimed.contains(candidate) || QFileInfo::exists(folder + candidate); ++n)
+        candidate = nth(n);
     claimed.insert(candidate);
     return candidate;
 }
@@ -74,7 +77,8 @@ std::optional<QList<ProductPictures>> productPictures(Database& db, const QList<
         if (!rows.isValid()) return std::nullopt;
         for (; !rows.atEnd(); rows.next()) {
             ProductPictures product{rows.number(u"id"_s), {}};
-            for (const Value& item : json::parse(rows.text(u"pic"_s)).toList().items()) {
+            const Value pictures = json::parse(rows.text(u"pic"_s));
+            for (const Value& item : pictures.toList().items()) {
                 const QString name = trimBlanks(item.toText());
                 if (!name.isEmpty()) product.names.append(name);
             }
@@ -95,7 +99,8 @@ std::optional<QSet<QString>> namedElsewhere(Database& db, const QSet<qint64>& in
         RecordSet rows = productColumns(db, {u"pic"_s, u"des"_s}, others.mid(from, productsPerSlice));
         if (!rows.isValid()) return std::nullopt;
         for (; !rows.atEnd(); rows.next()) {
-            for (const Value& item : json::parse(rows.text(u"pic"_s)).toList().items()) {
+            const Value pictures = json::parse(rows.text(u"pic"_s));
+            for (const Value& item : pictures.toList().items()) {
                 const QString name = trimBlanks(item.toText());
                 if (names.contains(name)) found.insert(name);
             }
@@ -292,8 +297,8 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
                 QFile::remove(folder + change.before);
             }
         }
-        if (const QString why = writePictureRun(run); !why.isEmpty())
-            result.broken.append(u"撤销记录无法保存："_s + why);
+        if (const QString unsaved = writePictureRun(run); !unsaved.isEmpty())
+            result.broken.append(u"撤销记录无法保存："_s + unsaved);
         else if (!listFailure.isEmpty())
             result.broken.append(u"撤销记录无法保存："_s + listFailure);
     }
