@@ -38,7 +38,7 @@ bool writeTextFile(const QString& text, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const QByteArray bytes = textToBytes(text, QStringLiteral("GBK"));
-    return file.write(bytes) == bytes.size();
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 namespace {
