@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 
@@ -14,7 +16,20 @@ namespace velmora {
 QString writeFailureReason(const QFileDevice& file) {
     const QString why = file.errorString();
     if (why == qt_error_string(ENOSPC)) return u"磁盘空间不足"_s;
+    // A buffered write the system took only in part sets no reason of its own.
+    const QStorageInfo disk(QFileInfo(file.fileName()).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() == 0) return u"磁盘空间不足"_s;
     return why.isEmpty() ? u"未知错误"_s : why;
+}
+
+bool writeAllBytes(QFileDevice& file, const QByteArray& bytes) {
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0) return false;
+        written += step;
+    }
+    return file.flush();
 }
 
 QString writeFailureText(const QString& path, const QString& reason) {
@@ -23,7 +38,9 @@ QString writeFailureText(const QString& path, const QString& reason) {
 
 QString saveWholeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Unbuffered: QSaveFile's commit does not notice a write its buffer held
+    // back, and every write then tells the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAllBytes(file, bytes) || !file.commit())
         return writeFailureText(path, writeFailureReason(file));
     return {};
 }

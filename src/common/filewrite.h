@@ -11,6 +11,12 @@ namespace velmora {
 // the disk is full, otherwise the system's own reason.
 QString writeFailureReason(const QFileDevice& file);
 
+// Writes every byte and flushes them: a short write is carried on, so that a
+// full disk shows as the file's error (open the file Unbuffered, or a write
+// the buffer took only in part may fail without the system's reason). False
+// when they are not all written.
+bool writeAllBytes(QFileDevice& file, const QByteArray& bytes);
+
 // The seller's line for a failed write: "无法写入<path>：<reason>".
 QString writeFailureText(const QString& path, const QString& reason);
 

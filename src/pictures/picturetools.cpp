@@ -246,7 +246,7 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
         const Planned& plan = plans[job];
         run.changes.append({plan.name, plan.target, plan.copy, outcome.hash});
         const QByteArray line = pictureChangeLine(run.changes.constLast());
-        if (listFailure.isEmpty() && runList.write(line) != line.size())
+        if (listFailure.isEmpty() && !writeAllBytes(runList, line))
             listFailure = writeFailureText(runList.fileName(), writeFailureReason(runList));
     };
     cx.progress.showProgress(u"正在处理图片，请稍候…"_s, int(jobs.size()), 0);

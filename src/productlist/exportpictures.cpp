@@ -31,12 +31,11 @@ void ExportPictures::copyPicture(const QString& name) {
     // through (it could be a link to elsewhere).
     QFile::remove(target);
     QFile out(target);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
     while (written && !in.atEnd()) {
         const QByteArray chunk = in.read(chunkSize);
-        written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        written = !chunk.isEmpty() && writeAllBytes(out, chunk);
     }
-    written = written && out.flush();
     const QString failure = written ? QString() : name + u"："_s + writeFailureText(target, writeFailureReason(out));
     out.close();
     if (!written) QFile::remove(target);
@@ -60,10 +59,23 @@ void ExportPictures::add(const QString& name) {
     const QString file = trimBlanks(name);
     if (!isBarePictureName(file) || queued_.contains(file)) return;
     queued_.insert(file);
-    workers_.start([this, file] { copyPicture(file); });
+    waiting_.append(file);
+}
+
+void ExportPictures::copyQueued() {
+    for (const QString& file : std::as_const(waiting_))
+        workers_.start([this, file] { copyPicture(file); });
+    waiting_.clear();
+}
+
+void ExportPictures::dropQueued() {
+    for (const QString& file : std::as_const(waiting_))
+        queued_.remove(file);
+    waiting_.clear();
 }
 
 void ExportPictures::finish() {
+    copyQueued();
     workers_.waitForDone();
     failures_.sort();
     if (queued_.isEmpty()) return;

@@ -22,7 +22,12 @@ public:
     // Queues one picture by its name in the account's picture folder; names
     // that lead elsewhere and pictures already queued are skipped.
     void add(const QString& name);
-    // Waits for the copies and writes them to the disk.
+    // Starts copying the pictures queued since the last call (once the rows
+    // naming them are written), or drops them (when the rows could not be).
+    void copyQueued();
+    void dropQueued();
+    // Copies what is still queued, waits for the copies and writes them to
+    // the disk.
     void finish();
 
     // After finish(): the pictures copied, and one line per picture that
@@ -38,6 +43,7 @@ private:
     QString sourceFolder_;
     QString imageFolder_;
     QSet<QString> queued_;
+    QStringList waiting_;
     QMutex lock_;
     int copied_ = 0;
     QStringList failures_;

@@ -149,7 +149,12 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
             progress.stepProgress(0.01);
         }
         result.done = table.save(&failure);
-        if (result.done) result.exported += appended;
+        if (result.done) {
+            result.exported += appended;
+            pictures.copyQueued();
+        } else {
+            pictures.dropQueued();
+        }
         return result.done;
     });
     pictures.finish();

@@ -39,6 +39,7 @@ bool copyTree(const QString& from, const QString& to, QString* error) {
         *error = to;
         return false;
     }
+    QFile::setPermissions(to, ownerOnlyFolder);
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                      QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         QTemporaryDir parent;
         const QString target = parent.filePath(u"full"_s);
-        const qint64 kilobytes = room == 0 ? 64 : 4 * (schema + (room == 1 ? header : rows)) + 8;
+        const qint64 kilobytes = room == 0 ? 64 : room == 1 ? 4 * (schema + header) : 4 * (schema + rows) + 8;
         const test::SmallDisk disk(target, int(kilobytes));
         if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
         if (room == 0) disk.fill();

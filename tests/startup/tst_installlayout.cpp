@@ -87,7 +87,8 @@ private Q_SLOTS:
         if (laidOutBefore) {
             writeFile(user + QStringLiteral("/data/sys.jpg"), "accounts");
             writeFile(user + QStringLiteral("/data/test/prod.jpg"), "products");
-            for (const QString& folder : {user, user + QStringLiteral("/data"), user + QStringLiteral("/data/test")})
+            const QStringList folders{user, user + QStringLiteral("/data"), user + QStringLiteral("/data/test")};
+            for (const QString& folder : folders)
                 QVERIFY(QFile::setPermissions(folder, openFolder));
             QVERIFY(QFile::setPermissions(user + QStringLiteral("/data/sys.jpg"), open));
             QVERIFY(QFile::setPermissions(user + QStringLiteral("/data/test/prod.jpg"), open));

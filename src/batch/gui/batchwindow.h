@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/batchedit.h"
+#include "imaging/picturefit.h"
 
 #include <QWidget>
 
