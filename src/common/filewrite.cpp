@@ -37,6 +37,14 @@ QString writeFailureText(const QString& path, const QString& reason) {
 }
 
 QString saveWholeFile(const QString& path, const QByteArray& bytes) {
+    // A device or pipe is written into, never replaced by a file.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile()) {
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAllBytes(device, bytes))
+            return writeFailureText(path, writeFailureReason(device));
+        return {};
+    }
     QSaveFile file(path);
     // Unbuffered: QSaveFile's commit does not notice a write its buffer held
     // back, and every write then tells the system's reason.

@@ -20,8 +20,9 @@ bool writeAllBytes(QFileDevice& file, const QByteArray& bytes);
 // The seller's line for a failed write: "无法写入<path>：<reason>".
 QString writeFailureText(const QString& path, const QString& reason);
 
-// Writes the bytes as the file's whole new content, replaced in one step.
-// Empty text when done, otherwise writeFailureText of the file.
+// Writes the bytes as the file's whole new content, replaced in one step (a
+// device such as /dev/null is written into). Empty text when done,
+// otherwise writeFailureText of the file.
 QString saveWholeFile(const QString& path, const QByteArray& bytes);
 
 // Copies the file to a new one, replacing it in one step; empty text when

@@ -9,6 +9,7 @@
 #include "support/clirun.h"
 #include "support/stagecopy.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,6 +124,16 @@ private Q_SLOTS:
         const test::CliRun again = cli({u"--yes"_s, u"pictures"_s, u"--undo"_s});
         QCOMPARE(again.code, 1);
         QCOMPARE(again.out, u"没有可以撤销的图片处理。\n"_s);
+    }
+
+    // A preview written onto a full disk fails, naming the file.
+    void previewOntoAFullDisk() {
+        put(u"a1b2c3d4.jpg"_s, test::testData(u"pictures/circuit-board.jpg"_s));
+        const QString id = addProduct(uR"(["a1b2c3d4.jpg"])"_s);
+        const test::CliRun run = cli({u"pictures"_s, u"preview"_s, id, u"/dev/full"_s});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, u"无法写入/dev/full：磁盘空间不足\n"_s);
+        QVERIFY(!QFileInfo(u"/dev/full"_s).isFile());
     }
 
     void brokenPictureFails() {
