@@ -20,15 +20,21 @@ class PicturesCommand : public SessionCommand {
 public:
     QString name() const override { return u"pictures"_s; }
     QString description() const override {
-        return u"Fits the pictures of products to the upload limits. pictures fit (--all | ID...) makes every "
+        return u"Fits the pictures of products to the upload limits. pictures fit (--all | ID...) makes "
+               u"every "
                "picture at most --size pixels on its longest side (default 1000) and at most --kb kilobytes "
-               "(default the picsize setting) as a JPEG of the best quality that fits, optionally watermarked "
-               "(--watermark-text or a PNG with --watermark-png, in a --corner, with --margin and --opacity) and on "
+               "(default the picsize setting) as a JPEG of the best quality that fits, optionally "
+               "watermarked "
+               "(--watermark-text or a PNG with --watermark-png, in a --corner, with --margin and --opacity) "
+               "and on "
                "a white square canvas (--square). A picture that is no JPEG gets the name with .jpg, and the "
-               "products naming it follow; a picture that products outside the run name as well is left as it is "
+               "products naming it follow; a picture that products outside the run name as well is left as "
+               "it is "
                "and the run's products get a fitted copy. Every run starts from the originals (a second "
-               "watermark replaces the first). pictures --undo undoes the last run, then the one before, back to "
-               "the originals (asks first: answer with --yes). pictures preview ID FILE writes the product's first "
+               "watermark replaces the first). pictures --undo undoes the last run, then the one before, "
+               "back to "
+               "the originals (asks first: answer with --yes). pictures preview ID FILE writes the product's "
+               "first "
                "picture as a run with these options would make it to FILE, changing nothing. Exit 1 when a "
                "picture could not be fitted."_s;
     }
@@ -62,12 +68,13 @@ protected:
             if (!args.isEmpty() || parser.isSet(u"all"_s)) return usageError(cx, u"--undo takes nothing else"_s);
             const PictureUndoResult undone = undoPictureFit(command);
             if (undone.applied)
-                cx.out << undone.restored << " pictures restored, " << undone.left << " earlier runs left to undo"
-                       << Qt::endl;
+                cx.out << undone.restored << " pictures restored, " << undone.left
+                       << " earlier runs left to undo" << Qt::endl;
             return undone.applied ? Done : Failed;
         }
         const QString action = args.isEmpty() ? QString() : args.takeFirst();
-        if (action != u"fit"_s && action != u"preview"_s) return usageError(cx, u"give fit, preview or --undo"_s);
+        if (action != u"fit"_s && action != u"preview"_s)
+            return usageError(cx, u"give fit, preview or --undo"_s);
         FitOptions options;
         options.largestBytes = qint64(command.session.settingsDoc.value(u"picsize"_s).toNumber());
         if (options.largestBytes <= 0) options.largestBytes = 200 * 1024;

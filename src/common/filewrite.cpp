@@ -48,14 +48,16 @@ QString saveWholeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     // Unbuffered: QSaveFile's commit does not notice a write its buffer held
     // back, and every write then tells the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAllBytes(file, bytes) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAllBytes(file, bytes) ||
+        !file.commit())
         return writeFailureText(path, writeFailureReason(file));
     return {};
 }
 
 QString copyWholeFile(const QString& from, const QString& to) {
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) return u"无法读取"_s + QDir::toNativeSeparators(from) + u"："_s + in.errorString();
+    if (!in.open(QIODevice::ReadOnly))
+        return u"无法读取"_s + QDir::toNativeSeparators(from) + u"："_s + in.errorString();
     return saveWholeFile(to, in.readAll());
 }
 

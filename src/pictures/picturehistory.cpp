@@ -91,7 +91,8 @@ QString writePictureRun(const PictureRun& run) {
     return saveWholeFile(pictureRunList(run.folder), text);
 }
 
-PictureOrigin pictureOrigin(const QList<PictureRun>& runs, const QString& pictureFolder, const QString& name) {
+PictureOrigin pictureOrigin(const QList<PictureRun>& runs, const QString& pictureFolder,
+                            const QString& name) {
     PictureOrigin origin{pictureFolder + name, name, false};
     QString current = name;
     bool latest = true;

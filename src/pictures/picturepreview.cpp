@@ -58,8 +58,8 @@ PicturePreview previewPictureFit(Session& session, qint64 id, const FitOptions& 
 
 QString picturePreviewCaption(const QString& label, const QByteArray& bytes) {
     const QSize size = pictureSize(bytes);
-    return label + u"："_s + QString::number(size.width()) + u"×"_s + QString::number(size.height()) + u"，"_s +
-           QString::number(std::lround(double(bytes.size()) / 1024.0)) + u"KB"_s;
+    return label + u"："_s + QString::number(size.width()) + u"×"_s + QString::number(size.height()) +
+           u"，"_s + QString::number(std::lround(double(bytes.size()) / 1024.0)) + u"KB"_s;
 }
 
 } // namespace velmora

@@ -49,7 +49,8 @@ QString freeJpegName(const QString& base, const QString& folder, QSet<QString>& 
         return n < 2 ? QString(base + u".jpg"_s) : QString(base + u'_' + QString::number(n) + u".jpg"_s);
     };
     QString candidate = nth(from);
-    for (int n = from < 2 ? 2 : from + 1; claimed.contains(candidate) || QFileInfo::exists(folder + candidate); ++n)
+    for (int n = from < 2 ? 2 : from + 1;
+         claimed.contains(candidate) || QFileInfo::exists(folder + candidate); ++n)
         candidate = nth(n);
     claimed.insert(candidate);
     return candidate;
@@ -90,7 +91,8 @@ std::optional<QList<ProductPictures>> productPictures(Database& db, const QList<
 
 // Which of the names products other than `inRun` name in their picture
 // list or description.
-std::optional<QSet<QString>> namedElsewhere(Database& db, const QSet<qint64>& inRun, const QSet<QString>& names) {
+std::optional<QSet<QString>> namedElsewhere(Database& db, const QSet<qint64>& inRun,
+                                            const QSet<QString>& names) {
     static const QRegularExpression token(u"[^\"'\\s<>=/\\\\]+"_s);
     QList<qint64> others = productIds(db, ProductFilter());
     others.removeIf([&](qint64 id) { return inRun.contains(id); });
@@ -116,7 +118,8 @@ std::optional<QSet<QString>> namedElsewhere(Database& db, const QSet<qint64>& in
 
 // Points the products that name `from` (picture list or description) at
 // `to`; with `only`, just those products.
-bool renameInProducts(Database& db, const QString& from, const QString& to, const QSet<qint64>* only = nullptr) {
+bool renameInProducts(Database& db, const QString& from, const QString& to,
+                      const QSet<qint64>* only = nullptr) {
     RecordSet rows = db.query(u"select id, pic, des from prod where instr(pic, ?) > 0 or instr(des, ?) > 0"_s,
                               {from, from});
     if (!rows.isValid()) return false;
@@ -141,7 +144,8 @@ bool renameInProducts(Database& db, const QString& from, const QString& to, cons
 // Products the back office holds whose pictures changed must be sent again.
 bool markPicturesChanged(Database& db, const QList<qint64>& ids) {
     for (qint64 id : ids) {
-        if (!db.exec(u"update prod set uploadstatus='1' where id=? and uploadstatus='2'"_s, {id})) return false;
+        if (!db.exec(u"update prod set uploadstatus='1' where id=? and uploadstatus='2'"_s, {id}))
+            return false;
     }
     return true;
 }
@@ -166,8 +170,10 @@ QString recordRun(Database& db, const PictureRun& run, const QSet<qint64>& inRun
 // Takes the run's files back when its products could not follow them.
 void dropRunFiles(const PictureRun& run, const QString& folder) {
     for (const PictureChange& change : run.changes) {
-        if (change.before != change.after) QFile::remove(folder + change.after);
-        else copyWholeFile(run.keptFile(change), folder + change.before);
+        if (change.before != change.after)
+            QFile::remove(folder + change.after);
+        else
+            copyWholeFile(run.keptFile(change), folder + change.before);
     }
     QDir(run.folder).removeRecursively();
 }
@@ -213,7 +219,8 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
             continue;
         }
         const bool copy = shared->contains(name);
-        plans.append({name, targetName(name, copy, folder, claimed), copy, pictureOrigin(runs, folder, name)});
+        plans.append(
+            {name, targetName(name, copy, folder, claimed), copy, pictureOrigin(runs, folder, name)});
     }
     result.pictures = int(names.size());
     if (plans.isEmpty()) {
@@ -228,15 +235,16 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
     }
     QList<PictureJob> jobs;
     for (const Planned& plan : std::as_const(plans)) {
-        jobs.append(PictureJob{plan.origin.file, folder + plan.target, folder + plan.name, run.folder + plan.name,
-                               plan.origin.changed});
+        jobs.append(PictureJob{plan.origin.file, folder + plan.target, folder + plan.name,
+                               run.folder + plan.name, plan.origin.changed});
     }
 
     // Each replaced picture is listed as soon as it is written, so that a run
     // cut short (the program closed in the middle) can be undone as well.
     QFile runList(pictureRunList(run.folder));
     if (!runList.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        cx.interaction.message(u"图片处理失败："_s + writeFailureText(runList.fileName(), writeFailureReason(runList)));
+        cx.interaction.message(u"图片处理失败："_s +
+                               writeFailureText(runList.fileName(), writeFailureReason(runList)));
         QDir(run.folder).removeRecursively();
         return result;
     }

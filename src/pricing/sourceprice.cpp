@@ -26,8 +26,9 @@ const List* sourceTiers(const Dict& source, const Dict& current, const QString& 
 
 bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source, QString* failure) {
     const bool kept =
-        makeTable(prod) && prod.exec(u"insert or replace into sourceprice (prodid, currency, price) values (?, ?, ?)"_s,
-                                     {id, source.currency, source.table});
+        makeTable(prod) &&
+        prod.exec(u"insert or replace into sourceprice (prodid, currency, price) values (?, ?, ?)"_s,
+                  {id, source.currency, source.table});
     if (!kept && failure) *failure = databaseWriteFailure(prod);
     return kept;
 }

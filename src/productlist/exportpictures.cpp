@@ -36,12 +36,15 @@ void ExportPictures::copyPicture(const QString& name) {
         const QByteArray chunk = in.read(chunkSize);
         written = !chunk.isEmpty() && writeAllBytes(out, chunk);
     }
-    const QString failure = written ? QString() : name + u"："_s + writeFailureText(target, writeFailureReason(out));
+    const QString failure =
+        written ? QString() : name + u"："_s + writeFailureText(target, writeFailureReason(out));
     out.close();
     if (!written) QFile::remove(target);
     const QMutexLocker locked(&lock_);
-    if (written) ++copied_;
-    else failures_.append(failure);
+    if (written)
+        ++copied_;
+    else
+        failures_.append(failure);
 }
 
 ExportPictures::ExportPictures(const QString& sourceFolder, const QString& imageFolder)
@@ -85,7 +88,8 @@ void ExportPictures::finish() {
     const int error = errno;
     ::close(folder);
     if (!synced && copied_ > 0)
-        failures_.append(writeFailureText(imageFolder_, error == ENOSPC ? u"磁盘空间不足"_s : qt_error_string(error)));
+        failures_.append(
+            writeFailureText(imageFolder_, error == ENOSPC ? u"磁盘空间不足"_s : qt_error_string(error)));
 }
 
 } // namespace velmora

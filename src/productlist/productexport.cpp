@@ -109,15 +109,18 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     const QString imageFolder = QDir(folder).absoluteFilePath(QStringLiteral("image"));
     // The file and schema come from the program's empty copies, replaced in one step.
     const auto replaceFromTemplate = [&](const QString& name) {
-        return copyWholeFile(session.path(QStringLiteral("data/") + name), QDir(folder).absoluteFilePath(name));
+        return copyWholeFile(session.path(QStringLiteral("data/") + name),
+                             QDir(folder).absoluteFilePath(name));
     };
     CsvTable table;
-    QString failure = QDir().mkpath(imageFolder) ? QString()
-                                                 : QStringLiteral("无法创建文件夹") + QDir::toNativeSeparators(imageFolder);
+    QString failure = QDir().mkpath(imageFolder)
+                          ? QString()
+                          : QStringLiteral("无法创建文件夹") + QDir::toNativeSeparators(imageFolder);
     if (failure.isEmpty()) failure = replaceFromTemplate(csvName);
     if (failure.isEmpty()) failure = replaceFromTemplate(schemaName);
     if (failure.isEmpty() && !table.open(folder, csvName))
-        failure = QStringLiteral("无法读取") + QDir::toNativeSeparators(QDir(folder).absoluteFilePath(csvName));
+        failure =
+            QStringLiteral("无法读取") + QDir::toNativeSeparators(QDir(folder).absoluteFilePath(csvName));
     if (!failure.isEmpty()) {
         progress.hideProgress();
         result.message = QStringLiteral("导出失败：") + failure;
@@ -170,11 +173,13 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         result.message =
             QStringLiteral("成功导出") + QString::number(result.exported) + QStringLiteral("个产品");
     } else {
-        result.message = QStringLiteral("已导出") + QString::number(result.exported) + QStringLiteral("个产品，");
+        result.message =
+            QStringLiteral("已导出") + QString::number(result.exported) + QStringLiteral("个产品，");
     }
     if (!result.pictureFailures.isEmpty()) {
         result.message += (result.done ? QString() : QStringLiteral("\r\n")) + QStringLiteral("有") +
-                          QString::number(result.pictureFailures.size()) + QStringLiteral("张图片无法写入：\r\n") +
+                          QString::number(result.pictureFailures.size()) +
+                          QStringLiteral("张图片无法写入：\r\n") +
                           result.pictureFailures.join(QStringLiteral("\r\n"));
     }
     interaction.message(result.message);

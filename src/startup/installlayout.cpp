@@ -24,7 +24,8 @@ void keepToTheUser(const QString& userFolder) {
         if (QFileInfo(root).isSymLink()) continue;
         QFile::setPermissions(root, ownerOnlyFolder);
         if (tree != QLatin1StringView("data")) continue;
-        QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+        QDirIterator it(root,
+                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

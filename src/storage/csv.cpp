@@ -158,7 +158,8 @@ QString readFile(const QString& path, qint64 maxBytes) {
 bool writeFile(const QString& path, const QString& text, bool append, QString* failure) {
     QFile file(path);
     const QByteArray bytes = textToBytes(text, fileCharset);
-    const bool written = file.open((append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate) | QIODevice::Unbuffered) &&
+    const bool written = file.open((append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate) |
+                                   QIODevice::Unbuffered) &&
                          writeAllBytes(file, bytes);
     if (!written && failure) *failure = writeFailureText(path, writeFailureReason(file));
     return written;

@@ -7,9 +7,9 @@
 #include "cli/terminalprogress.h"
 #include "common/interaction.h"
 #include "common/progress.h"
-#include "support/clirun.h"
 #include "startup/settings.h"
 #include "storage/files.h"
+#include "support/clirun.h"
 #include "support/smalldisk.h"
 #include "support/stagecopy.h"
 
@@ -223,7 +223,8 @@ private Q_SLOTS:
             return;
         }
         if (room == 1) {
-            QVERIFY2(run.out.startsWith(u"导出未完成：无法写入"_s + csv + u"：磁盘空间不足\r\n已导出0个产品，5个产品未导出。"_s),
+            QVERIFY2(run.out.startsWith(u"导出未完成：无法写入"_s + csv +
+                                        u"：磁盘空间不足\r\n已导出0个产品，5个产品未导出。"_s),
                      qPrintable(run.out));
             QFile written(csv), empty(home_.path() + u"/data/product.csv"_s);
             QVERIFY(written.open(QIODevice::ReadOnly) && empty.open(QIODevice::ReadOnly));
@@ -244,8 +245,9 @@ private Q_SLOTS:
             QCOMPARE(out.readAll(), in.readAll());
         }
         QVERIFY(failed > 0);
-        QVERIFY2(run.out.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
-                 qPrintable(run.out));
+        QVERIFY2(
+            run.out.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
+            qPrintable(run.out));
     }
 
     void unknownAccountFails() {

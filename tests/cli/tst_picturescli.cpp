@@ -49,8 +49,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("problem");
         QTest::newRow("nothing") << QStringList{u"pictures"_s} << u"give fit, preview or --undo"_s;
-        QTest::newRow("preview without file") << QStringList{u"pictures"_s, u"preview"_s, u"1"_s}
-                                              << u"preview takes a product id and a file"_s;
+        QTest::newRow("preview without file")
+            << QStringList{u"pictures"_s, u"preview"_s, u"1"_s} << u"preview takes a product id and a file"_s;
         QTest::newRow("no products") << QStringList{u"pictures"_s, u"fit"_s} << u"give --all or product ids, not both"_s;
         QTest::newRow("both") << QStringList{u"pictures"_s, u"fit"_s, u"--all"_s, u"1"_s}
                               << u"give --all or product ids, not both"_s;
@@ -107,7 +107,8 @@ private Q_SLOTS:
         const QByteArray firstRun = bytesOf(u"a1b2c3d4.jpg"_s);
         const test::CliRun square = cli({u"pictures"_s, u"fit"_s, id, u"--size"_s, u"500"_s, u"--square"_s});
         QCOMPARE(square.code, 0);
-        QVERIFY2(square.out.contains(u"图片处理完成！压缩2张，无需处理0张，无法处理0张。\n"_s), qPrintable(square.out));
+        QVERIFY2(square.out.contains(u"图片处理完成！压缩2张，无需处理0张，无法处理0张。\n"_s),
+                 qPrintable(square.out));
         QCOMPARE(test::decoded(bytesOf(u"a1b2c3d4.jpg"_s)).size(), QSize(500, 500));
 
         const test::CliRun undone = cli({u"--yes"_s, u"pictures"_s, u"--undo"_s});

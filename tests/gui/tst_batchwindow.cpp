@@ -257,11 +257,13 @@ private Q_SLOTS:
         QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
         QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
         QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
-        QCOMPARE(fx->ui.shown, (QStringList{u"确定要撤销最近一次图片处理，把1张图片恢复到处理前吗？"_s,
-                                            u"已撤销最近一次图片处理，恢复了1张图片。还可以再撤销1次。"_s,
-                                            u"确定要撤销最近一次图片处理，把1张图片恢复到处理前吗？"_s,
-                                            u"已撤销最近一次图片处理，恢复了1张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s,
-                                            u"没有可以撤销的图片处理。"_s}));
+        QCOMPARE(fx->ui.shown,
+                 (QStringList{
+                     u"确定要撤销最近一次图片处理，把1张图片恢复到处理前吗？"_s,
+                     u"已撤销最近一次图片处理，恢复了1张图片。还可以再撤销1次。"_s,
+                     u"确定要撤销最近一次图片处理，把1张图片恢复到处理前吗？"_s,
+                     u"已撤销最近一次图片处理，恢复了1张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s,
+                     u"没有可以撤销的图片处理。"_s}));
         QCOMPARE(bytesOf(u"b0a2d000.jpg"_s), board);
     }
 };

@@ -6,13 +6,13 @@
 
 #include "backoffice/picturestore.h"
 #include "pictures/picturejobs.h"
-#include "support/picturesamples.h"
 #include "pictures/picturepreview.h"
 #include "pictures/picturetools.h"
-#include "support/smalldisk.h"
 #include "productlist/gridfixture.h"
 #include "startup/command.h"
 #include "storage/queries.h"
+#include "support/picturesamples.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QTest>
@@ -133,8 +133,11 @@ private Q_SLOTS:
         const PictureUndoResult undone = undo();
         QVERIFY(undone.applied);
         QCOMPARE(undone.restored, 3);
-        QCOMPARE(fx->ui.shown, (QStringList{u"确定要撤销最近一次图片处理，把3张图片恢复到处理前吗？"_s,
-                                            u"已撤销最近一次图片处理，恢复了3张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s}));
+        QCOMPARE(
+            fx->ui.shown,
+            (QStringList{
+                u"确定要撤销最近一次图片处理，把3张图片恢复到处理前吗？"_s,
+                u"已撤销最近一次图片处理，恢复了3张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s}));
         QCOMPARE(bytesOf(u"a1b2c3d4.jpg"_s), board);
         QCOMPARE(bytesOf(u"c0ffee01.jpg"_s), huge);
         QCOMPARE(bytesOf(u"0badf00d.png"_s), png);
@@ -251,9 +254,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("original");
         QTest::newRow("2400 px JPEG") << u"c0ffee01.jpg"_s << u"c0ffee01.jpg"_s
                                       << test::encoded(test::noisyGradient(2400, 1800), "jpeg", 92);
-        QTest::newRow("PNG") << u"0badf00d.png"_s << u"0badf00d.jpg"_s << test::halfTransparentPng(1600, 1200);
-        QTest::newRow("JPEG within the limits") << u"e5f6a7b8.jpg"_s << u"e5f6a7b8.jpg"_s
-                                                << test::testData(u"pictures/saturn-v.jpg"_s);
+        QTest::newRow("PNG") << u"0badf00d.png"_s << u"0badf00d.jpg"_s
+                             << test::halfTransparentPng(1600, 1200);
+        QTest::newRow("JPEG within the limits")
+            << u"e5f6a7b8.jpg"_s << u"e5f6a7b8.jpg"_s << test::testData(u"pictures/saturn-v.jpg"_s);
     }
     void runsStartFromOriginalsAndUndoOneByOne() {
         QFETCH(QString, name);
@@ -282,7 +286,8 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(name), original);
         QCOMPARE(column(a, u"pic"_s), u"[\""_s + name + u"\"]"_s);
         if (name != fittedName) QVERIFY(!QFile::exists(folder() + fittedName));
-        QCOMPARE(fx->ui.shown.constLast(), u"已撤销最近一次图片处理，恢复了1张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s);
+        QCOMPARE(fx->ui.shown.constLast(),
+                 u"已撤销最近一次图片处理，恢复了1张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s);
 
         fx->ui.shown.clear();
         QVERIFY(!undo().applied);
@@ -298,7 +303,8 @@ private Q_SLOTS:
         const QByteArray replaced = test::encoded(test::noisyGradient(1200, 1200, 99), "jpeg", 92);
         put(u"c0ffee01.jpg"_s, replaced);
         QCOMPARE(fit({a}, greenMark()).fitted, 1);
-        QCOMPARE(test::decoded(bytesOf(u"c0ffee01.jpg"_s)), test::decoded(fitPicture(replaced, greenMark()).jpeg));
+        QCOMPARE(test::decoded(bytesOf(u"c0ffee01.jpg"_s)),
+                 test::decoded(fitPicture(replaced, greenMark()).jpeg));
         QVERIFY(undo().applied);
         QCOMPARE(bytesOf(u"c0ffee01.jpg"_s), replaced);
     }
@@ -351,8 +357,9 @@ private Q_SLOTS:
         const PictureToolResult result = fit({a});
         QCOMPARE(result.fitted, 1);
         QCOMPARE(result.copied, 1);
-        QCOMPARE(fx->ui.shown.constLast(), u"图片处理完成！压缩1张，无需处理0张，无法处理0张。\r\n其中1张图片也被未选中的产品"
-                                           "使用，已为选中的产品另存一份，原图不变。"_s);
+        QCOMPARE(fx->ui.shown.constLast(),
+                 u"图片处理完成！压缩1张，无需处理0张，无法处理0张。\r\n其中1张图片也被未选中的产品"
+                 "使用，已为选中的产品另存一份，原图不变。"_s);
         QCOMPARE(bytesOf(u"c0ffee01.jpg"_s), original);
         QCOMPARE(column(other, u"pic"_s), otherPic);
         QCOMPARE(column(other, u"des"_s), otherDes);
@@ -379,9 +386,12 @@ private Q_SLOTS:
         const qint64 a = product(u"Pictured"_s, uR"(["c0ffee01.jpg"])"_s);
         const PictureToolResult result = fit({a});
         QCOMPARE(result.fitted, 0);
-        QCOMPARE(result.broken, QStringList{u"c0ffee01.jpg：无法写入"_s + folder() + u"c0ffee01.jpg：磁盘空间不足"_s});
-        QCOMPARE(fx->ui.shown.constLast(), u"图片处理完成！压缩0张，无需处理0张，无法处理1张。\r\n\r\n无法处理的图片：\r\n"
-                                           "c0ffee01.jpg：无法写入"_s + folder() + u"c0ffee01.jpg：磁盘空间不足"_s);
+        QCOMPARE(result.broken,
+                 QStringList{u"c0ffee01.jpg：无法写入"_s + folder() + u"c0ffee01.jpg：磁盘空间不足"_s});
+        QCOMPARE(fx->ui.shown.constLast(),
+                 u"图片处理完成！压缩0张，无需处理0张，无法处理1张。\r\n\r\n无法处理的图片：\r\n"
+                 "c0ffee01.jpg：无法写入"_s +
+                     folder() + u"c0ffee01.jpg：磁盘空间不足"_s);
         QCOMPARE(bytesOf(u"c0ffee01.jpg"_s), original);
         fx->ui.shown.clear();
         QVERIFY(!undo().applied);

@@ -164,10 +164,12 @@ private Q_SLOTS:
     void unkeptSourcePriceSavesNoProduct() {
         Database& prod = fx_.session->prodConn;
         const qint64 before = countProducts(prod, ProductFilter());
-        QVERIFY(prod.exec(u"create table if not exists sourceprice (prodid integer primary key, currency text, "
-                          "price text)"_s));
-        QVERIFY(prod.exec(u"create trigger refuse before insert on sourceprice begin select raise(abort, 'refused'); "
-                          "end"_s));
+        QVERIFY(
+            prod.exec(u"create table if not exists sourceprice (prodid integer primary key, currency text, "
+                      "price text)"_s));
+        QVERIFY(prod.exec(
+            u"create trigger refuse before insert on sourceprice begin select raise(abort, 'refused'); "
+            "end"_s));
         QString failure;
         QVERIFY(!keepSourcePrice(prod, 1, SourcePrice{u"CNY"_s, u"{}"_s}, &failure));
         QVERIFY2(failure.startsWith(u"无法保存到数据文件："_s + prod.path()), qPrintable(failure));

@@ -81,13 +81,15 @@ private Q_SLOTS:
         QFETCH(bool, laidOutBefore);
         const QString user = dir_.path() + QStringLiteral("/alone");
         QDir(user).removeRecursively();
-        const QFileDevice::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                              QFile::ReadOther;
-        const QFileDevice::Permissions openFolder = open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const QFileDevice::Permissions open =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFileDevice::Permissions openFolder =
+            open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
         if (laidOutBefore) {
             writeFile(user + QStringLiteral("/data/sys.jpg"), "accounts");
             writeFile(user + QStringLiteral("/data/test/prod.jpg"), "products");
-            const QStringList folders{user, user + QStringLiteral("/data"), user + QStringLiteral("/data/test")};
+            const QStringList folders{user, user + QStringLiteral("/data"),
+                                      user + QStringLiteral("/data/test")};
             for (const QString& folder : folders)
                 QVERIFY(QFile::setPermissions(folder, openFolder));
             QVERIFY(QFile::setPermissions(user + QStringLiteral("/data/sys.jpg"), open));
@@ -95,9 +97,9 @@ private Q_SLOTS:
         }
         QVERIFY(layOutUserProgramFolder(template_, user, nullptr));
         const auto mode = [](const QString& path) {
-            return QFileInfo(path).permissions() &
-                   (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
-                    QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+            return QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
         };
         const QFileDevice::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         const QFileDevice::Permissions file = QFile::ReadOwner | QFile::WriteOwner;

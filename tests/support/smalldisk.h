@@ -16,9 +16,9 @@ public:
     SmallDisk(const QString& folder, int kilobytes) : folder_(QDir(folder).absolutePath()) {
         QDir().mkpath(folder_);
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"),
-                                              folder_});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), folder_});
         if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
             why_ = QStringLiteral("cannot mount a small file system (needs root): ") +
                    QString::fromLocal8Bit(mount.readAllStandardError()).trimmed() + mount.errorString();

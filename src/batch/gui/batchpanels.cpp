@@ -250,14 +250,15 @@ void PicturePanel::setLargestKb(int kb) {
     if (kb > 0) kb_->setValue(kb);
 }
 
-void PicturePanel::showPreview(const QByteArray& before, const QString& beforeCaption, const QByteArray& after,
-                               const QString& afterCaption) {
+void PicturePanel::showPreview(const QByteArray& before, const QString& beforeCaption,
+                               const QByteArray& after, const QString& afterCaption) {
     const int side = (width() - twipsToPixels(300)) / 2;
     const auto show = [side](QLabel* label, QLabel* text, const QByteArray& bytes, const QString& caption) {
         QPixmap picture;
         picture.loadFromData(bytes);
-        label->setPixmap(picture.isNull() ? picture
-                                          : picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        label->setPixmap(picture.isNull()
+                             ? picture
+                             : picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         text->setText(caption);
         label->show();
         text->show();
