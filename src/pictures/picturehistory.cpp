@@ -38,8 +38,11 @@ PictureRun readRun(const QString& folder) {
                 run.products.append(id.toLongLong());
             continue;
         }
-        if (parts.size() != 4 || !isBarePictureName(parts[0]) || !isBarePictureName(parts[1])) continue;
-        run.changes.append({parts[0], parts[1], parts[2] == u"c"_s, parts[3].toLatin1()});
+        // A list of the earlier layout holds the names only.
+        if ((parts.size() != 4 && parts.size() != 2) || !isBarePictureName(parts[0]) ||
+            !isBarePictureName(parts[1]))
+            continue;
+        run.changes.append({parts[0], parts[1], parts.value(2) == u"c"_s, parts.value(3).toLatin1()});
     }
     return run;
 }
@@ -52,6 +55,8 @@ QByteArray pictureHash(const QByteArray& bytes) {
 
 QList<PictureRun> readPictureRuns(const QString& undoFolder) {
     QList<PictureRun> runs;
+    // The one run the earlier layout kept, in the folder itself, is the oldest.
+    if (PictureRun earlier = readRun(undoFolder); !earlier.changes.isEmpty()) runs.append(std::move(earlier));
     const QStringList folders = QDir(undoFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : folders) {
         if (!runFolderName.match(name).hasMatch()) continue;
@@ -100,7 +105,8 @@ PictureOrigin pictureOrigin(const QList<PictureRun>& runs, const QString& pictur
         for (const PictureChange& change : run->changes) {
             if (change.after != current) continue;
             // Written anew since that run: the file as it is is the original.
-            if (latest && fileHash(pictureFolder + name) != change.hash) return origin;
+            if (latest && !change.hash.isEmpty() && fileHash(pictureFolder + name) != change.hash)
+                return origin;
             latest = false;
             if (!QFileInfo::exists(run->keptFile(change))) return origin;
             origin = {run->keptFile(change), change.before, true};

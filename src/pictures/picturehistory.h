@@ -31,7 +31,8 @@ struct PictureRun {
 // The hash a change keeps of the file it wrote.
 QByteArray pictureHash(const QByteArray& bytes);
 
-// Every complete run of the account's undo folder, oldest first.
+// Every run of the account's undo folder, oldest first (the single run an
+// earlier layout kept in the folder itself first of all).
 QList<PictureRun> readPictureRuns(const QString& undoFolder);
 
 // A new, empty run folder after the last one; empty text when it cannot be

@@ -418,6 +418,33 @@ private Q_SLOTS:
         const qint64 none = product(u"Bare"_s, u"[]"_s);
         QCOMPARE(previewPictureFit(fx->session, none, FitOptions()).error, u"该产品没有图片"_s);
     }
+
+    // The single run an earlier version kept (its list and originals in the
+    // undo folder itself) is the oldest run: a new run starts from its
+    // original, and both are undone in turn.
+    void runOfTheEarlierLayoutIsTheOldest() {
+        const QByteArray original = test::encoded(test::noisyGradient(2400, 1800), "jpeg", 92);
+        const QByteArray fitted = fitPicture(original, FitOptions()).jpeg;
+        put(u"c0ffee01.jpg"_s, fitted);
+        const QString undoFolder = pictureUndoFolder(fx->session.programFolder, u"test"_s);
+        QVERIFY(QDir().mkpath(undoFolder));
+        for (const auto& [name, bytes] :
+             {std::pair{u"c0ffee01.jpg"_s, original},
+              std::pair{u"run.txt"_s, QByteArray("c0ffee01.jpg\tc0ffee01.jpg\n")}}) {
+            QFile file(undoFolder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const qint64 a = product(u"Pictured"_s, uR"(["c0ffee01.jpg"])"_s);
+        QCOMPARE(fit({a}, greenMark()).fitted, 1);
+        QCOMPARE(test::decoded(bytesOf(u"c0ffee01.jpg"_s)),
+                 test::decoded(fitPicture(original, greenMark()).jpeg));
+        QCOMPARE(undo().left, 1);
+        QCOMPARE(bytesOf(u"c0ffee01.jpg"_s), fitted);
+        QCOMPARE(undo().left, 0);
+        QCOMPARE(bytesOf(u"c0ffee01.jpg"_s), original);
+        QVERIFY(!undo().applied);
+    }
 };
 
 QTEST_MAIN(TestPictureTools)
