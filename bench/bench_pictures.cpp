@@ -79,7 +79,8 @@ Folder& pictures() {
             QFile file(f.dir.filePath(name));
             file.open(QIODevice::WriteOnly);
             file.write(encoded[i % distinct]);
-            f.jobs.append(PictureJob{f.dir.filePath(name), f.dir.filePath(u"out/"_s + name), QString()});
+            f.jobs.append(PictureJob{f.dir.filePath(name), f.dir.filePath(u"out/"_s + name), QString(),
+                                     QString(), false});
         }
         return f;
     }();

@@ -41,7 +41,9 @@ protected:
             if (!allProductsExist(cx, command.session, ids)) return Failed;
         }
         const ExportResult result = exportProductsTo(command, args.first(), ids);
-        return result.done && result.exported > 0 && result.failed == 0 ? Done : Failed;
+        const bool whole =
+            result.done && result.exported > 0 && result.failed == 0 && result.pictureFailures.isEmpty();
+        return whole ? Done : Failed;
     }
 };
 

@@ -2,6 +2,8 @@
 // and the last such run undone.
 
 #include "cli/sessioncommand.h"
+#include "common/filewrite.h"
+#include "pictures/picturepreview.h"
 #include "pictures/picturetools.h"
 #include "startup/command.h"
 #include "storage/queries.h"
@@ -18,15 +20,25 @@ class PicturesCommand : public SessionCommand {
 public:
     QString name() const override { return u"pictures"_s; }
     QString description() const override {
-        return u"Fits the pictures of products to the upload limits. pictures fit (--all | ID...) makes every "
+        return u"Fits the pictures of products to the upload limits. pictures fit (--all | ID...) makes "
+               u"every "
                "picture at most --size pixels on its longest side (default 1000) and at most --kb kilobytes "
-               "(default the picsize setting) as a JPEG of the best quality that fits, optionally watermarked "
-               "(--watermark-text or a PNG with --watermark-png, in a --corner, with --margin and --opacity) and on "
+               "(default the picsize setting) as a JPEG of the best quality that fits, optionally "
+               "watermarked "
+               "(--watermark-text or a PNG with --watermark-png, in a --corner, with --margin and --opacity) "
+               "and on "
                "a white square canvas (--square). A picture that is no JPEG gets the name with .jpg, and the "
-               "products naming it follow. The originals are kept: pictures --undo puts back those of the last "
-               "run (asks first: answer with --yes). Exit 1 when a picture could not be fitted."_s;
+               "products naming it follow; a picture that products outside the run name as well is left as "
+               "it is "
+               "and the run's products get a fitted copy. Every run starts from the originals (a second "
+               "watermark replaces the first). pictures --undo undoes the last run, then the one before, "
+               "back to "
+               "the originals (asks first: answer with --yes). pictures preview ID FILE writes the product's "
+               "first "
+               "picture as a run with these options would make it to FILE, changing nothing. Exit 1 when a "
+               "picture could not be fitted."_s;
     }
-    QString arguments() const override { return u"(fit (--all | ID...) | --undo)"_s; }
+    QString arguments() const override { return u"(fit (--all | ID...) | preview ID FILE | --undo)"_s; }
     QList<QCommandLineOption> options() const override {
         return {QCommandLineOption(u"all"_s, u"The pictures of every product of the account."_s),
                 QCommandLineOption(u"size"_s, u"Longest side in pixels (default 1000)."_s, u"N"_s),
@@ -55,18 +67,23 @@ protected:
         if (parser.isSet(u"undo"_s)) {
             if (!args.isEmpty() || parser.isSet(u"all"_s)) return usageError(cx, u"--undo takes nothing else"_s);
             const PictureUndoResult undone = undoPictureFit(command);
-            if (undone.applied) cx.out << undone.restored << " pictures restored" << Qt::endl;
+            if (undone.applied)
+                cx.out << undone.restored << " pictures restored, " << undone.left
+                       << " earlier runs left to undo" << Qt::endl;
             return undone.applied ? Done : Failed;
         }
-        if (args.isEmpty() || args.takeFirst() != u"fit"_s) return usageError(cx, u"give fit or --undo"_s);
-        const bool all = parser.isSet(u"all"_s);
-        if (all == !args.isEmpty()) return usageError(cx, u"give --all or product ids, not both"_s);
-
+        const QString action = args.isEmpty() ? QString() : args.takeFirst();
+        if (action != u"fit"_s && action != u"preview"_s)
+            return usageError(cx, u"give fit, preview or --undo"_s);
         FitOptions options;
         options.largestBytes = qint64(command.session.settingsDoc.value(u"picsize"_s).toNumber());
         if (options.largestBytes <= 0) options.largestBytes = 200 * 1024;
         const QString problem = readOptions(parser, options);
         if (!problem.isEmpty()) return usageError(cx, problem);
+        if (action == u"preview"_s) return preview(cx, command, args, options);
+
+        const bool all = parser.isSet(u"all"_s);
+        if (all == !args.isEmpty()) return usageError(cx, u"give --all or product ids, not both"_s);
 
         QList<qint64> ids;
         if (all) {
@@ -90,6 +107,26 @@ protected:
     }
 
 private:
+    int preview(CliContext& cx, CommandContext& command, const QStringList& args, const FitOptions& options) {
+        bool ok = false;
+        const qint64 id = args.size() == 2 ? args[0].toLongLong(&ok) : 0;
+        if (!ok || id < 1) return usageError(cx, u"preview takes a product id and a file"_s);
+        if (!allProductsExist(cx, command.session, {id})) return Failed;
+        const PicturePreview shown = previewPictureFit(command.session, id, options);
+        if (!shown.ok()) {
+            cx.err << shown.error << Qt::endl;
+            return Failed;
+        }
+        if (const QString why = saveWholeFile(args[1], shown.after); !why.isEmpty()) {
+            cx.err << why << Qt::endl;
+            return Failed;
+        }
+        cx.out << shown.name << ": " << picturePreviewCaption(u"处理前"_s, shown.before) << ", "
+               << (shown.unchanged ? u"处理后：无需处理"_s : picturePreviewCaption(u"处理后"_s, shown.after))
+               << Qt::endl;
+        return Done;
+    }
+
     static QString readOptions(const QCommandLineParser& parser, FitOptions& options) {
         const auto whole = [&](const QString& name, int least, int& into) -> bool {
             if (!parser.isSet(name)) return true;

@@ -140,12 +140,14 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     Database& prod = session.prodConn;
     const bool together = prod.exec(QStringLiteral("savepoint finishing"));
     finished.id = saveProduct(prod, QString(), record, false);
-    if (finished.id > 0 && source && !keepSourcePrice(prod, finished.id, *source))
-        qWarning("Collecting: the source price of product %lld was not kept", finished.id);
-    if (together && !prod.exec(QStringLiteral("release finishing"))) {
+    // A product without its source price is not saved: pricing starts from it.
+    const bool priceKept = finished.id <= 0 || !source || keepSourcePrice(prod, finished.id, *source);
+    if (!priceKept || (together && !prod.exec(QStringLiteral("release finishing")))) {
         // Not on the disk: the product is not counted as saved.
-        prod.exec(QStringLiteral("rollback to finishing"));
-        prod.exec(QStringLiteral("release finishing"));
+        if (together) {
+            prod.exec(QStringLiteral("rollback to finishing"));
+            prod.exec(QStringLiteral("release finishing"));
+        }
         finished.id = 0;
     }
     return finished;

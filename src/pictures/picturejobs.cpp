@@ -1,10 +1,13 @@
 #include "pictures/picturejobs.h"
 
+#include "common/charset.h"
+#include "common/filewrite.h"
 #include "common/progress.h"
+#include "pictures/picturehistory.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -22,48 +25,55 @@ namespace {
 // stays alive between finished pictures.
 constexpr unsigned long waitMilliseconds = 50;
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) return false;
-    return file.commit();
-}
-
 PictureJobResult runJob(const PictureJob& job, const FitOptions& options) {
     PictureJobResult result;
+    result.outcome = PictureJobResult::Outcome::Broken;
     QFile in(job.source);
     if (!in.open(QIODevice::ReadOnly)) {
-        result.outcome = PictureJobResult::Outcome::Broken;
         result.error = u"图片文件不存在"_s;
         return result;
     }
     const QByteArray bytes = in.readAll();
     in.close();
-    if (!needsFitting(bytes, options)) {
+    if (!job.fromOriginal && !needsFitting(bytes, options)) {
         result.outcome = PictureJobResult::Outcome::Unchanged;
         return result;
     }
-    const FittedPicture fitted = fitPicture(bytes, options);
-    result.outcome = PictureJobResult::Outcome::Broken;
+    const FittedPicture fitted = fittedFromSource(bytes, job.source, options, job.fromOriginal);
     if (!fitted.ok()) {
         result.error = fitted.error;
         return result;
     }
-    if (!job.original.isEmpty() && !writeFile(job.original, bytes)) {
-        result.error = u"原图无法保存"_s;
+    const QByteArray replaced = readFileBytes(job.replaced);
+    if (job.target == job.replaced && replaced == fitted.jpeg) {
+        result.outcome = PictureJobResult::Outcome::Unchanged;
         return result;
     }
-    if (!writeFile(job.target, fitted.jpeg)) {
-        result.error = u"图片无法写入"_s;
-        return result;
+    if (!job.keep.isEmpty()) {
+        result.error = saveWholeFile(job.keep, replaced);
+        if (!result.error.isEmpty()) return result;
     }
+    result.error = saveWholeFile(job.target, fitted.jpeg);
+    if (!result.error.isEmpty()) return result;
     result.outcome = PictureJobResult::Outcome::Fitted;
-    result.error.clear();
     result.bytes = fitted.jpeg.size();
+    result.hash = pictureHash(fitted.jpeg);
     return result;
 }
 
 } // namespace
+
+FittedPicture fittedFromSource(const QByteArray& source, const QString& sourceName, const FitOptions& options,
+                               bool fromOriginal) {
+    const QString suffix = QFileInfo(sourceName).suffix().toLower();
+    if (fromOriginal && (suffix == "jpg"_L1 || suffix == "jpeg"_L1) && !needsFitting(source, options)) {
+        FittedPicture asItIs;
+        asItIs.jpeg = source;
+        asItIs.size = pictureSize(source);
+        return asItIs;
+    }
+    return fitPicture(source, options);
+}
 
 QList<PictureJobResult> runPictureJobs(const QList<PictureJob>& jobs, const FitOptions& options, Progress* progress,
                                        const PictureJobDone& done) {

@@ -2,6 +2,7 @@
 
 #include "pricing/pricingrules.h"
 #include "storage/database.h"
+#include "storage/files.h"
 
 namespace velmora {
 
@@ -23,9 +24,13 @@ const List* sourceTiers(const Dict& source, const Dict& current, const QString& 
 
 } // namespace
 
-bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source) {
-    return makeTable(prod) && prod.exec(u"insert or replace into sourceprice (prodid, currency, price) values (?, ?, ?)"_s,
-                                        {id, source.currency, source.table});
+bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source, QString* failure) {
+    const bool kept =
+        makeTable(prod) &&
+        prod.exec(u"insert or replace into sourceprice (prodid, currency, price) values (?, ?, ?)"_s,
+                  {id, source.currency, source.table});
+    if (!kept && failure) *failure = databaseWriteFailure(prod);
+    return kept;
 }
 
 QHash<qint64, SourcePrice> keptSourcePrices(Database& prod, const QList<qint64>& ids) {

@@ -22,8 +22,9 @@ struct SourcePrice {
     QString table; // price table JSON
 };
 
-// Keeps (or replaces) the source price of a product.
-bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source);
+// Keeps (or replaces) the source price of a product. False when it could not
+// be written; *failure, when given, then says why, naming the file.
+bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source, QString* failure = nullptr);
 // The kept source prices of these products; products without one are absent.
 QHash<qint64, SourcePrice> keptSourcePrices(Database& prod, const QList<qint64>& ids);
 

@@ -1,12 +1,17 @@
 #include "productlist/exportpictures.h"
 
 #include "backoffice/picturestore.h"
+#include "common/filewrite.h"
 #include "common/text.h"
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace velmora {
 
@@ -16,21 +21,31 @@ namespace {
 constexpr int copyThreads = 4;
 constexpr qint64 chunkSize = 1 << 20;
 
-void copyPicture(const QString& source, const QString& target) {
-    QFile in(source);
+} // namespace
+
+void ExportPictures::copyPicture(const QString& name) {
+    QFile in(sourceFolder_ + name);
     if (!in.open(QIODevice::ReadOnly)) return;
+    const QString target = imageFolder_ + u'/' + name;
     // A file of that name from an earlier export is replaced, never written
     // through (it could be a link to elsewhere).
     QFile::remove(target);
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
-    while (!in.atEnd()) {
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    while (written && !in.atEnd()) {
         const QByteArray chunk = in.read(chunkSize);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) break;
+        written = !chunk.isEmpty() && writeAllBytes(out, chunk);
     }
+    const QString failure =
+        written ? QString() : name + u"："_s + writeFailureText(target, writeFailureReason(out));
+    out.close();
+    if (!written) QFile::remove(target);
+    const QMutexLocker locked(&lock_);
+    if (written)
+        ++copied_;
+    else
+        failures_.append(failure);
 }
-
-} // namespace
 
 ExportPictures::ExportPictures(const QString& sourceFolder, const QString& imageFolder)
     : sourceFolder_(sourceFolder), imageFolder_(imageFolder) {
@@ -47,18 +62,34 @@ void ExportPictures::add(const QString& name) {
     const QString file = trimBlanks(name);
     if (!isBarePictureName(file) || queued_.contains(file)) return;
     queued_.insert(file);
-    const QString source = sourceFolder_ + file;
-    const QString target = imageFolder_ + u'/' + file;
-    workers_.start([source, target] { copyPicture(source, target); });
+    waiting_.append(file);
+}
+
+void ExportPictures::copyQueued() {
+    for (const QString& file : std::as_const(waiting_))
+        workers_.start([this, file] { copyPicture(file); });
+    waiting_.clear();
+}
+
+void ExportPictures::dropQueued() {
+    for (const QString& file : std::as_const(waiting_))
+        queued_.remove(file);
+    waiting_.clear();
 }
 
 void ExportPictures::finish() {
+    copyQueued();
     workers_.waitForDone();
+    failures_.sort();
     if (queued_.isEmpty()) return;
     const int folder = ::open(QFile::encodeName(imageFolder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
-    ::syncfs(folder);
+    const bool synced = ::syncfs(folder) == 0;
+    const int error = errno;
     ::close(folder);
+    if (!synced && copied_ > 0)
+        failures_.append(
+            writeFailureText(imageFolder_, error == ENOSPC ? u"磁盘空间不足"_s : qt_error_string(error)));
 }
 
 } // namespace velmora

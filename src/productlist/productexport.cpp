@@ -3,6 +3,7 @@
 #include "productlist/exportpictures.h"
 
 #include "backoffice/category.h"
+#include "common/filewrite.h"
 #include "common/interaction.h"
 #include "common/progress.h"
 #include "common/regex.h"
@@ -106,17 +107,23 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     progress.showProgress(QStringLiteral("正在导出产品数据，请稍候…"), int(ids.size()), 0);
 
     const QString imageFolder = QDir(folder).absoluteFilePath(QStringLiteral("image"));
+    // The file and schema come from the program's empty copies, replaced in one step.
     const auto replaceFromTemplate = [&](const QString& name) {
-        const QString target = QDir(folder).absoluteFilePath(name);
-        QFile::remove(target);
-        return QFile::copy(session.path(QStringLiteral("data/") + name), target);
+        return copyWholeFile(session.path(QStringLiteral("data/") + name),
+                             QDir(folder).absoluteFilePath(name));
     };
     CsvTable table;
-    const bool ready = QDir().mkpath(imageFolder) && replaceFromTemplate(csvName) &&
-                       replaceFromTemplate(schemaName) && table.open(folder, csvName);
-    if (!ready) {
+    QString failure = QDir().mkpath(imageFolder)
+                          ? QString()
+                          : QStringLiteral("无法创建文件夹") + QDir::toNativeSeparators(imageFolder);
+    if (failure.isEmpty()) failure = replaceFromTemplate(csvName);
+    if (failure.isEmpty()) failure = replaceFromTemplate(schemaName);
+    if (failure.isEmpty() && !table.open(folder, csvName))
+        failure =
+            QStringLiteral("无法读取") + QDir::toNativeSeparators(QDir(folder).absoluteFilePath(csvName));
+    if (!failure.isEmpty()) {
         progress.hideProgress();
-        result.message = QStringLiteral("无法写入导出文件夹");
+        result.message = QStringLiteral("导出失败：") + failure;
         interaction.message(result.message);
         return result;
     }
@@ -125,36 +132,55 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     const ExportKeys keys = session.settings.exportKeys();
     // Written a slice at a time, as they are read.
     result.done = true;
-    QString readFailure;
     readProductSlices(session.prodConn, ids, [&](RecordSet& products) {
         if (!products.isValid()) {
-            readFailure = databaseReadFailure(session.prodConn);
+            failure = databaseReadFailure(session.prodConn);
             result.done = false;
             return false;
         }
+        int appended = 0;
         for (; !products.atEnd(); products.next()) {
             Dict row;
             exportRow(session, readRecord(products), row, &pictures);
             CsvRecordRow csvRow(table.columns());
             if (writeRecord(csvRow, row, &keys)) {
                 table.append(csvRow.fields());
-                ++result.exported;
+                ++appended;
             } else {
                 ++result.failed;
             }
             progress.stepProgress(0.01);
         }
-        result.done = table.save();
+        result.done = table.save(&failure);
+        if (result.done) {
+            result.exported += appended;
+            pictures.copyQueued();
+        } else {
+            pictures.dropQueued();
+        }
         return result.done;
     });
     pictures.finish();
     progress.hideProgress();
+    result.pictures = pictures.copied();
+    result.pictureFailures = pictures.failures();
+    result.notWritten = int(ids.size()) - result.exported - result.failed;
     if (!result.done) {
-        result.exported = 0;
-        result.message = readFailure.isEmpty() ? QStringLiteral("无法写入导出文件夹") : readFailure;
-    } else {
+        result.message = QStringLiteral("导出未完成：") + failure + QStringLiteral("\r\n已导出") +
+                         QString::number(result.exported) + QStringLiteral("个产品，") +
+                         QString::number(result.notWritten) + QStringLiteral("个产品未导出。");
+    } else if (result.pictureFailures.isEmpty()) {
         result.message =
             QStringLiteral("成功导出") + QString::number(result.exported) + QStringLiteral("个产品");
+    } else {
+        result.message =
+            QStringLiteral("已导出") + QString::number(result.exported) + QStringLiteral("个产品，");
+    }
+    if (!result.pictureFailures.isEmpty()) {
+        result.message += (result.done ? QString() : QStringLiteral("\r\n")) + QStringLiteral("有") +
+                          QString::number(result.pictureFailures.size()) +
+                          QStringLiteral("张图片无法写入：\r\n") +
+                          result.pictureFailures.join(QStringLiteral("\r\n"));
     }
     interaction.message(result.message);
     return result;

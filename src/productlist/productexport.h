@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -14,7 +15,10 @@ struct CommandContext;
 struct ExportResult {
     int exported = 0; // products written to the file
     int failed = 0;   // products that could not be written
-    bool done = false;
+    int notWritten = 0;          // products left out when the file could not be written
+    int pictures = 0;            // pictures copied
+    QStringList pictureFailures; // pictures that could not be written, each with its file and reason
+    bool done = false;           // product.csv holds every product asked for
     QString message; // the text shown at the end (empty when cancelled)
 };
 

@@ -6,9 +6,33 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace velmora {
 
 namespace {
+
+constexpr QFileDevice::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// The user's folder and the databases in it (accounts, back-office
+// passwords) are for the user alone; links into the template stay as they are.
+void keepToTheUser(const QString& userFolder) {
+    QFile::setPermissions(userFolder, ownerOnlyFolder);
+    for (const auto tree : {QLatin1StringView("data"), QLatin1StringView("image")}) {
+        const QString root = userFolder + u'/' + tree;
+        if (QFileInfo(root).isSymLink()) continue;
+        QFile::setPermissions(root, ownerOnlyFolder);
+        if (tree != QLatin1StringView("data")) continue;
+        QDirIterator it(root,
+                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile::setPermissions(path, it.fileInfo().isDir() ? ownerOnlyFolder : ownerOnlyFile);
+        }
+    }
+}
 
 // Copies a folder tree; files already there are kept.
 bool copyTree(const QString& from, const QString& to, QString* error) {
@@ -16,6 +40,7 @@ bool copyTree(const QString& from, const QString& to, QString* error) {
         *error = to;
         return false;
     }
+    QFile::setPermissions(to, ownerOnlyFolder);
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                      QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -28,9 +53,9 @@ bool copyTree(const QString& from, const QString& to, QString* error) {
             *error = target;
             return false;
         }
-        // Copies of the template's read-only files must be writable.
-        if (!info.isDir())
-            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner | QFile::ReadOwner);
+        // Copies of the template's read-only files must be writable, and
+        // are the user's alone.
+        QFile::setPermissions(target, info.isDir() ? ownerOnlyFolder : ownerOnlyFile);
     }
     return true;
 }
@@ -46,6 +71,11 @@ QString userProgramFolder() {
 }
 
 bool layOutUserProgramFolder(const QString& templateFolder, const QString& userFolder, QString* error) {
+    if (!QDir().mkpath(userFolder)) {
+        if (error) *error = userFolder;
+        return false;
+    }
+    keepToTheUser(userFolder);
     QString failed;
     const bool laidOut = QFileInfo::exists(userFolder + QLatin1StringView("/data/sys.jpg"));
     for (const auto copied : {QLatin1StringView("data"), QLatin1StringView("image")}) {
@@ -69,6 +99,8 @@ bool layOutUserProgramFolder(const QString& templateFolder, const QString& userF
 
 QString programFolderOf(const QString& executableFolder) {
     if (!isInstalledTemplate(executableFolder)) return executableFolder;
+    // Whatever the installed program writes is the user's alone.
+    ::umask(S_IRWXG | S_IRWXO);
     const QString folder = userProgramFolder();
     layOutUserProgramFolder(executableFolder, folder, nullptr);
     return folder;

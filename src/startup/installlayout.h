@@ -19,13 +19,16 @@ QString userProgramFolder();
 // Lays the user's program folder out from the template on first start: the
 // databases and pictures are copied (they change), the configuration, skin and
 // editor page are links into the template (a package upgrade renews them).
-// The user's data of a folder laid out before is left as it is. False, with the reason, when the
-// folder cannot be made.
+// The user's data of a folder laid out before is left as it is. The folder
+// is the user's alone (0700, the databases 0600), tightened on every start
+// when it was laid out before. False, with the reason, when the folder
+// cannot be made.
 bool layOutUserProgramFolder(const QString& templateFolder, const QString& userFolder, QString* error);
 
 // The program folder of programs run from executableFolder: that folder, or
 // for an installed program the user's own (laid out on first start; when it
-// cannot be, the start-up's checks of the folder say what is missing).
+// cannot be, the start-up's checks of the folder say what is missing). An
+// installed program then creates every file for the user alone (umask 077).
 QString programFolderOf(const QString& executableFolder);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "storage/csv.h"
 
 #include "common/charset.h"
+#include "common/filewrite.h"
 
 #include <QFile>
 
@@ -154,11 +155,14 @@ QString readFile(const QString& path, qint64 maxBytes) {
     return bytesToText(file.read(maxBytes), fileCharset);
 }
 
-bool writeFile(const QString& path, const QString& text, bool append) {
+bool writeFile(const QString& path, const QString& text, bool append, QString* failure) {
     QFile file(path);
-    if (!file.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const QByteArray bytes = textToBytes(text, fileCharset);
-    return file.write(bytes) == bytes.size();
+    const bool written = file.open((append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate) |
+                                   QIODevice::Unbuffered) &&
+                         writeAllBytes(file, bytes);
+    if (!written && failure) *failure = writeFailureText(path, writeFailureReason(file));
+    return written;
 }
 
 } // namespace velmora::csv

@@ -71,7 +71,9 @@ QString cellText(const QString& formulaSafe);
 // unreadable or larger than maxBytes.
 QString readFile(const QString& path, qint64 maxBytes = qint64(256) << 20);
 // The text in the files' charset, appended to the file or replacing it.
-bool writeFile(const QString& path, const QString& text, bool append);
+// False when it could not be written; *failure, when given, then says why,
+// naming the file ("磁盘空间不足" for a full disk).
+bool writeFile(const QString& path, const QString& text, bool append, QString* failure = nullptr);
 
 } // namespace csv
 } // namespace velmora

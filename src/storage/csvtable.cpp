@@ -96,7 +96,8 @@ QString CsvTable::fieldText(int i) const {
     return i >= 0 && i < row.size() ? row.at(i) : QString();
 }
 
-bool CsvTable::save() {
+bool CsvTable::save(QString* failure) {
+    const qint64 before = QFileInfo(path_).size();
     QString text;
     {
         QFile file(path_);
@@ -109,7 +110,9 @@ bool CsvTable::save() {
     for (const QStringList& fields : std::as_const(added_))
         text += csv::line(fields);
     added_.clear();
-    return text.isEmpty() || csv::writeFile(path_, text, true);
+    if (text.isEmpty() || csv::writeFile(path_, text, true, failure)) return true;
+    QFile::resize(path_, before);
+    return false;
 }
 
 bool CsvRecordRow::set(const QString& column, const QString& text) {

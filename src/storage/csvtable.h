@@ -54,8 +54,9 @@ public:
     // Collects a new row; written by save().
     void append(const QStringList& fields) { added_.append(fields); }
     // Appends the collected rows to the file, after a line break when the
-    // file does not end in one.
-    bool save();
+    // file does not end in one. When that fails the file is cut back to what
+    // it held before (no torn row), and *failure, when given, says why.
+    bool save(QString* failure = nullptr);
 
 private:
     QString path_;

@@ -1,6 +1,7 @@
 #include "storage/files.h"
 
 #include "common/charset.h"
+#include "common/filewrite.h"
 
 #include <QFile>
 
@@ -36,9 +37,9 @@ QString readTextFile(const QString& path) {
 
 bool writeTextFile(const QString& text, const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
     const QByteArray bytes = textToBytes(text, QStringLiteral("GBK"));
-    return file.write(bytes) == bytes.size();
+    return writeAllBytes(file, bytes);
 }
 
 namespace {

@@ -7,9 +7,10 @@
 #include "cli/terminalprogress.h"
 #include "common/interaction.h"
 #include "common/progress.h"
-#include "support/clirun.h"
 #include "startup/settings.h"
 #include "storage/files.h"
+#include "support/clirun.h"
+#include "support/smalldisk.h"
 #include "support/stagecopy.h"
 
 #include <QFileInfo>
@@ -186,6 +187,67 @@ private Q_SLOTS:
 
         const Run missing = runWith({u"--home"_s, home_.path(), u"import"_s, target.filePath(u"none.csv"_s)});
         QCOMPARE(missing.code, 1);
+    }
+
+    // Export onto a full disk: exit 1, the file named with the reason, and
+    // the counts say what is in the folder: no torn row, no cut picture.
+    void exportOntoAFullDisk_data() {
+        QTest::addColumn<int>("room");
+        QTest::newRow("nothing fits") << 0;
+        QTest::newRow("the rows do not fit") << 1;
+        QTest::newRow("the rows fit, not every picture") << 2;
+    }
+    void exportOntoAFullDisk() {
+        QFETCH(int, room);
+        QTemporaryDir reference;
+        QCOMPARE(runWith({u"--home"_s, home_.path(), u"export"_s, reference.path(), u"--all"_s}).code, 0);
+        const auto pages = [](const QString& path) { return (QFileInfo(path).size() + 4095) / 4096; };
+        const qint64 schema = pages(reference.filePath(u"schema.ini"_s));
+        const qint64 header = pages(home_.path() + u"/data/product.csv"_s);
+        const qint64 rows = pages(reference.filePath(u"product.csv"_s));
+        QVERIFY(rows > header);
+        const QStringList pictures = QDir(reference.filePath(u"image"_s)).entryList(QDir::Files);
+        QVERIFY(pictures.size() > 1);
+
+        QTemporaryDir parent;
+        const QString target = parent.filePath(u"full"_s);
+        const qint64 kilobytes = room == 0 ? 64 : room == 1 ? 4 * (schema + header) : 4 * (schema + rows) + 8;
+        const test::SmallDisk disk(target, int(kilobytes));
+        if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+        if (room == 0) disk.fill();
+        const Run run = runWith({u"--home"_s, home_.path(), u"export"_s, target, u"--all"_s});
+        QCOMPARE(run.code, 1);
+        const QString csv = target + u"/product.csv"_s;
+        if (room == 0) {
+            QCOMPARE(run.out, u"导出失败：无法写入"_s + csv + u"：磁盘空间不足\n"_s);
+            return;
+        }
+        if (room == 1) {
+            QVERIFY2(run.out.startsWith(u"导出未完成：无法写入"_s + csv +
+                                        u"：磁盘空间不足\r\n已导出0个产品，5个产品未导出。"_s),
+                     qPrintable(run.out));
+            QFile written(csv), empty(home_.path() + u"/data/product.csv"_s);
+            QVERIFY(written.open(QIODevice::ReadOnly) && empty.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), empty.readAll());
+            return;
+        }
+        QVERIFY2(run.out.startsWith(u"已导出5个产品，有"_s), qPrintable(run.out));
+        int failed = 0;
+        for (const QString& name : pictures) {
+            const QString copy = target + u"/image/"_s + name;
+            if (run.out.contains(u"\r\n"_s + name + u"：无法写入"_s + copy + u"：磁盘空间不足"_s)) {
+                ++failed;
+                QVERIFY2(!QFileInfo::exists(copy), qPrintable(name));
+                continue;
+            }
+            QFile in(reference.filePath(u"image/"_s + name)), out(copy);
+            QVERIFY2(in.open(QIODevice::ReadOnly) && out.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(out.readAll(), in.readAll());
+        }
+        QVERIFY(failed > 0);
+        QVERIFY2(
+            run.out.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
+            qPrintable(run.out));
     }
 
     void unknownAccountFails() {

@@ -9,6 +9,7 @@
 #include "support/clirun.h"
 #include "support/stagecopy.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +48,9 @@ private Q_SLOTS:
     void wrongUsage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("nothing") << QStringList{u"pictures"_s} << u"give fit or --undo"_s;
+        QTest::newRow("nothing") << QStringList{u"pictures"_s} << u"give fit, preview or --undo"_s;
+        QTest::newRow("preview without file")
+            << QStringList{u"pictures"_s, u"preview"_s, u"1"_s} << u"preview takes a product id and a file"_s;
         QTest::newRow("no products") << QStringList{u"pictures"_s, u"fit"_s} << u"give --all or product ids, not both"_s;
         QTest::newRow("both") << QStringList{u"pictures"_s, u"fit"_s, u"--all"_s, u"1"_s}
                               << u"give --all or product ids, not both"_s;
@@ -81,6 +84,17 @@ private Q_SLOTS:
         const QString id = addProduct(uR"(["a1b2c3d4.jpg","e5f6a7b8.jpg"])"_s);
         QVERIFY(!id.isEmpty());
 
+        const QString shown = home_.filePath(u"preview.jpg"_s);
+        const test::CliRun preview =
+            cli({u"pictures"_s, u"preview"_s, id, shown, u"--size"_s, u"500"_s, u"--kb"_s, u"60"_s});
+        QCOMPARE(preview.code, 0);
+        QVERIFY2(preview.out.startsWith(u"a1b2c3d4.jpg: 处理前：720×477，253KB, 处理后：500×331，"_s),
+                 qPrintable(preview.out));
+        QFile written(shown);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(test::decoded(written.readAll()).size(), QSize(500, 331));
+        QCOMPARE(bytesOf(u"a1b2c3d4.jpg"_s), board);
+
         const test::CliRun run = cli({u"pictures"_s, u"fit"_s, id, u"--size"_s, u"500"_s, u"--kb"_s, u"60"_s});
         QCOMPARE(run.code, 0);
         QVERIFY2(run.out.contains(u"图片处理完成！压缩1张，无需处理1张，无法处理0张。\n"_s), qPrintable(run.out));
@@ -90,15 +104,37 @@ private Q_SLOTS:
         QCOMPARE(fitted.size(), QSize(500, 331));
         QVERIFY(bytesOf(u"a1b2c3d4.jpg"_s).size() <= 60 * 1024);
 
+        const QByteArray firstRun = bytesOf(u"a1b2c3d4.jpg"_s);
+        const test::CliRun square = cli({u"pictures"_s, u"fit"_s, id, u"--size"_s, u"500"_s, u"--square"_s});
+        QCOMPARE(square.code, 0);
+        QVERIFY2(square.out.contains(u"图片处理完成！压缩2张，无需处理0张，无法处理0张。\n"_s),
+                 qPrintable(square.out));
+        QCOMPARE(test::decoded(bytesOf(u"a1b2c3d4.jpg"_s)).size(), QSize(500, 500));
+
         const test::CliRun undone = cli({u"--yes"_s, u"pictures"_s, u"--undo"_s});
         QCOMPARE(undone.code, 0);
-        QVERIFY2(undone.out.contains(u"已撤销上次图片处理，恢复了1张图片。\n"_s), qPrintable(undone.out));
-        QVERIFY(undone.out.endsWith(u"1 pictures restored\n"_s));
+        QVERIFY2(undone.out.contains(u"已撤销最近一次图片处理，恢复了2张图片。还可以再撤销1次。\n"_s),
+                 qPrintable(undone.out));
+        QVERIFY(undone.out.endsWith(u"2 pictures restored, 1 earlier runs left to undo\n"_s));
+        QCOMPARE(bytesOf(u"a1b2c3d4.jpg"_s), firstRun);
+        const test::CliRun first = cli({u"--yes"_s, u"pictures"_s, u"--undo"_s});
+        QCOMPARE(first.code, 0);
+        QVERIFY(first.out.endsWith(u"1 pictures restored, 0 earlier runs left to undo\n"_s));
         QCOMPARE(bytesOf(u"a1b2c3d4.jpg"_s), board);
 
         const test::CliRun again = cli({u"--yes"_s, u"pictures"_s, u"--undo"_s});
         QCOMPARE(again.code, 1);
         QCOMPARE(again.out, u"没有可以撤销的图片处理。\n"_s);
+    }
+
+    // A preview written onto a full disk fails, naming the file.
+    void previewOntoAFullDisk() {
+        put(u"a1b2c3d4.jpg"_s, test::testData(u"pictures/circuit-board.jpg"_s));
+        const QString id = addProduct(uR"(["a1b2c3d4.jpg"])"_s);
+        const test::CliRun run = cli({u"pictures"_s, u"preview"_s, id, u"/dev/full"_s});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, u"无法写入/dev/full：磁盘空间不足\n"_s);
+        QVERIFY(!QFileInfo(u"/dev/full"_s).isFile());
     }
 
     void brokenPictureFails() {

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -190,8 +191,10 @@ private Q_SLOTS:
         QCOMPARE(fx->ui.opened, QStringList{pictureFolder(fx->session.programFolder, u"test"_s)});
     }
 
-    // The picture panel fits the ticked products' pictures with the limits and
-    // the watermark entered, and "撤销" puts the originals back.
+    // The picture panel previews the first ticked product's first picture,
+    // fits the ticked products' pictures with the limits and the watermark
+    // entered (a second run moves the watermark, never adds one), and
+    // "撤销" goes back run by run to the originals.
     void picturePanelFitsAndUndoes() {
         const QString folder = pictureFolder(fx->session.programFolder, u"test"_s);
         QDir().mkpath(folder);
@@ -221,6 +224,18 @@ private Q_SLOTS:
         QTest::mouseClick(panel->findChild<QPushButton*>(u"choosewatermark"_s), Qt::LeftButton);
         QVERIFY(panel->findChild<QCheckBox*>(u"watermark"_s)->isChecked());
         QCOMPARE(panel->watermarkFile(), fx->dir.filePath(u"shop-logo.png"_s));
+
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"previewpicture"_s), Qt::LeftButton);
+        const auto* before = panel->findChild<QLabel*>(u"previewbefore"_s);
+        const auto* after = panel->findChild<QLabel*>(u"previewafter"_s);
+        QVERIFY(before->isVisible() && after->isVisible());
+        QVERIFY(!before->pixmap().isNull() && !after->pixmap().isNull());
+        QCOMPARE(panel->findChild<QLabel*>(u"previewbeforetext"_s)->text(), u"处理前：720×477，253KB"_s);
+        QVERIFY(panel->findChild<QLabel*>(u"previewaftertext"_s)->text().startsWith(u"处理后：500×331，"_s));
+        const QColor shownCorner = after->pixmap().toImage().pixelColor(after->pixmap().width() / 50 + 2,
+                                                                        after->pixmap().height() / 33 + 2);
+        QVERIFY2(shownCorner.green() > 130 && shownCorner.red() < 40, qPrintable(shownCorner.name()));
+        QCOMPARE(bytesOf(u"b0a2d000.jpg"_s), board); // a preview writes nothing
         test::saveScreenshot(window.get(), u"picture-tools"_s);
 
         QTest::mouseClick(panel->findChild<QPushButton*>(u"fitpictures"_s), Qt::LeftButton);
@@ -230,10 +245,25 @@ private Q_SLOTS:
         const QColor corner = fitted.pixelColor(10 + 20, 10 + 20);
         QVERIFY2(corner.green() > 130 && corner.red() < 40, qPrintable(corner.name()));
 
+        panel->findChild<QComboBox*>(u"watermarkcorner"_s)->setCurrentIndex(3); // 右下角
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"fitpictures"_s), Qt::LeftButton);
+        const QImage moved = test::decoded(bytesOf(u"b0a2d000.jpg"_s));
+        const QColor left = moved.pixelColor(10 + 20, 10 + 20);
+        QVERIFY2(left.green() < 130 || left.red() > 40, qPrintable(left.name()));
+        const QColor right = moved.pixelColor(500 - 10 - 20, 331 - 10 - 20);
+        QVERIFY2(right.green() > 130 && right.red() < 40, qPrintable(right.name()));
+
         fx->ui.shown.clear();
         QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
-        QCOMPARE(fx->ui.shown, (QStringList{u"确定要撤销上次图片处理，恢复1张原图吗？"_s,
-                                            u"已撤销上次图片处理，恢复了1张图片。"_s}));
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"undopictures"_s), Qt::LeftButton);
+        QCOMPARE(fx->ui.shown,
+                 (QStringList{
+                     u"确定要撤销最近一次图片处理，把1张图片恢复到处理前吗？"_s,
+                     u"已撤销最近一次图片处理，恢复了1张图片。还可以再撤销1次。"_s,
+                     u"确定要撤销最近一次图片处理，把1张图片恢复到处理前吗？"_s,
+                     u"已撤销最近一次图片处理，恢复了1张图片。图片已恢复为原图，没有更早的处理可以撤销。"_s,
+                     u"没有可以撤销的图片处理。"_s}));
         QCOMPARE(bytesOf(u"b0a2d000.jpg"_s), board);
     }
 };

@@ -159,6 +159,26 @@ private Q_SLOTS:
         QCOMPARE(itemCurrency(Dict{{u"url"_s, u"x"_s}}), u"USD"_s);
         QCOMPARE(itemCurrency(Dict{{u"currency"_s, u" eur "_s}}), u"EUR"_s);
     }
+
+    // A source price that cannot be written takes its product with it: the
+    // product is not saved, and the reason names the file.
+    void unkeptSourcePriceSavesNoProduct() {
+        Database& prod = fx_.session->prodConn;
+        const qint64 before = countProducts(prod, ProductFilter());
+        QVERIFY(
+            prod.exec(u"create table if not exists sourceprice (prodid integer primary key, currency text, "
+                      "price text)"_s));
+        QVERIFY(prod.exec(
+            u"create trigger refuse before insert on sourceprice begin select raise(abort, 'refused'); "
+            "end"_s));
+        QString failure;
+        QVERIFY(!keepSourcePrice(prod, 1, SourcePrice{u"CNY"_s, u"{}"_s}, &failure));
+        QVERIFY2(failure.startsWith(u"无法保存到数据文件："_s + prod.path()), qPrintable(failure));
+        const QList<qint64> ids = collect(u"tmall"_s, Host::Tmall, u"/item.htm?id=4"_s);
+        QVERIFY(prod.exec(u"drop trigger refuse"_s));
+        QVERIFY(ids.isEmpty());
+        QCOMPARE(countProducts(prod, ProductFilter()), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCollectPricing)

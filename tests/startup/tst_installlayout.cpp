@@ -70,6 +70,48 @@ private Q_SLOTS:
         QCOMPARE(readFile(user + QStringLiteral("/web/window.html")), QByteArray("<html>"));
     }
 
+    // The folder and the databases are the user's alone, on the first start
+    // and on a later start of a folder laid out more openly before.
+    void theFolderIsTheUsersAlone_data() {
+        QTest::addColumn<bool>("laidOutBefore");
+        QTest::newRow("first start") << false;
+        QTest::newRow("laid out before") << true;
+    }
+    void theFolderIsTheUsersAlone() {
+        QFETCH(bool, laidOutBefore);
+        const QString user = dir_.path() + QStringLiteral("/alone");
+        QDir(user).removeRecursively();
+        const QFileDevice::Permissions open =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFileDevice::Permissions openFolder =
+            open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        if (laidOutBefore) {
+            writeFile(user + QStringLiteral("/data/sys.jpg"), "accounts");
+            writeFile(user + QStringLiteral("/data/test/prod.jpg"), "products");
+            const QStringList folders{user, user + QStringLiteral("/data"),
+                                      user + QStringLiteral("/data/test")};
+            for (const QString& folder : folders)
+                QVERIFY(QFile::setPermissions(folder, openFolder));
+            QVERIFY(QFile::setPermissions(user + QStringLiteral("/data/sys.jpg"), open));
+            QVERIFY(QFile::setPermissions(user + QStringLiteral("/data/test/prod.jpg"), open));
+        }
+        QVERIFY(layOutUserProgramFolder(template_, user, nullptr));
+        const auto mode = [](const QString& path) {
+            return QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        };
+        const QFileDevice::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFileDevice::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+        QCOMPARE(mode(user), folder);
+        QCOMPARE(mode(user + QStringLiteral("/data")), folder);
+        QCOMPARE(mode(user + QStringLiteral("/data/test")), folder);
+        if (!laidOutBefore) QCOMPARE(mode(user + QStringLiteral("/image/test/1.jpg")), file);
+        QCOMPARE(mode(user + QStringLiteral("/data/sys.jpg")), file);
+        QCOMPARE(mode(user + QStringLiteral("/data/test/prod.jpg")), file);
+        QCOMPARE(readFile(user + QStringLiteral("/data/sys.jpg")), QByteArray("accounts"));
+    }
+
     void laterStartsKeepTheUsersData() {
         const QString user = dir_.path() + QStringLiteral("/keep");
         QVERIFY(layOutUserProgramFolder(template_, user, nullptr));

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -123,7 +124,9 @@ PicturePanel::PicturePanel(QWidget* parent)
     : QWidget(parent), side_(new QSpinBox(this)), kb_(new QSpinBox(this)),
       watermark_(new QCheckBox(u"添加水印"_s, this)), text_(box(u"watermarktext"_s, this)),
       file_(box(u"watermarkfile"_s, this)), corner_(new QComboBox(this)), margin_(new QSpinBox(this)),
-      opacity_(new QSpinBox(this)), square_(new QCheckBox(u"放在白色正方形画布上"_s, this)) {
+      opacity_(new QSpinBox(this)), square_(new QCheckBox(u"放在白色正方形画布上"_s, this)),
+      before_(new QLabel(this)), after_(new QLabel(this)), beforeText_(note(QString(), this)),
+      afterText_(note(QString(), this)) {
     setObjectName(u"editpic"_s);
     side_->setObjectName(u"picside"_s);
     side_->setRange(100, 5000);
@@ -147,18 +150,29 @@ PicturePanel::PicturePanel(QWidget* parent)
     square_->setObjectName(u"square"_s);
     auto* browse = new QPushButton(u"浏览…"_s, this);
     browse->setObjectName(u"choosewatermark"_s);
+    auto* preview = new QPushButton(u"预览"_s, this);
+    preview->setObjectName(u"previewpicture"_s);
+    preview->setToolTip(u"按当前设置预览第一个选中产品的第一张图片"_s);
+    for (QLabel* shown : {before_, after_, beforeText_, afterText_}) {
+        shown->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        shown->hide();
+    }
+    before_->setObjectName(u"previewbefore"_s);
+    after_->setObjectName(u"previewafter"_s);
+    beforeText_->setObjectName(u"previewbeforetext"_s);
+    afterText_->setObjectName(u"previewaftertext"_s);
     auto* fit = new QPushButton(u"压缩选中产品的图片"_s, this);
     fit->setObjectName(u"fitpictures"_s);
     auto* undo = new QPushButton(u"撤销"_s, this);
     undo->setObjectName(u"undopictures"_s);
-    undo->setToolTip(u"把上次处理的图片恢复成原图"_s);
+    undo->setToolTip(u"撤销最近一次处理，可逐次撤销直到恢复原图"_s);
     auto* open = new QPushButton(u"打开图片文件夹"_s, this);
     open->setObjectName(u"openfolder"_s);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(note(u"把选中产品的图片压缩到上传要求以内（JPEG格式），可同时添加水印。原图会保留，"
-                         "可以撤销上次处理。"_s,
+    grid->addWidget(note(u"把选中产品的图片压缩到上传要求以内（JPEG格式），可同时添加水印。原图会保留："
+                         "每次处理都从原图开始，可以逐次撤销，直到恢复原图。"_s,
                          this),
                     0, 0, 1, 6);
     grid->addWidget(note(u"最长边不超过："_s, this), 1, 0);
@@ -179,12 +193,19 @@ PicturePanel::PicturePanel(QWidget* parent)
     grid->addWidget(opacity_, 4, 5);
     grid->addWidget(square_, 5, 0, 1, 6);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(preview);
     buttons->addWidget(fit);
     buttons->addWidget(undo);
     buttons->addStretch(1);
     buttons->addWidget(open);
     grid->addLayout(buttons, 6, 0, 1, 6);
     grid->addWidget(note(u"提示：上传时，超过大小限制的图片会自动压缩后上传。"_s, this), 7, 0, 1, 6);
+    auto* shown = new QGridLayout;
+    shown->addWidget(before_, 0, 0);
+    shown->addWidget(after_, 0, 1);
+    shown->addWidget(beforeText_, 1, 0);
+    shown->addWidget(afterText_, 1, 1);
+    grid->addLayout(shown, 8, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
     setFixedWidth(twipsToPixels(7000));
@@ -199,6 +220,7 @@ PicturePanel::PicturePanel(QWidget* parent)
         watermark_->setChecked(true);
         Q_EMIT chooseWatermark();
     });
+    connect(preview, &QPushButton::clicked, this, &PicturePanel::previewPicture);
     connect(fit, &QPushButton::clicked, this, &PicturePanel::fitPictures);
     connect(undo, &QPushButton::clicked, this, &PicturePanel::undoPictures);
     connect(open, &QPushButton::clicked, this, &PicturePanel::openFolder);
@@ -226,6 +248,24 @@ void PicturePanel::setWatermarkFile(const QString& path) {
 
 void PicturePanel::setLargestKb(int kb) {
     if (kb > 0) kb_->setValue(kb);
+}
+
+void PicturePanel::showPreview(const QByteArray& before, const QString& beforeCaption,
+                               const QByteArray& after, const QString& afterCaption) {
+    const int side = (width() - twipsToPixels(300)) / 2;
+    const auto show = [side](QLabel* label, QLabel* text, const QByteArray& bytes, const QString& caption) {
+        QPixmap picture;
+        picture.loadFromData(bytes);
+        label->setPixmap(picture.isNull()
+                             ? picture
+                             : picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        text->setText(caption);
+        label->show();
+        text->show();
+    };
+    show(before_, beforeText_, before, beforeCaption);
+    show(after_, afterText_, after, afterCaption);
+    adjustSize();
 }
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -60,8 +61,8 @@ private:
 
 // "editpic": the picture tools. The ticked products' pictures fitted to the
 // upload limits (longest side, file size), optionally with a watermark (text
-// or a PNG) and on a white square canvas; the last run undone; the picture
-// folder opened.
+// or a PNG) and on a white square canvas; one picture shown before and
+// after with these settings; the last run undone; the picture folder opened.
 class PicturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -74,8 +75,13 @@ public:
     void setWatermarkFile(const QString& path);
     // The file size limit shown at first, in KB.
     void setLargestKb(int kb);
+    // The picture as it is and as the run would make it, each under its
+    // caption.
+    void showPreview(const QByteArray& before, const QString& beforeCaption, const QByteArray& after,
+                     const QString& afterCaption);
 
 Q_SIGNALS:
+    void previewPicture();
     void fitPictures();
     void undoPictures();
     void chooseWatermark();
@@ -91,6 +97,10 @@ private:
     QSpinBox* margin_;
     QSpinBox* opacity_;
     QCheckBox* square_;
+    QLabel* before_;
+    QLabel* after_;
+    QLabel* beforeText_;
+    QLabel* afterText_;
 };
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include "editor/gui/attr7.h"
 #include "editor/gui/fieldcontrol.h"
 #include "editor/gui/fieldcontrolfactory.h"
+#include "pictures/picturepreview.h"
 #include "pictures/picturetools.h"
 #include "pricing/reprice.h"
 #include "startup/command.h"
@@ -104,6 +105,7 @@ BatchWindow::BatchWindow(Session& session, QWidget* parent)
         session_.interaction->openExternal(pictureFolder(session_.programFolder, session_.curAccount));
     });
     connect(pictures_, &PicturePanel::fitPictures, this, &BatchWindow::fitPictures);
+    connect(pictures_, &PicturePanel::previewPicture, this, &BatchWindow::previewPicture);
     connect(pictures_, &PicturePanel::undoPictures, this,
             [this] { runCommand(session_, [](CommandContext& context) { undoPictureFit(context); }); });
     connect(pictures_, &PicturePanel::chooseWatermark, this, [this] {
@@ -244,19 +246,44 @@ void BatchWindow::applyEdit() {
     runCommand(session_, [&](CommandContext& context) { applyBatch(context, edit, ids, upload); });
 }
 
-void BatchWindow::fitPictures() {
+std::optional<FitOptions> BatchWindow::pictureOptions() {
     FitOptions options = pictures_->options();
     const QString watermark = pictures_->watermarkFile();
     if (!watermark.isEmpty()) {
         QFile file(watermark);
         if (!file.open(QIODevice::ReadOnly)) {
             session_.interaction->message(u"水印图片无法读取："_s + watermark);
-            return;
+            return std::nullopt;
         }
         options.watermark.image = file.readAll();
     }
+    return options;
+}
+
+void BatchWindow::fitPictures() {
+    const std::optional<FitOptions> options = pictureOptions();
+    if (!options) return;
     const QList<qint64> ids = tickedProducts(session_.selIdDic);
-    runCommand(session_, [&](CommandContext& context) { fitProductPictures(context, ids, options); });
+    runCommand(session_, [&](CommandContext& context) { fitProductPictures(context, ids, *options); });
+}
+
+void BatchWindow::previewPicture() {
+    const QList<qint64> ids = tickedProducts(session_.selIdDic);
+    if (ids.isEmpty()) {
+        session_.interaction->message(u"请选择要处理图片的产品"_s);
+        return;
+    }
+    const std::optional<FitOptions> options = pictureOptions();
+    if (!options) return;
+    const PicturePreview preview = previewPictureFit(session_, ids.constFirst(), *options);
+    if (!preview.ok()) {
+        session_.interaction->message(preview.error);
+        return;
+    }
+    pictures_->showPreview(preview.before, picturePreviewCaption(u"处理前"_s, preview.before), preview.after,
+                           preview.unchanged ? u"处理后：无需处理"_s
+                                             : picturePreviewCaption(u"处理后"_s, preview.after));
+    placePanel(pictures_);
 }
 
 void BatchWindow::showPreview() {

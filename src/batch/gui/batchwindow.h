@@ -1,8 +1,11 @@
 #pragma once
 
 #include "batch/batchedit.h"
+#include "imaging/picturefit.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QPushButton;
 class QScrollArea;
@@ -41,6 +44,9 @@ public:
     void undoLastChange();
     // The picture panel's "压缩选中产品的图片": the ticked products' pictures fitted.
     void fitPictures();
+    // The picture panel's "预览": the first ticked product's first picture
+    // as it is and as the run would leave it.
+    void previewPicture();
     // The edit the visible panel holds for the selected field.
     BatchEdit currentEdit() const;
 
@@ -61,6 +67,9 @@ private:
     void placePanel(QWidget* panel, int topTwips = 240);
     void growScrollHeight(int twips);
     FieldControl* makeControl(int kind);
+    // The picture panel's options with the watermark picture read; nothing
+    // when that picture cannot be read (the person is told).
+    std::optional<FitOptions> pictureOptions();
 
     Session& session_;
     QTreeWidget* tree_;
