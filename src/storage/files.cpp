@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace velmora {
 
 bool openDatabase(Database& db, const QString& path, const QString& password) {
@@ -26,6 +29,12 @@ QString databaseReadFailure(const Database& db) {
 
 QString databaseWriteFailure(const Database& db) {
     return databaseFailure(db, QStringLiteral("无法保存到数据文件："));
+}
+
+QString fileWriteFailure(const QString& path, int error) {
+    const QString why = error == ENOSPC || error == EDQUOT ? QStringLiteral("磁盘空间不足")
+                                                           : QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）");
 }
 
 QString readTextFile(const QString& path) {
