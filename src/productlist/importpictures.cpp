@@ -87,7 +87,7 @@ void ImportPictures::copy(const QString& name) {
         renameError = errno;
     QMutexLocker lock(&mutex_);
     if (error == 0 && renameError == 0) {
-        unsettled_.append(target);
+        uncommitted_.append(target);
         return;
     }
     QFile::remove(partial);
@@ -102,19 +102,23 @@ bool ImportPictures::failed() {
 QString ImportPictures::settle() {
     workers_.waitForDone();
     QMutexLocker lock(&mutex_);
-    if (!failure_.isEmpty() || unsettled_.isEmpty()) return failure_;
+    if (!failure_.isEmpty() || uncommitted_.isEmpty()) return failure_;
     const int folder = ::open(QFile::encodeName(pictureFolder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 || ::syncfs(folder) != 0) failure_ = fileWriteFailure(pictureFolder_, errno);
     if (folder >= 0) ::close(folder);
-    if (failure_.isEmpty()) unsettled_.clear();
     return failure_;
+}
+
+void ImportPictures::keep() {
+    QMutexLocker lock(&mutex_);
+    uncommitted_.clear();
 }
 
 void ImportPictures::discard() {
     workers_.waitForDone();
     QMutexLocker lock(&mutex_);
-    for (const QString& file : std::as_const(unsettled_)) QFile::remove(file);
-    unsettled_.clear();
+    for (const QString& file : std::as_const(uncommitted_)) QFile::remove(file);
+    uncommitted_.clear();
 }
 
 } // namespace velmora

@@ -30,8 +30,10 @@ public:
     // Waits for the copies queued so far and syncs them to the disk once;
     // the first failure, naming the file, or empty text.
     QString settle();
-    // Removes the pictures copied since the last successful settle: no
-    // committed product names them.
+    // The pictures copied so far are named by committed products: kept.
+    void keep();
+    // Removes the pictures copied since the last keep(): no committed
+    // product names them.
     void discard();
 
 private:
@@ -42,7 +44,7 @@ private:
     QSet<QString> queued_;
     QThreadPool workers_;
     QMutex mutex_; // guards the two below, written by the workers
-    QStringList unsettled_;
+    QStringList uncommitted_;
     QString failure_;
 };
 

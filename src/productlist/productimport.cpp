@@ -210,6 +210,7 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
             pictures.discard();
             return;
         }
+        pictures.keep();
         rowsDone += uncommitted;
         uncommitted = 0;
         result.imported += savedInGroup;
