@@ -347,14 +347,17 @@ void dropProgramFromPageCache(const QString& stage, const QString& home) {
     dropTreeFromPageCache(QStringLiteral("/usr/lib/x86_64-linux-gnu"), {QStringLiteral("libQt6*")});
 }
 
-void reportStarts(Display& display, const QString& stage, const QString& home, const QString& size, int runs) {
+// Cold and warm starts of a desktop program whose main window's title
+// starts with title: exec to first paint (to map beside it), close, memory.
+void reportStarts(Display& display, const QString& stage, const QString& program, const QString& title,
+                  const QString& home, const QString& label, int runs) {
     for (const bool cold : {true, false}) {
         std::vector<double> mapped, shown, shownCpu, close, lifeCpu, peak;
         for (int r = 0; r < runs; ++r) {
             if (cold) dropProgramFromPageCache(stage, home);
-            const Life life = runVelmora(display, stage, home);
+            const Life life = runDesktop(display, program, title, home);
             if (!life.ok) {
-                out() << size << ": " << life.failure << Qt::endl;
+                out() << label << ": " << life.failure << Qt::endl;
                 continue;
             }
             mapped.push_back(life.mappedWall);
@@ -364,38 +367,22 @@ void reportStarts(Display& display, const QString& stage, const QString& home, c
             lifeCpu.push_back(life.lifeCpu);
             peak.push_back(life.peakMB);
         }
-        out() << "| " << size << " | " << (cold ? "cold" : "warm") << " | " << spread(shown, "s", 2) << " (mapped "
+        out() << "| " << label << " | " << (cold ? "cold" : "warm") << " | " << spread(shown, "s", 2) << " (mapped "
               << spread(mapped, "s", 2) << ") | " << spread(shownCpu, "s", 2) << " | " << spread(close, "s", 2) << " | "
               << spread(lifeCpu, "s", 2) << " | " << spread(peak, "MB", 0) << " | " << loadAverage() << " |" << Qt::endl;
     }
 }
 
+void reportVelmoraStarts(Display& display, const QString& stage, const QString& home, const QString& size, int runs) {
+    reportStarts(display, stage, stage + QStringLiteral("/velmora"), QStringLiteral("Velmora - "), home, size, runs);
+}
+
 // The floor of the start-up in the same run: the table program linked with
-// the same Qt libraries, started and painted the same way.
+// the same libraries, started and painted the same way.
 void reportFloor(Display& display, const QString& stage, int runs) {
-    const QString program = QStringLiteral(VELMORA_FLOOR_PROGRAM);
     QTemporaryDir home;
-    for (const bool cold : {true, false}) {
-        std::vector<double> mapped, shown, shownCpu, close, lifeCpu, peak;
-        for (int r = 0; r < runs; ++r) {
-            if (cold) dropProgramFromPageCache(stage, home.path());
-            const Life life = runDesktop(display, program, QStringLiteral("Floor table"), home.path());
-            if (!life.ok) {
-                out() << "floor: " << life.failure << Qt::endl;
-                continue;
-            }
-            mapped.push_back(life.mappedWall);
-            shown.push_back(life.shownWall);
-            shownCpu.push_back(life.shownCpu);
-            close.push_back(life.closeWall);
-            lifeCpu.push_back(life.lifeCpu);
-            peak.push_back(life.peakMB);
-        }
-        out() << "| floor: a Qt table, same libraries | " << (cold ? "cold" : "warm") << " | " << spread(shown, "s", 2)
-              << " (mapped " << spread(mapped, "s", 2) << ") | " << spread(shownCpu, "s", 2) << " | "
-              << spread(close, "s", 2) << " | " << spread(lifeCpu, "s", 2) << " | " << spread(peak, "MB", 0) << " | "
-              << loadAverage() << " |" << Qt::endl;
-    }
+    reportStarts(display, stage, QStringLiteral(VELMORA_FLOOR_PROGRAM), QStringLiteral("Floor table"), home.path(),
+                 QStringLiteral("floor: a Qt table, same libraries"), runs);
 }
 
 // velmora-cli's title search as a whole process, the search typed at once:
@@ -650,7 +637,7 @@ int main(int argc, char** argv) {
         if (size <= 5) {
             QTemporaryDir home;
             if (!test::copyProgramFolder(home.path())) return 2;
-            reportStarts(display, stage, home.path(), QString::number(size), runs);
+            reportVelmoraStarts(display, stage, home.path(), QString::number(size), runs);
             continue;
         }
         ScaleFolder folder;
@@ -666,7 +653,7 @@ int main(int argc, char** argv) {
               << " | " << spread({first.shownWall}, "s", 2) << " | " << spread({first.shownCpu}, "s", 2) << " | "
               << spread({first.closeWall}, "s", 2) << " | " << spread({first.lifeCpu}, "s", 2) << " | "
               << spread({first.peakMB}, "MB", 0) << " | " << loadAverage() << " |" << Qt::endl;
-        reportStarts(display, stage, folder.dir.path(), QString::number(size), runs);
+        reportVelmoraStarts(display, stage, folder.dir.path(), QString::number(size), runs);
         reportSearch(stage, folder.dir.path(), QString::number(size), runs);
     }
 
