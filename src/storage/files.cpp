@@ -34,7 +34,7 @@ QString databaseWriteFailure(const Database& db) {
 QString fileWriteFailure(const QString& path, int error) {
     const QString why = error == ENOSPC || error == EDQUOT ? QStringLiteral("磁盘空间不足")
                                                            : QString::fromLocal8Bit(std::strerror(error));
-    return QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）");
+    return QStringLiteral("无法写入") + path + QStringLiteral("：") + why;
 }
 
 QString readTextFile(const QString& path) {

@@ -276,7 +276,7 @@ private Q_SLOTS:
         const ImportResult result = importProductsFrom(cx, file);
         QVERIFY(!result.done);
         QCOMPARE(result.imported, 0);
-        static const QRegularExpression told(u"^无法写入文件：(.+)（磁盘空间不足）\n成功导入0个产品$"_s);
+        static const QRegularExpression told(u"^无法写入(.+)：磁盘空间不足\n成功导入0个产品$"_s);
         const QRegularExpressionMatch match = told.match(fx->ui.shown.last());
         QVERIFY2(match.hasMatch(), qPrintable(fx->ui.shown.last()));
         QVERIFY2(match.captured(1).startsWith(pictures + u"FULL000"_s), qPrintable(match.captured(1)));
