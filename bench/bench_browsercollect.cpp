@@ -114,7 +114,6 @@ void browserRun(benchmark::State& state) {
     const char* const languages[] = {"en", "es", "fr", "ru"};
     QStringList lines;
     for (int id = 1; lines.size() < productCount; ++id) {
-        if (id % 11 == 0) continue; // their description address answers 404 and is asked again
         lines.append(fx.url(sandbox::Host::AliExpress, QStringLiteral("/spa/") +
                                                           QLatin1StringView(languages[id % 4]) +
                                                           QStringLiteral("/item/") + QString::number(id) +
@@ -145,7 +144,10 @@ void browserRun(benchmark::State& state) {
         threadCpu = threadCpuSeconds() - threadBefore;
         wallMs = clock.elapsed();
     }
-    if (saved != productCount) state.SkipWithError("not every product was saved");
+    // Every eleventh product's description address answers 404, as some real
+    // ones do; those addresses stay in the run, since the seller waits for them too.
+    state.counters["saved"] = saved;
+    if (saved < productCount - productCount / 11) state.SkipWithError("a product whose description answers was not saved");
     for (int pages : {20, 100, 200}) {
         state.counters["rss_mb_upto_" + std::to_string(pages)] = browser.self[pages];
         state.counters["pages_rss_mb_upto_" + std::to_string(pages)] = browser.children[pages];

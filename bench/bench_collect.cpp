@@ -21,7 +21,10 @@
 #include "support/stagecopy.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,22 @@ using namespace velmora;
 namespace {
 
 constexpr int productCount = 200;
+
+// What a seller waits for per product: the wall clock of the whole loop
+// (loopback transfers, sandbox and retries included) beside the processor
+// time of the benchmark's own thread.
+void perProduct(benchmark::State& state, const QElapsedTimer& wall, double threadCpuSeconds, qint64 products) {
+    if (products <= 0) return;
+    state.counters["wall_ms_per_product"] = double(wall.elapsed()) / double(products);
+    state.counters["thread_cpu_ms_per_product"] = threadCpuSeconds * 1000.0 / double(products);
+}
+
+// The processor time of the calling thread so far.
+double threadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct Fixture {
     QTemporaryDir home;
@@ -76,6 +95,9 @@ void collectRun(benchmark::State& state) {
     if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
     int saved = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
     for (auto _ : state) {
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
@@ -84,8 +106,7 @@ void collectRun(benchmark::State& state) {
         saved = collectProducts(cx, CollectRequest{QStringLiteral("taobao"), fx.searchPage()}, hooks).saved;
     }
     if (saved != productCount) state.SkipWithError("not every product was saved");
-    state.counters["ms_per_product"] = benchmark::Counter(
-        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(productCount));
 }
 BENCHMARK(collectRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -97,13 +118,14 @@ void readProducts(benchmark::State& state) {
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
     TaobaoCollector collector(QStringLiteral("taobao"), cx, storedPictureFetcher(fx.session));
     QList<Dict> items = collector.getUrls(fx.searchPage());
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
     for (auto _ : state) {
         for (Dict item : items)
             collector.readProduct(item);
     }
-    state.counters["ms_per_product"] =
-        benchmark::Counter(double(state.iterations()) * double(items.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(items.size()));
 }
 BENCHMARK(readProducts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -115,6 +137,9 @@ void collectSiteRun(benchmark::State& state, const char* site, sandbox::Host hos
     const QString searchPage = fx.sandbox.baseUrl(host) + QLatin1StringView(search) +
                                QStringLiteral("&count=") + QString::number(productCount);
     int saved = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
     for (auto _ : state) {
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
         CollectHooks hooks;
@@ -124,8 +149,7 @@ void collectSiteRun(benchmark::State& state, const char* site, sandbox::Host hos
     }
     state.counters["saved"] = saved;
     if (saved != productCount) state.SkipWithError("not every product was saved");
-    state.counters["ms_per_product"] = benchmark::Counter(
-        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(productCount));
 }
 BENCHMARK_CAPTURE(collectSiteRun, ebay, "ebay", sandbox::Host::Ebay, "/sch/i.html?_nkw=watch&per=20")
     ->Unit(benchmark::kMillisecond)
@@ -150,6 +174,9 @@ void collectStore(benchmark::State& state, const QString& site) {
         site == QLatin1StringView("alibaba") ? sandbox::Host::Alibaba : sandbox::Host::AliExpress;
     const QString store = fx.sandbox.baseUrl(host) + QStringLiteral("/store/1234");
     int saved = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
     for (auto _ : state) {
         fx.interaction.answers.enqueue(Interaction::Answer::Yes);
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
@@ -159,8 +186,7 @@ void collectStore(benchmark::State& state, const QString& site) {
         saved = collectProducts(cx, CollectRequest{site, store}, hooks).saved;
     }
     if (saved != 9) state.SkipWithError("not every product was saved");
-    state.counters["ms_per_product"] = benchmark::Counter(
-        double(state.iterations()) * 9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(9));
 }
 BENCHMARK_CAPTURE(collectStore, alibaba, QStringLiteral("alibaba"))
     ->Unit(benchmark::kMillisecond)
@@ -177,6 +203,9 @@ void readAliexpressProducts(benchmark::State& state) {
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
     AlibabaCollector collector(QStringLiteral("aliexpress"), cx, storedPictureFetcher(fx.session));
     const QString base = fx.sandbox.baseUrl(sandbox::Host::AliExpress);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
     for (auto _ : state) {
         for (int id = 1; id <= productCount; ++id) {
             Dict item{{QStringLiteral("url"), QString(base + QStringLiteral("/item/") + QString::number(id) +
@@ -187,19 +216,21 @@ void readAliexpressProducts(benchmark::State& state) {
                 return state.SkipWithError("a page was not read");
         }
     }
-    state.counters["ms_per_product"] = benchmark::Counter(
-        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(productCount));
 }
 BENCHMARK(readAliexpressProducts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Today's AliExpress product pages (the component layout, four languages in
-// turn): addresses of productCount products whose description address answers.
+// turn): addresses of productCount products. The sandbox's description
+// address of every eleventh product answers 404, as some real ones do; they
+// stay in the run, since the seller waits for them too.
+constexpr int failingDescriptions = productCount / 11;
+
 QString componentPages(const Fixture& fx) {
     const QString base = fx.sandbox.baseUrl(sandbox::Host::AliExpress);
     const char* const languages[] = {"en", "es", "fr", "ru"};
     QStringList lines;
     for (int id = 1; lines.size() < productCount; ++id) {
-        if (id % 11 == 0) continue; // their description address answers 404 and is asked again
         lines.append(base + u'/' + QLatin1StringView(languages[id % 4]) + QStringLiteral("/item/") +
                      QString::number(id) + QStringLiteral(".html"));
     }
@@ -213,16 +244,20 @@ void readAliexpressComponentPages(benchmark::State& state) {
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
     AlibabaCollector collector(QStringLiteral("aliexpress"), cx, storedPictureFetcher(fx.session));
     const QList<Dict> items = collector.getUrls(componentPages(fx));
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
+    int withoutDescription = 0;
     for (auto _ : state) {
         for (Dict item : items) {
             collector.getProduct(item);
-            if (item.text(QStringLiteral("des")).isEmpty())
-                return state.SkipWithError("a page was not read whole");
+            withoutDescription += item.text(QStringLiteral("des")).isEmpty() ? 1 : 0;
         }
     }
-    state.counters["ms_per_product"] =
-        benchmark::Counter(double(state.iterations()) * double(items.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["without_description"] = withoutDescription;
+    if (withoutDescription > failingDescriptions * int(state.iterations()))
+        return state.SkipWithError("a page whose description answers was not read whole");
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(items.size()));
 }
 BENCHMARK(readAliexpressComponentPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -234,6 +269,9 @@ void collectAliexpressComponentPages(benchmark::State& state) {
     CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
     const QString urls = componentPages(fx);
     int saved = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpu();
     for (auto _ : state) {
         fx.interaction.answers.enqueue(Interaction::Answer::Yes);
         const std::unique_ptr<ProductFinisher> finisher = makeProductFinisher();
@@ -242,9 +280,9 @@ void collectAliexpressComponentPages(benchmark::State& state) {
         hooks.finisher = finisher.get();
         saved = collectProducts(cx, CollectRequest{QStringLiteral("aliexpress"), urls}, hooks).saved;
     }
-    if (saved != productCount) state.SkipWithError("not every product was saved");
-    state.counters["ms_per_product"] = benchmark::Counter(
-        double(state.iterations()) * productCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["saved"] = saved;
+    if (saved < productCount - failingDescriptions) state.SkipWithError("a product whose description answers was not saved");
+    perProduct(state, wall, threadCpu() - cpuBefore, qint64(state.iterations()) * qint64(productCount));
 }
 BENCHMARK(collectAliexpressComponentPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 

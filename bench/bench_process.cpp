@@ -11,13 +11,15 @@
 //   DISPLAY=:71 VELMORA_STAGE=$PWD/build/stage build/bench/bench_process
 //
 // Arguments: the account sizes (default 5 100000 300000); --runs N (default 5);
-// --export N (products of the export, default 10000; 0 skips it);
+// --export N (products of the export and of the import of what it wrote,
+// default 10000; 0 skips both; the import's floor beside it: the same pictures
+// copied, the same rows inserted in one transaction, one sync);
 // --compaction N (one close that compacts an account of N products of which a
 // third were deleted; default none).
 // Every figure is wall clock, median (min-max) of the runs; processor time
-// (user + system) beside it. "Cold" runs start after the account's files, the
-// program and the Qt libraries were dropped from the page cache; "warm" runs
-// follow each other.
+// (user + system) beside it. "Cold" runs start after the system's page cache
+// was dropped (as root; elsewhere only the account's files, the program and
+// the Qt libraries, and the run says so); "warm" runs follow each other.
 
 #include "scalefolder.h"
 
@@ -108,6 +110,33 @@ public:
         return XCB_NONE;
     }
 
+    // Whether the window shows what the program drew: a strip across its
+    // middle holds more than a few colours. Until its first paint a window
+    // shows the plain background behind it.
+    bool isPainted(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        if (!geometry) return false;
+        const uint16_t width = geometry->width;
+        const uint16_t height = geometry->height;
+        free(geometry);
+        if (width < 16 || height < 16) return false;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, int16_t(height / 2), width, 4, ~0u),
+            nullptr);
+        if (!image) return false;
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        std::vector<uint32_t> colours;
+        for (int i = 0; i < count && colours.size() <= 3; ++i) {
+            const uint32_t colour = pixels[i] & 0xFFFFFFu;
+            if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+        }
+        free(image);
+        return colours.size() > 3;
+    }
+
     // What the window manager's close button sends.
     void askToClose(xcb_window_t window) {
         xcb_client_message_event_t event{};
@@ -172,7 +201,8 @@ private:
 
 struct Life {
     bool ok = false;
-    double shownWall = 0; // exec -> main window viewable
+    double mappedWall = 0; // exec -> main window viewable
+    double shownWall = 0;  // exec -> main window painted (a command line run: exec -> end)
     double shownCpu = 0;
     double closeWall = 0; // close message -> process gone
     double lifeCpu = 0;
@@ -208,20 +238,22 @@ pid_t spawn(const QString& program, const QStringList& arguments, const QString&
     return pid;
 }
 
-Life runDesktop(Display& display, const QString& stage, const QString& home) {
+// Starts a desktop program and times its main window (title starting with
+// title): viewable, then painted; then closes it as a person does.
+Life runDesktop(Display& display, const QString& program, const QString& title, const QString& home) {
     Life life;
     QElapsedTimer clock;
     clock.start();
-    const pid_t pid = spawn(stage + QStringLiteral("/velmora"), {}, home);
+    const pid_t pid = spawn(program, {}, home);
     if (pid < 0) {
-        life.failure = QStringLiteral("cannot start velmora");
+        life.failure = QStringLiteral("cannot start ") + program;
         return life;
     }
     xcb_window_t window = XCB_NONE;
     while (window == XCB_NONE) {
         if (!life.progressSeen && display.findWindow(pid, QStringLiteral("正在建立产品索引")) != XCB_NONE)
             life.progressSeen = true;
-        window = display.findWindow(pid, QStringLiteral("Velmora - "));
+        window = display.findWindow(pid, title);
         if (window != XCB_NONE) break;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -236,6 +268,9 @@ Life runDesktop(Display& display, const QString& stage, const QString& home) {
         }
         usleep(2000);
     }
+    life.mappedWall = double(clock.nsecsElapsed()) / 1e9;
+    while (!display.isPainted(window) && clock.elapsed() < 600'000)
+        usleep(1000);
     life.shownWall = double(clock.nsecsElapsed()) / 1e9;
     life.shownCpu = processCpu(pid);
 
@@ -251,8 +286,12 @@ Life runDesktop(Display& display, const QString& stage, const QString& home) {
     life.lifeCpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     life.peakMB = double(usage.ru_maxrss) / 1024.0;
     life.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!life.ok) life.failure = QStringLiteral("velmora ended with status %1").arg(status);
+    if (!life.ok) life.failure = program + QStringLiteral(" ended with status %1").arg(status);
     return life;
+}
+
+Life runVelmora(Display& display, const QString& stage, const QString& home) {
+    return runDesktop(display, stage + QStringLiteral("/velmora"), QStringLiteral("Velmora - "), home);
 }
 
 Life runCli(const QString& stage, const QString& home, const QStringList& arguments) {
@@ -294,31 +333,78 @@ QString loadAverage() {
     return QStringLiteral("%1 %2 %3").arg(load[0], 0, 'f', 1).arg(load[1], 0, 'f', 1).arg(load[2], 0, 'f', 1);
 }
 
+// "Cold": the system's whole page cache dropped where the system allows it;
+// otherwise the files of the account, the program and the Qt libraries are
+// evicted one by one (other libraries stay cached), and the run says so.
 void dropProgramFromPageCache(const QString& stage, const QString& home) {
+    static bool told = false;
+    if (dropSystemCache()) return;
+    if (!told) out() << "cold: the system's page cache cannot be dropped here (not root?); only the account's "
+                        "files, the program and the Qt libraries are evicted" << Qt::endl;
+    told = true;
     dropTreeFromPageCache(home);
     dropTreeFromPageCache(stage, {QStringLiteral("velmora*")});
     dropTreeFromPageCache(QStringLiteral("/usr/lib/x86_64-linux-gnu"), {QStringLiteral("libQt6*")});
 }
 
-void reportStarts(Display& display, const QString& stage, const QString& home, const QString& size, int runs) {
+// Cold and warm starts of a desktop program whose main window's title
+// starts with title: exec to first paint (to map beside it), close, memory.
+void reportStarts(Display& display, const QString& stage, const QString& program, const QString& title,
+                  const QString& home, const QString& label, int runs) {
     for (const bool cold : {true, false}) {
-        std::vector<double> shown, shownCpu, close, lifeCpu, peak;
+        std::vector<double> mapped, shown, shownCpu, close, lifeCpu, peak;
         for (int r = 0; r < runs; ++r) {
             if (cold) dropProgramFromPageCache(stage, home);
-            const Life life = runDesktop(display, stage, home);
+            const Life life = runDesktop(display, program, title, home);
             if (!life.ok) {
-                out() << size << ": " << life.failure << Qt::endl;
+                out() << label << ": " << life.failure << Qt::endl;
                 continue;
             }
+            mapped.push_back(life.mappedWall);
             shown.push_back(life.shownWall);
             shownCpu.push_back(life.shownCpu);
             close.push_back(life.closeWall);
             lifeCpu.push_back(life.lifeCpu);
             peak.push_back(life.peakMB);
         }
-        out() << "| " << size << " | " << (cold ? "cold" : "warm") << " | " << spread(shown, "s", 2) << " | "
-              << spread(shownCpu, "s", 2) << " | " << spread(close, "s", 2) << " | " << spread(lifeCpu, "s", 2)
-              << " | " << spread(peak, "MB", 0) << " | " << loadAverage() << " |" << Qt::endl;
+        out() << "| " << label << " | " << (cold ? "cold" : "warm") << " | " << spread(shown, "s", 2) << " (mapped "
+              << spread(mapped, "s", 2) << ") | " << spread(shownCpu, "s", 2) << " | " << spread(close, "s", 2) << " | "
+              << spread(lifeCpu, "s", 2) << " | " << spread(peak, "MB", 0) << " | " << loadAverage() << " |" << Qt::endl;
+    }
+}
+
+void reportVelmoraStarts(Display& display, const QString& stage, const QString& home, const QString& size, int runs) {
+    reportStarts(display, stage, stage + QStringLiteral("/velmora"), QStringLiteral("Velmora - "), home, size, runs);
+}
+
+// The floor of the start-up in the same run: the table program linked with
+// the same libraries, started and painted the same way.
+void reportFloor(Display& display, const QString& stage, int runs) {
+    QTemporaryDir home;
+    reportStarts(display, stage, QStringLiteral(VELMORA_FLOOR_PROGRAM), QStringLiteral("Floor table"), home.path(),
+                 QStringLiteral("floor: a Qt table, same libraries"), runs);
+}
+
+// velmora-cli's title search as a whole process, the search typed at once:
+// exec to the page of found products printed.
+void reportSearch(const QString& stage, const QString& home, const QString& size, int runs) {
+    for (const bool cold : {true, false}) {
+        std::vector<double> wall, cpu, peak;
+        for (int r = 0; r < runs; ++r) {
+            if (cold) dropProgramFromPageCache(stage, home);
+            const Life life = runCli(stage, home, {QStringLiteral("products"), QStringLiteral("--search"),
+                                                   QStringLiteral("Silk Scarf"), QStringLiteral("test")});
+            if (!life.ok) {
+                out() << size << ", search: " << life.failure << Qt::endl;
+                continue;
+            }
+            wall.push_back(life.shownWall);
+            cpu.push_back(life.lifeCpu);
+            peak.push_back(life.peakMB);
+        }
+        out() << "| " << size << " | velmora-cli products --search, " << (cold ? "cold" : "warm") << " | "
+              << spread(wall, "s", 3) << " | " << spread(cpu, "s", 3) << " | - | - | " << spread(peak, "MB", 0)
+              << " | " << loadAverage() << " |" << Qt::endl;
     }
 }
 
@@ -373,7 +459,7 @@ void reportCompactingClose(Display& display, const QString& stage, int products)
     const bool deleted = rawExec(db, QStringLiteral("delete from prod where id % 3 = 0"));
     sqlite3_close(db);
     const qint64 before = QFileInfo(folder.productFile()).size();
-    const Life life = deleted ? runDesktop(display, stage, folder.dir.path()) : Life();
+    const Life life = deleted ? runVelmora(display, stage, folder.dir.path()) : Life();
     if (!life.ok) {
         out() << "compaction: " << (deleted ? life.failure : QStringLiteral("the delete failed")) << Qt::endl;
         return;
@@ -385,18 +471,9 @@ void reportCompactingClose(Display& display, const QString& stage, int products)
           << " |" << Qt::endl;
 }
 
-void reportExport(const QString& stage, int products, int runs) {
-    ScaleFolder folder;
-    QString why;
-    if (!folder.fill(products, &why)) {
-        out() << "export: " << why << Qt::endl;
-        return;
-    }
-    const QString target = folder.dir.filePath(QStringLiteral("export"));
-    if (!givePictures(folder, target)) {
-        out() << "export: the pictures could not be made" << Qt::endl;
-        return;
-    }
+// The export's rows; afterwards the exported folder (product.csv and its
+// pictures) is left at target for the import.
+void reportExport(const QString& stage, ScaleFolder& folder, const QString& target, int products, int runs) {
     for (const bool cold : {true, false}) {
         std::vector<double> wall, cpu, peak;
         for (int r = 0; r < runs; ++r) {
@@ -415,8 +492,107 @@ void reportExport(const QString& stage, int products, int runs) {
             peak.push_back(life.peakMB);
         }
         out() << "| export " << products << " products, 3 pictures each | " << (cold ? "cold" : "warm") << " | "
-              << spread(wall, "s", 2) << " | " << spread(cpu, "s", 2) << " | " << spread(peak, "MB", 0) << " | "
+              << spread(wall, "s", 2) << " | " << spread(cpu, "s", 2) << " | " << spread(peak, "MB", 0) << " | - | "
               << loadAverage() << " |" << Qt::endl;
+    }
+}
+
+// Copies every file of a folder into another with plain reads and writes,
+// one after another; the number copied.
+qsizetype copyFiles(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    qsizetype copied = 0;
+    std::vector<char> buffer(256 * 1024);
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        const int in = ::open(QFile::encodeName(from + u'/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        const int outFile = ::open(QFile::encodeName(to + u'/' + name).constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool ok = in >= 0 && outFile >= 0;
+        for (ssize_t n = 0; ok && (n = ::read(in, buffer.data(), buffer.size())) > 0;)
+            ok = ::write(outFile, buffer.data(), size_t(n)) == n;
+        if (in >= 0) ::close(in);
+        if (outFile >= 0) ::close(outFile);
+        copied += ok ? 1 : 0;
+    }
+    return copied;
+}
+
+// The floor of an import: the pictures copied, the products put into a
+// fresh product file with one statement in one transaction, one sync of the
+// file system; wall seconds, or a negative number when a step failed.
+double importFloor(const QString& exported, const QString& sourceProducts, int pictures) {
+    QTemporaryDir home;
+    if (!test::copyProgramFolder(home.path())) return -1;
+    QElapsedTimer clock;
+    clock.start();
+    if (copyFiles(exported + QStringLiteral("/image"), home.filePath(QStringLiteral("image/test"))) < pictures)
+        return -1;
+    sqlite3* from = rawOpen(sourceProducts);
+    sqlite3* into = rawOpen(home.filePath(QStringLiteral("data/test/product.jpg")));
+    QStringList columns;
+    sqlite3_stmt* info = rawPrepare(from, QStringLiteral("pragma table_info(prod)"), {});
+    while (info && sqlite3_step(info) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+        if (name != QLatin1StringView("id")) columns.append(name);
+    }
+    sqlite3_finalize(info);
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    sqlite3_stmt* rows = rawPrepare(from, QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from prod"), {});
+    sqlite3_stmt* insert = rawPrepare(into,
+                                      QStringLiteral("insert into prod (") + columns.join(u',') +
+                                          QStringLiteral(") values (") + marks.join(u',') + u')',
+                                      {});
+    bool ok = rows && insert && rawExec(into, QStringLiteral("begin"));
+    while (ok && sqlite3_step(rows) == SQLITE_ROW) {
+        for (int c = 0; c < int(columns.size()); ++c)
+            sqlite3_bind_value(insert, c + 1, sqlite3_column_value(rows, c));
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(insert);
+    ok = ok && rawExec(into, QStringLiteral("commit"));
+    sqlite3_close(from);
+    sqlite3_close(into);
+    const int folder = ::open(QFile::encodeName(home.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && folder >= 0 && ::syncfs(folder) == 0;
+    if (folder >= 0) ::close(folder);
+    return ok ? double(clock.nsecsElapsed()) / 1e9 : -1;
+}
+
+// velmora-cli import of the exported folder into a fresh program folder,
+// beside its floor measured right after each run.
+void reportImport(const QString& stage, const ScaleFolder& folder, const QString& exported, int products, int runs) {
+    const int pictures = products * 3;
+    for (const bool cold : {true, false}) {
+        std::vector<double> wall, cpu, peak, floor;
+        for (int r = 0; r < runs; ++r) {
+            QTemporaryDir home;
+            if (!test::copyProgramFolder(home.path())) return;
+            const qsizetype before = QDir(home.filePath(QStringLiteral("image/test"))).entryList(QDir::Files).size();
+            if (cold) dropProgramFromPageCache(stage, exported);
+            const Life life = runCli(stage, home.path(),
+                                     {QStringLiteral("import"), exported + QStringLiteral("/product.csv")});
+            if (!life.ok) {
+                out() << "import: " << life.failure << Qt::endl;
+                continue;
+            }
+            const qsizetype copied =
+                QDir(home.filePath(QStringLiteral("image/test"))).entryList(QDir::Files).size() - before;
+            if (copied != pictures) out() << "import: " << copied << " pictures copied" << Qt::endl;
+            wall.push_back(life.shownWall);
+            cpu.push_back(life.lifeCpu);
+            peak.push_back(life.peakMB);
+            if (cold) dropProgramFromPageCache(stage, exported);
+            const double limit = importFloor(exported, folder.productFile(), pictures);
+            if (limit < 0) out() << "import: the floor's copy or insert failed" << Qt::endl;
+            else floor.push_back(limit);
+        }
+        out() << "| import " << products << " products, 3 pictures each | " << (cold ? "cold" : "warm") << " | "
+              << spread(wall, "s", 2) << " | " << spread(cpu, "s", 2) << " | " << spread(peak, "MB", 0) << " | "
+              << spread(floor, "s", 2) << " | " << loadAverage() << " |" << Qt::endl;
     }
 }
 
@@ -452,15 +628,16 @@ int main(int argc, char** argv) {
     }
     out() << "load average at the start: " << loadAverage() << Qt::endl;
 
-    out() << "\n| products | cache | start-up, wall | start-up, processor | close, wall | whole life, processor "
+    out() << "\n| products | cache | start-up to first paint, wall | start-up, processor | close, wall | whole life, processor "
              "| peak memory | load |\n|---|---|---|---|---|---|---|---|"
           << Qt::endl;
+    if (!sizes.isEmpty() && sizes != QList<int>{0}) reportFloor(display, stage, runs);
     for (int size : sizes) {
         if (size <= 0) continue; // "0": no start-up rows
         if (size <= 5) {
             QTemporaryDir home;
             if (!test::copyProgramFolder(home.path())) return 2;
-            reportStarts(display, stage, home.path(), QString::number(size), runs);
+            reportVelmoraStarts(display, stage, home.path(), QString::number(size), runs);
             continue;
         }
         ScaleFolder folder;
@@ -471,19 +648,30 @@ int main(int argc, char** argv) {
         }
         if (!dropGridIndexes(folder.productFile())) out() << size << ": the indexes could not be dropped" << Qt::endl;
         dropProgramFromPageCache(stage, folder.dir.path());
-        const Life first = runDesktop(display, stage, folder.dir.path());
+        const Life first = runVelmora(display, stage, folder.dir.path());
         out() << "| " << size << " | first open, indexes made" << (first.progressSeen ? ", progress shown" : ", NO progress seen")
               << " | " << spread({first.shownWall}, "s", 2) << " | " << spread({first.shownCpu}, "s", 2) << " | "
               << spread({first.closeWall}, "s", 2) << " | " << spread({first.lifeCpu}, "s", 2) << " | "
               << spread({first.peakMB}, "MB", 0) << " | " << loadAverage() << " |" << Qt::endl;
-        reportStarts(display, stage, folder.dir.path(), QString::number(size), runs);
+        reportVelmoraStarts(display, stage, folder.dir.path(), QString::number(size), runs);
+        reportSearch(stage, folder.dir.path(), QString::number(size), runs);
     }
 
     if (compactionProducts > 0) reportCompactingClose(display, stage, compactionProducts);
 
     if (exportProducts > 0) {
-        out() << "\n| export | cache | wall | processor | peak memory | load |\n|---|---|---|---|---|---|" << Qt::endl;
-        reportExport(stage, exportProducts, runs);
+        out() << "\n| export, import | cache | wall | processor | peak memory | floor: copy + one insert + one sync, "
+                 "wall | load |\n|---|---|---|---|---|---|---|"
+              << Qt::endl;
+        ScaleFolder folder;
+        QString why;
+        const QString exported = folder.dir.filePath(QStringLiteral("export"));
+        if (!folder.fill(exportProducts, &why) || !givePictures(folder, exported)) {
+            out() << "export: " << (why.isEmpty() ? QStringLiteral("the pictures could not be made") : why) << Qt::endl;
+        } else {
+            reportExport(stage, folder, exported, exportProducts, runs);
+            reportImport(stage, folder, exported, exportProducts, runs);
+        }
     }
     return 0;
 }

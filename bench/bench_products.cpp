@@ -1,8 +1,10 @@
-// The product list's commands over 10,000 products of one account, pictures
-// excluded:
+// The product list's commands over 10,000 products of one account, each with
+// three pictures of its own (30,000 files, hard links of the sample
+// pictures):
 // - export into a CSV folder (every field scrambled, display forms looked
 //   up); goal under 10 s;
-// - import of that folder into another installation; goal under 10 s;
+// - import of that folder into another installation; goal under 5 s (the
+//   whole process's figure, beside its floor, is bench_process's);
 // - a batch edit of the unit price of every tier of every product; goal
 //   under 2 s.
 // The progress here does not pause between products; the window's progress
@@ -29,6 +31,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -74,12 +78,26 @@ Dict readDocument(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? json::parseDict(QString::fromUtf8(file.readAll())) : Dict();
 }
 
-// A sample product with its title and description made unique, about 1.5 KB.
-Dict benchProduct(const Dict& sample, int i) {
+// Three pictures of product i in the picture folder: hard links of the
+// sample pictures, so that they cost no disk; their names as the "pic" field.
+QString givePictures(const QString& folder, const QStringList& samples, int i) {
+    QStringList names;
+    for (int p = 0; p < 3; ++p) {
+        const QString name = QStringLiteral("B%1%2.jpg").arg(i, 8, 16, QLatin1Char('0')).arg(p);
+        ::link(QFile::encodeName(folder + samples.at((i * 3 + p) % samples.size())).constData(),
+               QFile::encodeName(folder + name).constData());
+        names.append(u'"' + name + u'"');
+    }
+    return u'[' + names.join(u',') + u']';
+}
+
+// A sample product with its title, description and pictures made unique,
+// about 1.5 KB.
+Dict benchProduct(const Dict& sample, int i, const QString& pictures) {
     Dict product = sample;
     product.remove(QStringLiteral("id"));
     product.set(QStringLiteral("name1"), QStringLiteral("Women Summer Floral Print Chiffon Dress %1").arg(i));
-    product.set(QStringLiteral("pic"), QString());
+    product.set(QStringLiteral("pic"), pictures);
     product.set(
         QStringLiteral("des"),
         QStringLiteral("<p>Floral chiffon dress, fully lined, easy care. Item %1.</p>").arg(i).repeated(12));
@@ -98,6 +116,7 @@ struct BenchFolder {
         if (qEnvironmentVariableIsEmpty("VELMORA_STAGE") ||
             !copyFolder(stage + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")) ||
             !copyFolder(stage + QStringLiteral("/config"), dir.path() + QStringLiteral("/config")) ||
+            !copyFolder(stage + QStringLiteral("/image"), dir.path() + QStringLiteral("/image")) ||
             !openConnections(session))
             return false;
         session.settingsDoc = readDocument(dir.path() + QStringLiteral("/config/settings.json"));
@@ -106,9 +125,14 @@ struct BenchFolder {
         std::vector<Dict> samples;
         for (RecordSet rs = productPage(session.prodConn, ProductFilter(), 1); !rs.atEnd(); rs.next())
             samples.push_back(readRecord(rs));
+        const QString pictures = dir.path() + QStringLiteral("/image/test/");
+        const QStringList sampleFiles = QDir(pictures).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+        if (sampleFiles.isEmpty()) return false;
         session.prodConn.beginTransaction();
         for (int i = int(samples.size()); i < products; ++i)
-            saveProduct(session.prodConn, QString(), benchProduct(samples[size_t(i) % samples.size()], i), false);
+            saveProduct(session.prodConn, QString(),
+                        benchProduct(samples[size_t(i) % samples.size()], i, givePictures(pictures, sampleFiles, i)),
+                        false);
         session.prodConn.commit();
         ProductList(session).refreshBasedic();
         ids = productIds(session.prodConn, ProductFilter());
@@ -133,6 +157,7 @@ void BM_ExportProducts(benchmark::State& state) {
         const ExportResult result = exportProductsTo(cx, folder, from.ids);
         state.counters["exported"] = result.exported;
         state.counters["csv_MB"] = double(QFileInfo(folder + QStringLiteral("/product.csv")).size()) / 1e6;
+        state.counters["pictures"] = double(QDir(folder + QStringLiteral("/image")).entryList(QDir::Files).size());
         if (result.exported != productCount) state.SkipWithError("not every product was exported");
     }
 }
@@ -159,6 +184,7 @@ void BM_ImportProducts(benchmark::State& state) {
         const ImportResult result = importProductsFrom(cx, folder + QStringLiteral("/product.csv"));
         state.counters["imported"] = result.imported;
         state.counters["skipped"] = result.skipped;
+        state.counters["pictures"] = double(QDir(into.dir.path() + QStringLiteral("/image/test")).entryList(QDir::Files).size());
         if (result.imported != productCount) state.SkipWithError("not every product was imported");
     }
 }

@@ -80,14 +80,17 @@ void showMainWindow(benchmark::State& state) {
 BENCHMARK(showMainWindow)->Arg(100000)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A seller's first title search in a freshly started window (a new
-// connection with an empty cache; with the second argument 1 the product
-// file is also dropped from the system's page cache, as after a restart of
-// the machine; the window up for the second a person takes to type), then
-// "选择全部" on the whole list. Wall clock, through the grid as a click runs
-// them; median, min and max of five fresh windows.
+// connection with an empty cache; with the second argument 1 the system's
+// page cache is dropped first, as after a restart of the machine, or where
+// that is not allowed the product file alone; the third argument is the
+// pause in ms between the window shown and the search: 1000 for the second
+// a person takes to type, 0 for a search typed at once), then "选择全部" on
+// the whole list. Wall clock, through the grid as a click runs them; median,
+// min and max of five fresh windows.
 void firstSearchAndSelectAll(benchmark::State& state) {
     const int size = int(state.range(0));
     const bool dropCache = state.range(1) != 0;
+    const int pauseMs = int(state.range(2));
     // Filled once per size for both kinds of cache.
     static std::map<int, std::unique_ptr<ScaleFolder>> filled;
     std::unique_ptr<ScaleFolder>& kept = filled[size];
@@ -105,7 +108,10 @@ void firstSearchAndSelectAll(benchmark::State& state) {
         std::vector<double> searches;
         std::vector<double> selections;
         for (int run = 0; run < 5; ++run) {
-            if (dropCache) dropFromPageCache(folder.productFile());
+            if (dropCache && !dropSystemCache()) {
+                state.counters["file_only_cold"] = 1; // the system's cache could not be dropped
+                dropFromPageCache(folder.productFile());
+            }
             test::ScriptedInteraction ui;
             Session session(folder.dir.path());
             session.interaction = &ui;
@@ -115,9 +121,10 @@ void firstSearchAndSelectAll(benchmark::State& state) {
                 return;
             }
             window.showLoaded();
+            QCoreApplication::processEvents(); // the window shown
             QElapsedTimer typing;
             typing.start();
-            while (typing.elapsed() < 1000)
+            while (typing.elapsed() < pauseMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             ProductListWidget* list = window.productListWidget();
             QElapsedTimer timer;
@@ -143,9 +150,11 @@ void firstSearchAndSelectAll(benchmark::State& state) {
     }
 }
 BENCHMARK(firstSearchAndSelectAll)
-    ->Args({100000, 0})
-    ->Args({300000, 0})
-    ->Args({300000, 1})
+    ->Args({100000, 0, 1000})
+    ->Args({300000, 0, 1000})
+    ->Args({300000, 1, 1000})
+    ->Args({300000, 0, 0})
+    ->Args({300000, 1, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -120,6 +120,18 @@ inline void dropFromPageCache(const QString& path) {
     ::close(fd);
 }
 
+// Drops the system's whole page cache, as after a restart of the machine:
+// writes the dirty pages out, then 3 into /proc/sys/vm/drop_caches. Only
+// root may; false where the system does not allow it (a container, a user).
+inline bool dropSystemCache() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool dropped = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return dropped;
+}
+
 // ---- the filled folder ----
 
 // What the drop-downs filter on, spread over the products.

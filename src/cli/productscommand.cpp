@@ -42,13 +42,17 @@ public:
                    "account is --account, or ACCOUNT, or the default account."_s;
         return u"Lists one page (30 products, newest first) of the account's products as the grid shows them: "
                "title, category path, upload and audit state and the reason of a failed upload. The account is "
-               "--account, or ACCOUNT, or the default account."_s;
+               "--account, or ACCOUNT, or the default account. With --search, exits 1 when no title holds the "
+               "text."_s;
     }
     QString arguments() const override { return u"[ACCOUNT] [PAGE]"_s; }
     QList<QCommandLineOption> options() const override {
         QList<QCommandLineOption> options{QCommandLineOption(u"json"_s, u"The page as JSON."_s)};
         if (!failuresOnly_) {
             options.append(QCommandLineOption(u"failed"_s, u"Only products whose upload failed."_s));
+            options.append(QCommandLineOption(
+                u"search"_s, u"Only products whose title holds TEXT, as the grid's title search finds them."_s,
+                u"TEXT"_s));
             options.append(QCommandLineOption(
                 u"twins"_s, u"Only products that share a source item, or a title and main picture, with another "
                             "product, group by group (a column numbers the groups); exits 1 when there are none."_s));
@@ -73,9 +77,17 @@ protected:
             if (!ok || page < 1) return usageError(cx, u"not a page number: "_s + args.at(1));
         }
         const bool twins = parser.isSet(u"twins"_s);
+        const bool searched = !failuresOnly_ && parser.isSet(u"search"_s);
         if (twins && parser.isSet(u"failed"_s)) return usageError(cx, u"--twins and --failed cannot be combined"_s);
+        if (twins && searched) return usageError(cx, u"--twins and --search cannot be combined"_s);
+        const bool failedOnly = failuresOnly_ || parser.isSet(u"failed"_s);
         ProductFilter filter;
-        if (failuresOnly_ || parser.isSet(u"failed"_s)) filter.uploadStatus = uploadFailed;
+        if (failedOnly) filter.uploadStatus = uploadFailed;
+        if (searched) {
+            ProductList(session).search(parser.value(u"search"_s), QString(), QString(),
+                                        failedOnly ? uploadFailed : QString(), QString());
+            filter = session.whereSql;
+        }
         QHash<qint64, int> groupOf;
         if (twins) {
             QList<QList<qint64>> groups;
@@ -124,17 +136,19 @@ protected:
                                {u"pages"_s, double(pages)},
                                {u"items"_s, std::move(items)}};
             cx.out << json::toJson(Value(listing), json::TextMode::Raw) << '\n';
-            return Done;
+            return searched && rows == 0 ? Failed : Done;
         }
         const char* kind = twins                          ? " products with a twin"
                            : filter.uploadStatus.isEmpty() ? " products"
                                                            : " products whose upload failed";
-        cx.out << "account " << session.curAccount << ": " << rows << kind << ", page " << page << " of " << pages
-               << '\n';
+        cx.out << "account " << session.curAccount << ": " << rows << kind;
+        if (searched) cx.out << " whose title holds \"" << filter.title << '"';
+        cx.out << ", page " << page << " of " << pages << '\n';
         cx.out << names.join(u'\t') << '\n';
         for (const QStringList& cells : std::as_const(lines))
             cx.out << cells.join(u'\t') << '\n';
-        return Done;
+        // A search that finds nothing did nothing for the script that asked.
+        return searched && rows == 0 ? Failed : Done;
     }
 
 private:

@@ -125,11 +125,11 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
         !cates_.cateMap.text(title).isEmpty()) {
         Dict byTitle = item;
         byTitle.set(QStringLiteral("cate"), title);
-        normalizeCollected(session, byTitle, record, cates_, QString(), session.keepRemotePictures);
+        normalizeCollected(session, byTitle, record, cates_, session.keepRemotePictures);
         finished.categoryFromTitle = !record.text(QStringLiteral("cate")).isEmpty();
         if (finished.categoryFromTitle) record.set(QStringLiteral("err"), messages::categoryFromTitle);
     } else {
-        normalizeCollected(session, item, record, cates_, QString(), session.keepRemotePictures);
+        normalizeCollected(session, item, record, cates_, session.keepRemotePictures);
     }
     const std::optional<SourcePrice> source =
         priceCollectedRecord(record, itemCurrency(item), pricing_, session.fieldDefs);

@@ -37,16 +37,6 @@ QString normalized(QString text, const Dict& definition) {
     return normalizeValue(text, definition);
 }
 
-// Copies a picture of the import's folder into the account's folder under
-// the same name. Only bare names are taken, so no name can reach outside
-// either folder; a name already in the account's folder is that picture.
-void copyFromSource(const QString& sourceFolder, const QString& name, const QString& pictureFolder) {
-    if (!isBarePictureName(name)) return;
-    const QString target = pictureFolder + name;
-    if (QFileInfo::exists(target) || !QDir().mkpath(pictureFolder)) return;
-    QFile::copy(normaliseFolder(sourceFolder) + name, target);
-}
-
 // A value whose text, without the parenthesised translations the value
 // texts were stripped of, is the part's: taken as the same text.
 KeyMatcher::Best sameValueText(const Dict& options, const QString& part) {
@@ -84,10 +74,8 @@ QString matchAttrValue(const Dict& options, const QString& text, int forceBest, 
 class Normalizer {
 public:
     Normalizer(Session& session, const Dict& item, Dict& record, const CollectedCates& cates,
-               const QString& sourceFolder, bool keepRemotePictures)
-        : session_(session), item_(item), record_(record), cates_(cates), sourceFolder_(sourceFolder),
-          keepRemotePictures_(keepRemotePictures),
-          pictureFolder_(pictureFolder(session.programFolder, session.curAccount)) {}
+               bool keepRemotePictures)
+        : session_(session), item_(item), record_(record), cates_(cates), keepRemotePictures_(keepRemotePictures) {}
 
     void run() {
         const Dict& settings = session_.settingsDoc;
@@ -185,22 +173,12 @@ private:
         for (const Value& entry : parsed.toList().items()) {
             const QString name = entry.toText();
             if (!isBarePictureName(name)) continue;
-            if (!sourceFolder_.isEmpty()) copyFromSource(sourceFolder_, name, pictureFolder_);
             kept.append(name);
         }
         record_.set(u"pic"_s, kept.count() == parsed.toList().count() ? v : json::toJson(kept));
     }
 
     void description(const QString& v) {
-        if (!sourceFolder_.isEmpty()) {
-            const MatchTable tags =
-                regexMatches(v, u"<img.*?src *= *['\"]?([^\"'>]*?)['\"]?( [a-z]+.*?| *\\/)? *>"_s, true);
-            for (const QStringList& row : tags) {
-                const QString source = row.value(0);
-                if (source.isEmpty() || source.contains("http"_L1)) continue;
-                copyFromSource(sourceFolder_, source, pictureFolder_);
-            }
-        }
         QString cleaned;
         if (keepRemotePictures_) {
             cleaned = cleanHtml(v, true);
@@ -228,16 +206,14 @@ private:
     const Dict& item_;
     Dict& record_;
     const CollectedCates& cates_;
-    const QString sourceFolder_;
     const bool keepRemotePictures_;
-    const QString pictureFolder_;
 };
 
 } // namespace
 
 void normalizeCollected(Session& session, const Dict& item, Dict& record, const CollectedCates& cates,
-                        const QString& sourceFolder, bool keepRemotePictures) {
-    Normalizer(session, item, record, cates, sourceFolder, keepRemotePictures).run();
+                        bool keepRemotePictures) {
+    Normalizer(session, item, record, cates, keepRemotePictures).run();
 }
 
 } // namespace velmora

@@ -24,12 +24,10 @@ struct CollectedCates {
 // (the rest kept as custom attributes), prices normalised and description
 // pictures stored in the current account's picture folder.
 //
-// sourceFolder is empty for a collection run; an import passes the folder its
-// pictures are in, and the pictures named by the item are copied from there
-// (bare file names only). With keepRemotePictures the description keeps its
-// pictures' web addresses. Fields are written in the order of the settings'
+// With keepRemotePictures the description keeps its pictures' web
+// addresses (an import copies the pictures its rows name itself). Fields are written in the order of the settings'
 // field list; fields the list lacks do not reach the record.
 void normalizeCollected(Session& session, const Dict& item, Dict& record, const CollectedCates& cates,
-                        const QString& sourceFolder, bool keepRemotePictures);
+                        bool keepRemotePictures);
 
 } // namespace velmora

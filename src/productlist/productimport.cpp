@@ -1,5 +1,7 @@
 #include "productlist/productimport.h"
 
+#include "productlist/importpictures.h"
+
 #include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
 #include "collect/normalize.h"
@@ -85,21 +87,29 @@ bool fitsWidths(const Dict& row, const CsvTable& table) {
     return true;
 }
 
-// Picture names of the row that would be refused: the "pic" list's names and
-// the local sources of the description that are not bare file names.
-int unsafePictureNames(const Dict& row) {
-    int count = 0;
+// The pictures a row names: the "pic" list's names and the local sources of
+// the description. Names that are not bare file names are refused and
+// counted.
+struct RowPictures {
+    QStringList names;
+    int unsafe = 0;
+};
+
+RowPictures rowPictures(const Dict& row) {
+    RowPictures result;
+    const auto take = [&result](const QString& name) {
+        if (isBarePictureName(name)) result.names.append(name);
+        else ++result.unsafe;
+    };
     const Value pictures = json::parse(row.text(QStringLiteral("pic")));
-    for (const Value& entry : pictures.toList().items())
-        if (!isBarePictureName(entry.toText())) ++count;
+    for (const Value& entry : pictures.toList().items()) take(entry.toText());
     const QString des = row.text(QStringLiteral("des"));
-    if (!des.contains(QLatin1StringView("<img"), Qt::CaseInsensitive)) return count;
+    if (!des.contains(QLatin1StringView("<img"), Qt::CaseInsensitive)) return result;
     for (const QStringList& match : regexMatches(des, imgSourcePattern, true)) {
         const QString source = match.value(0);
-        if (!source.isEmpty() && !source.contains(QLatin1StringView("http")) && !isBarePictureName(source))
-            ++count;
+        if (!source.isEmpty() && !source.contains(QLatin1StringView("http"))) take(source);
     }
-    return count;
+    return result;
 }
 
 // Files written before exported cells were kept from looking like formulas
@@ -179,9 +189,12 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
     cx.progress.showProgress(QStringLiteral("正在导入产品，请稍候…"), int(table.count()), 0);
 
     const QString site = session.settingsDoc.text(QStringLiteral("id"));
-    // Rows are saved in groups, one transaction each: a commit per row would
-    // make a large file wait on the disk for every product.
-    constexpr int rowsPerCommit = 200;
+    ImportPictures pictures(pictureFolder, velmora::pictureFolder(session.programFolder, session.curAccount));
+    // Rows are saved in large groups, one transaction each: every commit
+    // waits on the disk for the group's pictures and its rows. A group's
+    // pictures are synced before the commit that names them, so no
+    // committed product names a picture the disk may not hold.
+    constexpr int rowsPerCommit = 2000;
     int uncommitted = 0;
     int rowsDone = 0;
     // Products count as imported once their group is committed. A file that
@@ -190,11 +203,14 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
     int savedInGroup = 0;
     QString fileFailure;
     const auto commit = [&] {
-        if (!session.prodConn.commit()) {
-            fileFailure = databaseWriteFailure(session.prodConn);
+        fileFailure = pictures.settle();
+        if (fileFailure.isEmpty() && !session.prodConn.commit()) fileFailure = databaseWriteFailure(session.prodConn);
+        if (!fileFailure.isEmpty()) {
             session.prodConn.rollback();
+            pictures.discard();
             return;
         }
+        pictures.keep();
         rowsDone += uncommitted;
         uncommitted = 0;
         result.imported += savedInGroup;
@@ -208,24 +224,29 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
             if (!fitsWidths(row, table)) {
                 ++result.skipped;
             } else {
-                result.unsafeNames += unsafePictureNames(row);
+                const RowPictures named = rowPictures(row);
+                result.unsafeNames += named.unsafe;
                 Dict product;
-                normalizeCollected(session, row, product, cates, pictureFolder, true);
+                normalizeCollected(session, row, product, cates, true);
                 // Pairs compared, not joined texts, so no site and account can pose as another.
                 const bool update = !site.isEmpty() && row.text(QStringLiteral("site")) == site &&
                                     row.text(QStringLiteral("accname")) == session.curAccount;
-                if (saveProduct(session.prodConn, row.text(QStringLiteral("id")), product, update) > 0)
+                if (saveProduct(session.prodConn, row.text(QStringLiteral("id")), product, update) > 0) {
                     ++savedInGroup;
-                else if (session.prodConn.lastErrorIsFileFault())
+                    for (const QString& name : named.names) pictures.add(name);
+                } else if (session.prodConn.lastErrorIsFileFault()) {
                     fileFailure = databaseWriteFailure(session.prodConn);
-                else
+                } else {
                     ++result.skipped;
+                }
             }
         } catch (const std::exception&) {
             ++result.skipped;
         }
+        if (fileFailure.isEmpty() && pictures.failed()) fileFailure = pictures.settle();
         if (!fileFailure.isEmpty()) {
             session.prodConn.rollback();
+            pictures.discard();
             break;
         }
         if (++uncommitted == rowsPerCommit) commit();

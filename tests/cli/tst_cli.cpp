@@ -85,6 +85,10 @@ private Q_SLOTS:
         QTest::newRow("page not whole") << QStringList{u"products"_s, u"test"_s, u"1.5"_s}
                                         << u"not a page number: 1.5"_s;
         QTest::newRow("page zero") << QStringList{u"products"_s, u"test"_s, u"0"_s} << u"not a page number: 0"_s;
+        QTest::newRow("search among twins") << QStringList{u"products"_s, u"--twins"_s, u"--search"_s, u"x"_s}
+                                            << u"--twins and --search cannot be combined"_s;
+        QTest::newRow("search without text") << QStringList{u"products"_s, u"--search"_s}
+                                             << u"Missing value after '--search'."_s;
     }
     void wrongUsage() {
         QFETCH(QStringList, arguments);
@@ -100,6 +104,35 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QVERIFY2(run.out.startsWith(u"account test: 5 products, page 1 of 1\n"_s), qPrintable(run.out));
         QCOMPARE(run.out.count(u'\n'), 2 + 5);
+    }
+
+    // The grid's title search for scripts: the products whose title holds
+    // the text (whatever its case), newest first; a search that finds
+    // nothing exits 1.
+    void searchesTitles_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<int>("found");
+        QTest::newRow("part of one title") << u"Pearl Drop"_s << 0
+                                           << u"account test: 1 products whose title holds \"Pearl Drop\", page 1 of 1"_s << 1;
+        QTest::newRow("other case, several titles")
+            << u"women"_s << 0 << u"account test: 3 products whose title holds \"women\", page 1 of 1"_s << 3;
+        QTest::newRow("no title holds it") << u"zzz-not-there"_s << 1
+                                           << u"account test: 0 products whose title holds \"zzz-not-there\", page 1 of 0"_s << 0;
+    }
+    void searchesTitles() {
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        QFETCH(QString, head);
+        QFETCH(int, found);
+        const Run run = runWith({u"--home"_s, home_.path(), u"products"_s, u"--search"_s, text, u"test"_s});
+        QCOMPARE(run.code, code);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), head);
+        QCOMPARE(lines.size(), 2 + found);
+        for (const QString& line : lines.mid(2))
+            QVERIFY2(line.section(u'\t', 1, 1).contains(text, Qt::CaseInsensitive), qPrintable(line));
     }
 
     // A product file from before the grid's indexes gets them on its first

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -32,6 +33,8 @@
 
 #include <limits>
 
+#include <unistd.h>
+
 using namespace velmora;
 using namespace Qt::StringLiterals;
 
@@ -39,7 +42,8 @@ namespace {
 
 constexpr int killsPerCommand = 12;
 constexpr int earliestKillMs = 50;
-constexpr int importedProducts = 400;
+// More than two of the import's groups of rows, so that kills land between commits.
+constexpr int importedProducts = 4100;
 constexpr quint32 defaultSeed = 20261214;
 
 // The collection runs on the sandbox's seller: the sample account takes no collection.
@@ -153,6 +157,26 @@ private:
         }
     }
 
+    // Every product of the account names only pictures its folder holds
+    // whole (as large as the import's copy of them).
+    void checkPictures(const QString& home, const QString& importPictures) {
+        Database prod;
+        QVERIFY(openDatabase(prod, home + u"/data/test/product.jpg"_s, password_));
+        int named = 0;
+        for (RecordSet rs = prod.query(u"select id, pic from prod"_s); !rs.atEnd(); rs.next()) {
+            const Value pictures = json::parse(rs.text(u"pic"_s));
+            for (const Value& entry : pictures.toList().items()) {
+                const QString name = entry.toText();
+                const QFileInfo stored(home + u"/image/test/"_s + name);
+                const QFileInfo source(importPictures + u'/' + name);
+                QVERIFY2(stored.isFile() && (!source.exists() || stored.size() == source.size()),
+                         qPrintable(u"product "_s + rs.text(u"id"_s) + u" names "_s + name));
+                ++named;
+            }
+        }
+        QVERIFY(named > 0);
+    }
+
     // Even rounds kill at a time within the whole run, odd ones right after
     // one of the progress lines a whole run prints (never the last).
     Kill killMoment(int round, qint64 fullMs, const QRegularExpression& progress, int progressLines) {
@@ -167,7 +191,8 @@ private:
     }
 
     // A product file of importedProducts products exported from a copy of
-    // the program folder; the titles of its rows in file order.
+    // the program folder, each with a picture of its own; the titles of
+    // its rows in file order.
     void makeImportFile(const QString& folder, QStringList& titles) {
         QTemporaryDir source;
         QVERIFY(test::copyProgramFolder(source.path()));
@@ -179,9 +204,17 @@ private:
             RecordSet first = productById(prod, samples.first());
             Dict product = readRecord(first);
             product.remove(u"id"_s);
+            const QDir pictures(source.path() + u"/image/test"_s);
+            const QString sample = pictures.filePath(pictures.entryList(QDir::Files).value(0));
             QVERIFY(prod.beginTransaction());
             for (int i = 1; i <= importedProducts; ++i) {
                 product.set(u"name1"_s, u"Crash-safe import %1"_s.arg(i, 4, 10, QChar(u'0')));
+                // A hard link: a picture file of its own that costs no disk.
+                const QString name = u"CRASH%1.jpg"_s.arg(i, 4, 10, QChar(u'0'));
+                QCOMPARE(::link(QFile::encodeName(sample).constData(),
+                                QFile::encodeName(pictures.filePath(name)).constData()),
+                         0);
+                product.set(u"pic"_s, json::toJson(Value(List{Value(name)})));
                 QVERIFY(saveProduct(prod, QString(), product, false) > 0);
             }
             QVERIFY(prod.commit());
@@ -255,8 +288,9 @@ private Q_SLOTS:
         QVERIFY(kills >= killsPerCommand / 2);
     }
 
-    // An exported folder of several hundred products; the import commits
-    // them in groups and prints each committed group.
+    // An exported folder of a few thousand products with their pictures;
+    // the import commits them in groups and prints each committed group. No
+    // kill leaves a product that names a picture the folder lacks.
     void importKilled() {
         QTemporaryDir exportDir;
         QStringList titles;
@@ -289,6 +323,7 @@ private Q_SLOTS:
             kills += run.killed ? 1 : 0;
             committed = qMax(committed, committedRows(run.out));
             checkHome(home.path(), {}, titles.mid(0, committed));
+            checkPictures(home.path(), exportDir.path() + u"/image"_s);
             if (QTest::currentTestFailed()) {
                 qWarning("failed after a kill at %d ms or %d progress lines", kill.afterMs, kill.afterLines);
                 return;
@@ -298,6 +333,7 @@ private Q_SLOTS:
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(committedRows(again.out), int(titles.size()));
         checkHome(home.path(), {}, titles);
+        checkPictures(home.path(), exportDir.path() + u"/image"_s);
         qInfo("import: %d kills (full run %lld ms), %lld rows, the most committed before a kill %d, none lost",
               kills, fullMs, qint64(titles.size()), committed);
         QVERIFY(kills >= killsPerCommand / 2);

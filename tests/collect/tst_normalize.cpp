@@ -30,13 +30,6 @@ Dict dict(const QString& jsonText) {
     return json::parseDict(jsonText);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestNormalize : public QObject {
@@ -50,10 +43,9 @@ class TestNormalize : public QObject {
 
     QString pictureDir() const { return pictureFolder(dir_.path(), u"test"_s); }
 
-    Dict normalize(const QString& itemText, const QString& sourceFolder = QString(),
-                   bool keepRemote = false) {
+    Dict normalize(const QString& itemText, bool keepRemote = false) {
         Dict record;
-        normalizeCollected(*session_, dict(itemText), record, cates_, sourceFolder, keepRemote);
+        normalizeCollected(*session_, dict(itemText), record, cates_, keepRemote);
         return record;
     }
 
@@ -229,34 +221,19 @@ private Q_SLOTS:
         const QString html = u"<p>Nice</p><img src=\"http://img.example.com/a.jpg\"><script>track()</script>"
                              "<form action=\"x\"></form><a href=\"http://www.shop.com/\">www.shop.com</a>"_s;
         const Dict record =
-            normalize(u"{\"name1\":\"T\",\"des\":%1}"_s.arg(json::toJson(Value(html))), QString(), true);
+            normalize(u"{\"name1\":\"T\",\"des\":%1}"_s.arg(json::toJson(Value(html))), true);
         QCOMPARE(record.text(u"des"_s),
                  u"<p>Nice</p><img src=\"http://img.example.com/a.jpg\"><script>track()</script>"
                  "<form action=\"x\"></form>www.shop.com"_s);
         QCOMPARE(sandbox_.requestTargets().filter(u"/pictures/"_s).size(), 0);
     }
 
-    // An import names pictures of its own folder; only bare names are copied.
-    void picturesCopiedFromTheSourceFolder() {
-        QDir(pictureDir()).removeRecursively();
-        const QString source = dir_.path() + u"/import/image"_s;
-        const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0") + QByteArray("picture bytes");
-        writeFile(source + u"/AAAA0001.jpg"_s, jpeg);
-        writeFile(source + u"/BBBB0002.jpg"_s, jpeg);
-        writeFile(source + u"/CCCC0003.jpg"_s, jpeg);
-        writeFile(dir_.path() + u"/import/secret.jpg"_s, "secret");
-
-        const QString html =
-            u"<img src=\"BBBB0002.jpg\"><img src=\"../secret.jpg\"><img src=\"CCCC0003.jpg\">"_s;
-        const Dict record = normalize(
-            u"{\"name1\":\"T\",\"pic\":\"[\\\"AAAA0001.jpg\\\",\\\"../secret.jpg\\\"]\",\"des\":%1}"_s.arg(
-                json::toJson(Value(html))),
-            source);
-
-        QStringList stored = QDir(pictureDir()).entryList(QDir::Files);
-        QCOMPARE(stored, (QStringList{u"AAAA0001.jpg"_s, u"BBBB0002.jpg"_s, u"CCCC0003.jpg"_s}));
+    // The picture list keeps bare names of the account's folder only; a name
+    // with a folder part could make later steps read or upload any file.
+    void pictureListKeepsBareNames() {
+        const Dict record =
+            normalize(u"{\"name1\":\"T\",\"pic\":\"[\\\"AAAA0001.jpg\\\",\\\"../secret.jpg\\\"]\"}"_s);
         QCOMPARE(record.text(u"pic"_s), u"[\"AAAA0001.jpg\"]"_s);
-        QCOMPARE(record.text(u"des"_s), u"<img src=\"BBBB0002.jpg\"><img src=\"CCCC0003.jpg\">"_s);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "accounts/accounts.h"
+#include "backoffice/picturestore.h"
 #include "productlist/celltext.h"
 #include "productlist/gridfixture.h"
 #include "productlist/productexport.h"
@@ -11,6 +12,9 @@
 #include "storage/queries.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -190,8 +194,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QList<int>>("told");
         QTest::newRow("one row") << 1 << QList<int>{1};
-        QTest::newRow("one full group") << 200 << QList<int>{200};
-        QTest::newRow("two groups and a rest") << 450 << QList<int>{200, 400, 450};
+        QTest::newRow("one full group") << 2000 << QList<int>{2000};
+        QTest::newRow("two groups and a rest") << 4500 << QList<int>{2000, 4000, 4500};
     }
     void committedGroupsAreTold() {
         QFETCH(int, rows);
@@ -241,6 +245,43 @@ private Q_SLOTS:
                                           u"（attempt to write a readonly database）\n成功导入0个产品"_s);
         QVERIFY(fx->session.prodConn.exec(u"pragma query_only = 0"_s));
         QVERIFY(products().isEmpty());
+    }
+
+    // The account's picture folder on a full disk: the message names the
+    // picture that could not be written and says why, nothing counts as
+    // imported, and the pictures the import did copy are removed again.
+    void picturesOntoAFullDisk() {
+        switchToNewAccount(u"other"_s);
+        const QString pictures = pictureFolder(fx->session.programFolder, u"other"_s);
+        QVERIFY(QDir().mkpath(pictures));
+        QProcess mount;
+        mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, pictures});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP(qPrintable(u"no tiny file system could be mounted at "_s + pictures + u" ("_s +
+                             QString::fromLocal8Bit(mount.readAllStandardError()).trimmed() + u")"_s));
+        const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {pictures}); });
+
+        const QString folder = fx->dir.path() + u"/in"_s;
+        QList<Dict> rows;
+        QVERIFY(QDir().mkpath(folder + u"/image"_s));
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = u"FULL000%1.jpg"_s.arg(i);
+            QFile picture(folder + u"/image/"_s + name);
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            picture.write(QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(40 * 1024, 'p'));
+            rows.append(Dict{{u"name1"_s, u"Full disk row %1"_s.arg(i)}, {u"pic"_s, u"[\"%1\"]"_s.arg(name)}});
+        }
+        const QString file = writeFile(folder, rows, keys);
+        CommandContext cx = context();
+        const ImportResult result = importProductsFrom(cx, file);
+        QVERIFY(!result.done);
+        QCOMPARE(result.imported, 0);
+        static const QRegularExpression told(u"^无法写入(.+)：磁盘空间不足\n成功导入0个产品$"_s);
+        const QRegularExpressionMatch match = told.match(fx->ui.shown.last());
+        QVERIFY2(match.hasMatch(), qPrintable(fx->ui.shown.last()));
+        QVERIFY2(match.captured(1).startsWith(pictures + u"FULL000"_s), qPrintable(match.captured(1)));
+        QVERIFY(products().isEmpty());
+        QCOMPARE(QDir(pictures).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void intoTheSameAccountUpdatesInPlace() {
