@@ -36,6 +36,10 @@ QString writeFailureText(const QString& path, const QString& reason) {
     return u"无法写入"_s + QDir::toNativeSeparators(path) + u"："_s + reason;
 }
 
+QString writeFailureText(const QString& path, int error) {
+    return writeFailureText(path, error == ENOSPC || error == EDQUOT ? u"磁盘空间不足"_s : qt_error_string(error));
+}
+
 QString saveWholeFile(const QString& path, const QByteArray& bytes) {
     // A device or pipe is written into, never replaced by a file.
     const QFileInfo existing(path);

@@ -19,6 +19,9 @@ bool writeAllBytes(QFileDevice& file, const QByteArray& bytes);
 
 // The seller's line for a failed write: "无法写入<path>：<reason>".
 QString writeFailureText(const QString& path, const QString& reason);
+// The same line from the system's error number: "磁盘空间不足" when the disk
+// (or the user's quota) is full, otherwise the system's own reason.
+QString writeFailureText(const QString& path, int error);
 
 // Writes the bytes as the file's whole new content, replaced in one step (a
 // device such as /dev/null is written into). Empty text when done,

@@ -89,7 +89,7 @@ void ExportPictures::finish() {
     ::close(folder);
     if (!synced && copied_ > 0)
         failures_.append(
-            writeFailureText(imageFolder_, error == ENOSPC ? u"磁盘空间不足"_s : qt_error_string(error)));
+            writeFailureText(imageFolder_, error));
 }
 
 } // namespace velmora

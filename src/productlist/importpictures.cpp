@@ -1,6 +1,7 @@
 #include "productlist/importpictures.h"
 
 #include "backoffice/picturestore.h"
+#include "common/filewrite.h"
 #include "common/network.h"
 #include "storage/files.h"
 
@@ -91,7 +92,7 @@ void ImportPictures::copy(const QString& name) {
         return;
     }
     QFile::remove(partial);
-    if (failure_.isEmpty()) failure_ = fileWriteFailure(target, error != 0 ? error : renameError);
+    if (failure_.isEmpty()) failure_ = writeFailureText(target, error != 0 ? error : renameError);
 }
 
 bool ImportPictures::failed() {
@@ -104,7 +105,7 @@ QString ImportPictures::settle() {
     QMutexLocker lock(&mutex_);
     if (!failure_.isEmpty() || uncommitted_.isEmpty()) return failure_;
     const int folder = ::open(QFile::encodeName(pictureFolder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 || ::syncfs(folder) != 0) failure_ = fileWriteFailure(pictureFolder_, errno);
+    if (folder < 0 || ::syncfs(folder) != 0) failure_ = writeFailureText(pictureFolder_, errno);
     if (folder >= 0) ::close(folder);
     return failure_;
 }

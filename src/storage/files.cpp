@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 
 namespace velmora {
 
@@ -30,12 +29,6 @@ QString databaseReadFailure(const Database& db) {
 
 QString databaseWriteFailure(const Database& db) {
     return databaseFailure(db, QStringLiteral("无法保存到数据文件："));
-}
-
-QString fileWriteFailure(const QString& path, int error) {
-    const QString why = error == ENOSPC || error == EDQUOT ? QStringLiteral("磁盘空间不足")
-                                                           : QString::fromLocal8Bit(std::strerror(error));
-    return QStringLiteral("无法写入") + path + QStringLiteral("：") + why;
 }
 
 QString readTextFile(const QString& path) {

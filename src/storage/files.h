@@ -18,11 +18,6 @@ QString databaseReadFailure(const Database& db);
 // file is not damaged (read-only, disk full).
 QString databaseWriteFailure(const Database& db);
 
-// What the seller is told when a file could not be written, from the
-// system's error number: "无法写入<file>：磁盘空间不足" when the disk (or the
-// user's quota) is full, otherwise "无法写入<file>：<the system's reason>".
-QString fileWriteFailure(const QString& path, int error);
-
 // A whole text file in the system code page (GBK); empty text when the file
 // is missing or unreadable.
 QString readTextFile(const QString& path);

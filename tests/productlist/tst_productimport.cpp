@@ -10,11 +10,10 @@
 #include "storage/csvtable.h"
 #include "storage/files.h"
 #include "storage/queries.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -254,12 +253,8 @@ private Q_SLOTS:
         switchToNewAccount(u"other"_s);
         const QString pictures = pictureFolder(fx->session.programFolder, u"other"_s);
         QVERIFY(QDir().mkpath(pictures));
-        QProcess mount;
-        mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, pictures});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-            QSKIP(qPrintable(u"no tiny file system could be mounted at "_s + pictures + u" ("_s +
-                             QString::fromLocal8Bit(mount.readAllStandardError()).trimmed() + u")"_s));
-        const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {pictures}); });
+        const test::SmallDisk disk(pictures, 64);
+        if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
 
         const QString folder = fx->dir.path() + u"/in"_s;
         QList<Dict> rows;
