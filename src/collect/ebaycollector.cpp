@@ -127,7 +127,8 @@ QList<Dict> EbayCollector::getUrls(const QString& urls) {
                                 items.append(Dict{{QStringLiteral("url"), line}});
                             else if (!line.isEmpty())
                                 readResultPages(line, items);
-                        });
+                        },
+                        lineReport());
 }
 
 void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items) {
@@ -208,9 +209,11 @@ QString EbayCollector::readDescription(const QString& page, const QString& pageU
     const QString address = frame.isEmpty() ? QString() : trimBlanks(htmlDecode(regexGroup(page, frame, 1)));
     if (address.isEmpty()) return QString();
     const QString target = resolved(pageUrl, address);
-    const QString answer = readPage(target, [&] {
-        http client(context_.session.network);
-        return client.getHtml(target, pageCharset, descriptionSeconds);
+    const QString answer = readSide(messages::descriptionFailed, [&] {
+        return readPage(target, [&] {
+            http client(context_.session.network);
+            return client.getHtml(target, pageCharset, descriptionSeconds);
+        });
     });
     return frameDescription(answer);
 }

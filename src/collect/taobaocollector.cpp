@@ -56,7 +56,8 @@ QList<Dict> TaobaoCollector::getUrls(const QString& urls) {
                                 items.append(Dict{{QStringLiteral("url"), line}});
                             else if (!line.isEmpty())
                                 readListPages(line, items);
-                        });
+                        },
+                        lineReport());
 }
 
 void TaobaoCollector::readListPages(const QString& firstPage, QList<Dict>& items) {
@@ -147,8 +148,8 @@ QString TaobaoCollector::readDescription(const QString& page, const QString& pag
     if (p.isEmpty()) return QString();
     const QString address = trimBlanks(regexGroup(page, p, 1));
     if (address.isEmpty()) return QString();
-    QString script =
-        fetch(absolute(htmlDecode(address), pageUrl), QStringLiteral("gbk"));
+    QString script = readSide(messages::descriptionFailed,
+                              [&] { return fetch(absolute(htmlDecode(address), pageUrl), QStringLiteral("gbk")); });
     script.remove(QStringLiteral("var desc='"));
     script.remove(QStringLiteral("';"));
     script.remove(u'\\');

@@ -13,4 +13,17 @@ inline QByteArray testData(const QString& relative) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The folder of real marketplace pages and pictures, read in place:
+// VELMORA_REALDATA, else shared/realdata beside the source tree.
+inline QString realDataFolder() {
+    const QString set = qEnvironmentVariable("VELMORA_REALDATA");
+    return set.isEmpty() ? qEnvironmentVariable("VELMORA_TEST_DATA") + QStringLiteral("/../../../shared/realdata") : set;
+}
+
+// The bytes of a file of the real data folder; empty when it cannot be read.
+inline QByteArray realData(const QString& relative) {
+    QFile file(realDataFolder() + u'/' + relative);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace velmora::test
