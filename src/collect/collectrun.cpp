@@ -52,8 +52,9 @@ constexpr qsizetype errLength = 255;
 int keepPicturesWithin(Dict& record) {
     const QString text = record.text(QStringLiteral("pic"));
     if (text.size() <= pictureListLength) return 0;
+    const Value names = json::parse(text);
     List kept;
-    for (const Value& name : json::parse(text).toList().items()) {
+    for (const Value& name : names.toList().items()) {
         List longer = kept;
         longer.append(name);
         if (json::toJson(Value(longer)).size() > pictureListLength) break;

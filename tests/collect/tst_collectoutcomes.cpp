@@ -3,6 +3,7 @@
 // pictures beyond what a product's picture list holds.
 
 #include "collect/collectrun.h"
+#include "common/charset.h"
 #include "common/http.h"
 #include "common/network.h"
 #include "storage/queries.h"
@@ -150,8 +151,12 @@ private Q_SLOTS:
         QCOMPARE(run.result.saved, 1);
         QCOMPARE(run.result.skipped, 1);
         QVERIFY(run.result.failures.isEmpty());
-        QCOMPARE(run.result.outcomes.at(1).kind, AddressOutcome::Kind::Held);
-        QCOMPARE(run.result.outcomes.at(1).reason, u"账户中已有此货源的产品，已跳过"_s);
+        QStringList kinds;
+        for (const AddressOutcome& outcome : run.result.outcomes)
+            kinds.append(QString::number(int(outcome.kind)) + u' ' + outcome.address + u' ' + outcome.reason);
+        QCOMPARE(kinds, (QStringList{u"1 "_s + fx_.url(Host::Taobao, u"/item.htm?spm=a1.2&id=7#detail"_s) +
+                                         u" 账户中已有此货源的产品，已跳过"_s,
+                                     u"0 "_s + fx_.url(Host::Taobao, u"/item.htm?id=7"_s) + u' '}));
     }
 
     // A side request that fails for good is asked once; the product is saved
@@ -198,9 +203,10 @@ private Q_SLOTS:
                                            << QByteArray();
         QTest::newRow("taobao verification") << u"taobao"_s << u"{taobao}/item.htm?id=9001"_s << QByteArray();
         QTest::newRow("taobao login") << u"taobao"_s << u"{taobao}/saved/login/item.htm?id=8"_s
-                                      << QByteArray("<html><head><title>淘宝网 - 登录</title></head><body>"
-                                                    "<form id=\"login-form\" action=\"/member/login.jhtml\">"
-                                                    "<input name=\"TPL_username\"></form></body></html>");
+                                      << textToBytes(u"<html><head><title>淘宝网 - 登录</title></head><body>"
+                                                     "<form id=\"login-form\" action=\"/member/login.jhtml\">"
+                                                     "<input name=\"TPL_username\"></form></body></html>"_s,
+                                                     u"GBK"_s);
         QTest::newRow("akamai access denied")
             << u"dhgate"_s << u"{dhgate}/saved/product/denied/20522858.html"_s
             << test::realData(u"dhgate/dhgate-store-access-denied.html"_s);
