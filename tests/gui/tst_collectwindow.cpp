@@ -98,11 +98,12 @@ private Q_SLOTS:
         const QString text = fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) + u"\nnot an address"_s;
         window.urls()->setPlainText(text);
         window.startRun();
-        // The addresses that gave nothing, with why, after the run's own words.
-        QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::badAddress, messages::noProductFound,
-                              u"以下2个地址没有采集到产品：\n"_s + fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) +
-                                  u"\n    没有发现产品\nnot an address\n    没有发现产品"_s}));
+        // The addresses that gave nothing, each with its own reason, in the window.
+        QCOMPARE(fx_.interaction.shown, QStringList{messages::noProductFound});
+        QVERIFY(window.result()->isVisible());
+        QCOMPARE(window.result()->toPlainText(),
+                 u"以下2个地址没有采集到产品：\n"_s + fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) +
+                     u"\n    页面中没有找到产品链接\nnot an address\n    第2行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）"_s);
         QVERIFY(window.isVisible());
         QCOMPARE(window.urls()->toPlainText(), text);
         QVERIFY(grid_.calls.isEmpty());
@@ -149,9 +150,9 @@ private Q_SLOTS:
         window.urls()->setPlainText(u"no address"_s);
         fx_.interaction.answers.enqueue(Interaction::Answer::No);
         window.startRun();
-        QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
-                              messages::noProductFound, u"以下1个地址没有采集到产品：\nno address\n    没有发现产品"_s}));
+        QCOMPARE(fx_.interaction.shown, (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
+        QCOMPARE(window.result()->toPlainText(),
+                 u"以下1个地址没有采集到产品：\nno address\n    第1行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）"_s);
         QVERIFY(fx_.session->keepRemotePictures);
     }
 };
