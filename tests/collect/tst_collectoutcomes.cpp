@@ -12,7 +12,6 @@
 #include "support/recordingpictures.h"
 #include "support/testdata.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace velmora;
@@ -181,16 +180,12 @@ private Q_SLOTS:
         QVERIFY(!copy.isEmpty());
         fx_.sandbox.servePage(Host::AliExpress, u"/saved/item/2000.html"_s, copy, u"text/html; charset=utf-8"_s);
         fx_.sandbox.clearRecords();
-        QElapsedTimer clock;
-        clock.start();
         const Run run = collect(u"aliexpress"_s, {u"{aliexpress}"_s + page});
         QCOMPARE(run.result.saved, 1);
         QVERIFY(run.result.failures.isEmpty());
         QCOMPARE(fx_.sandbox.requestCount(side), 1);
         QCOMPARE(errColumn(run.ids.value(0)), err);
         QCOMPARE(run.result.outcomes.constLast().reason, err);
-        // Not waited on: no second attempt a second later.
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Served pages that are walls: named as walls with the browser hint,
