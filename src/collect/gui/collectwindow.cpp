@@ -72,11 +72,13 @@ CollectWindow::CollectWindow(Session& session, QWidget* parent)
     result_->setObjectName(QStringLiteral("result"));
     result_->setReadOnly(true);
     result_->hide();
-    layout->addWidget(result_, 1);
+    layout->addWidget(result_, 2);
     inBrowser_->setObjectName(QStringLiteral("inBrowser"));
     layout->addWidget(inBrowser_);
     auto* waitRow = new QHBoxLayout;
-    waitRow->addWidget(label(QStringLiteral("Label5"), QStringLiteral("浏览器等待页面数据（秒）："), this));
+    QLabel* waitLabel = label(QStringLiteral("Label5"), QStringLiteral("浏览器等待页面数据（秒）："), this);
+    waitLabel->setWordWrap(false);
+    waitRow->addWidget(waitLabel);
     dataWait_->setObjectName(QStringLiteral("dataWait"));
     dataWait_->setRange(1, 600);
     const int keptWait = session_.settings.value(dataWaitKey).toInt();
