@@ -248,7 +248,7 @@ void readComponentPagesByDescription(benchmark::State& state) {
             if (item.text(QStringLiteral("name1")).isEmpty()) return state.SkipWithError("a page was not read");
         }
     }
-    state.counters["wall_ms_per_product"] = benchmark::Counter(
+    state.counters["wall_seconds_per_product"] = benchmark::Counter(
         double(state.iterations()) * pages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(readComponentPagesByDescription)
