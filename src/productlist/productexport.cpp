@@ -152,6 +152,8 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
     if (!result.done) {
         result.exported = 0;
         result.message = readFailure.isEmpty() ? QStringLiteral("无法写入导出文件夹") : readFailure;
+    } else if (result.exported == 0) {
+        result.message = QStringLiteral("没有导出任何产品");
     } else {
         result.message =
             QStringLiteral("成功导出") + QString::number(result.exported) + QStringLiteral("个产品");

@@ -164,6 +164,30 @@ private Q_SLOTS:
                           "id\ttitle\tcate\tuploadstatus\tcheckstatus\terr\n"_s);
     }
 
+    // A list with nothing in it is one empty page, not "page 1 of 0".
+    void emptyListIsOnePage() {
+        QTemporaryDir home;
+        QVERIFY(test::copyProgramFolder(home.path()));
+        {
+            Database prod;
+            QVERIFY(openDatabase(prod, home.filePath(u"data/test/product.jpg"_s),
+                                 Settings().value(Settings::databasePassword)));
+            QVERIFY(prod.exec(u"delete from prod"_s));
+        }
+        const Run run = runWith({u"--home"_s, home.path(), u"products"_s, u"test"_s});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.startsWith(u"account test: 0 products, page 1 of 1\n"_s), qPrintable(run.out));
+    }
+
+    // A negative number is a value, never an option: the command reads it
+    // and goes on to its own checks.
+    void negativeNumberIsAValue() {
+        const Run run = runWith({u"--home"_s, home_.path(), u"--no"_s, u"batch"_s, u"weight"_s, u"set"_s, u"-5"_s,
+                                 u"99999"_s});
+        QVERIFY2(!run.err.contains(u"Unknown option"_s), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"no product 99999"_s), qPrintable(run.err));
+    }
+
     // Export and import through the same core functions as the function bar.
     void exportThenImport() {
         QTemporaryDir target;
