@@ -66,11 +66,11 @@ int keepPicturesWithin(Dict& record) {
 
 // Why a product could not be written to the product file.
 QString saveFailure(const Database& prod) {
-    if (prod.lastErrorIsFileFault() && prod.lastError().contains(QLatin1StringView("full"), Qt::CaseInsensitive))
-        return messages::cannotSave.arg(messages::diskFull);
-    return messages::cannotSave.arg(prod.lastError().isEmpty()
-                                        ? QStringLiteral("产品文件写入失败")
-                                        : QStringLiteral("产品文件写入失败（") + prod.lastError() + u'）');
+    const QString engine = prod.lastError();
+    if (engine.contains(QLatin1StringView("full"), Qt::CaseInsensitive)) return messages::cannotSave.arg(messages::diskFull);
+    if (engine.contains(QLatin1StringView("readonly"), Qt::CaseInsensitive))
+        return messages::cannotSave.arg(QStringLiteral("产品文件只读，不能写入"));
+    return messages::cannotSave.arg(QStringLiteral("产品文件写入失败"));
 }
 
 // The title the category fallback matches: the item's, as collected and
@@ -155,16 +155,20 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     Database& prod = session.prodConn;
     const bool together = prod.exec(QStringLiteral("savepoint finishing"));
     finished.id = saveProduct(prod, QString(), record, false);
+    // A product without a title is no product; one with a title that is not
+    // written is a failed write, told by the engine's error before anything
+    // else runs.
+    const bool named = !trimBlanks(record.text(QStringLiteral("name1"))).isEmpty();
+    if (finished.id <= 0 && named) finished.failure = saveFailure(prod);
     if (finished.id > 0 && source && !keepSourcePrice(prod, finished.id, *source))
         qWarning("Collecting: the source price of product %lld was not kept", finished.id);
     if (together && !prod.exec(QStringLiteral("release finishing"))) {
         // Not on the disk: the product is not counted as saved.
+        if (finished.id > 0) finished.failure = saveFailure(prod);
         prod.exec(QStringLiteral("rollback to finishing"));
         prod.exec(QStringLiteral("release finishing"));
         finished.id = 0;
     }
-    if (finished.id <= 0 && !trimBlanks(record.text(QStringLiteral("name1"))).isEmpty())
-        finished.failure = saveFailure(prod);
     return finished;
 }
 

@@ -158,6 +158,17 @@ private Q_SLOTS:
                                      u"0 "_s + fx_.url(Host::Taobao, u"/item.htm?id=7"_s) + u' '}));
     }
 
+    // A product read from its page that cannot be written is "无法保存",
+    // never "页面中没有找到产品".
+    void unwritableProductFile() {
+        QVERIFY(fx_.session->prodConn.exec(u"pragma query_only = 1"_s));
+        const Run run = collect(u"taobao"_s, {u"{taobao}/item.htm?id=41"_s});
+        QVERIFY(fx_.session->prodConn.exec(u"pragma query_only = 0"_s));
+        QCOMPARE(run.result.saved, 0);
+        QCOMPARE(failureLines(run.result),
+                 QStringList{fx_.url(Host::Taobao, u"/item.htm?id=41"_s) + u"\t无法保存：产品文件只读，不能写入"_s});
+    }
+
     // A side request that fails for good is asked once; the product is saved
     // at once, its "err" column naming what failed.
     void sideRequestFails_data() {
