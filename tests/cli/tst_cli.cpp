@@ -210,6 +210,9 @@ private Q_SLOTS:
 
         const Run missing = runWith({u"--home"_s, home_.path(), u"import"_s, target.filePath(u"none.csv"_s)});
         QCOMPARE(missing.code, 1);
+        // A failure goes to the error output.
+        QVERIFY2(missing.err.endsWith(u"\n所选文件不存在，没有导入任何产品\n"_s), qPrintable(missing.err)); // after the progress line
+        QCOMPARE(missing.out, QString());
     }
 
     void unknownAccountFails() {
