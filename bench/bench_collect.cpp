@@ -261,6 +261,39 @@ void readAliexpressComponentPages(benchmark::State& state) {
 }
 BENCHMARK(readAliexpressComponentPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A description address that answers 404 against one that answers: each
+// component page read whole, wall clock. The failing one is asked once, so
+// it costs no more than the good one (goal: < 0.1 s more a product).
+void readComponentPagesByDescription(benchmark::State& state) {
+    Fixture fx;
+    if (!fx.ok) return state.SkipWithError("no staged program folder or sandbox");
+    CommandContext cx{fx.session, fx.interaction, fx.progress, fx.grid};
+    AlibabaCollector collector(QStringLiteral("aliexpress"), cx, storedPictureFetcher(fx.session));
+    const bool failing = state.range(0) == 1;
+    const QString base = fx.sandbox.baseUrl(sandbox::Host::AliExpress);
+    constexpr int pages = 20;
+    for (auto _ : state) {
+        for (int n = 1, id = 1; n <= pages; ++id) {
+            if ((id % 11 == 0) != failing) continue;
+            ++n;
+            Dict item{{QStringLiteral("url"), QString(base + QStringLiteral("/en/item/") + QString::number(id) +
+                                                      QStringLiteral(".html"))},
+                      {QStringLiteral("pid"), QString::number(id)}};
+            collector.getProduct(item);
+            if (item.text(QStringLiteral("name1")).isEmpty()) return state.SkipWithError("a page was not read");
+        }
+    }
+    state.counters["wall_seconds_per_product"] = benchmark::Counter(
+        double(state.iterations()) * pages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(readComponentPagesByDescription)
+    ->ArgName("failing_description")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 // The whole run over them: read, categories and attributes matched, description
 // pictures stored, saved.
 void collectAliexpressComponentPages(benchmark::State& state) {

@@ -26,6 +26,9 @@ public:
     }
 
 protected:
+    // A check of local products: the configuration last loaded will do.
+    bool needsService(const GlobalOptions&) const override { return false; }
+
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         Session& session = command.session;
         const QStringList args = parser.positionalArguments();

@@ -14,10 +14,20 @@ const QString terminalFailureHint = QStringLiteral("请用 velmora-cli failures 
 
 void CliInteraction::message(const QString& text) {
     messages_.append(text);
+    if (heldFrom_ >= 0) return;
     QString shown = text;
     shown.replace(windowFailureHint, terminalFailureHint);
     out_ << shown << '\n';
     out_.flush();
+}
+
+void CliInteraction::releaseMessages(bool failed) {
+    if (heldFrom_ < 0) return;
+    QTextStream& stream = failed ? err_ : out_;
+    for (qsizetype i = heldFrom_; i < messages_.size(); ++i)
+        stream << QString(messages_.at(i)).replace(windowFailureHint, terminalFailureHint) << '\n';
+    stream.flush();
+    heldFrom_ = -1;
 }
 
 Interaction::Answer CliInteraction::question(const QString& text, Buttons buttons) {

@@ -21,6 +21,11 @@ public:
     bool unanswered() const { return unanswered_; }
     // Every message shown, in order.
     const QStringList& messages() const { return messages_; }
+    // Messages from now on are kept back until the command knows whether it
+    // failed: then releaseMessages prints them on the error output, else on
+    // the standard output.
+    void holdMessages() { heldFrom_ = messages_.size(); }
+    void releaseMessages(bool failed);
 
     void message(const QString& text) override;
     Answer question(const QString& text, Buttons buttons) override;
@@ -42,6 +47,7 @@ private:
     std::optional<bool> answer_;
     bool unanswered_ = false;
     QStringList messages_;
+    qsizetype heldFrom_ = -1; // -1: messages are printed as they come
 };
 
 } // namespace velmora::cli

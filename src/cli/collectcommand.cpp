@@ -77,7 +77,11 @@ protected:
         hooks.finisher = finisher.get();
         hooks.productSaved = [&cx](qint64 id, const Dict& item) {
             cx.out << "saved " << id << '\t' << trimBlanks(item.text(QStringLiteral("name1"))) << '\t'
-                   << item.text(QStringLiteral("url")) << '\n';
+                   << item.text(QStringLiteral("url"));
+            // Side requests that failed: the product is saved without what they had.
+            const QString notes = item.text(QStringLiteral("err"));
+            if (!notes.isEmpty()) cx.out << '\t' << notes;
+            cx.out << '\n';
             cx.out.flush();
         };
         const CollectResult result = collectProducts(command, request, hooks);

@@ -1,5 +1,6 @@
 // velmora-cli export / import: the product list's export and import commands.
 
+#include "cli/cliinteraction.h"
 #include "cli/sessioncommand.h"
 #include "productlist/productexport.h"
 #include "productlist/productimport.h"
@@ -40,10 +41,15 @@ protected:
             }
             if (!allProductsExist(cx, command.session, ids)) return Failed;
         }
+        auto* messages = dynamic_cast<CliInteraction*>(&command.interaction);
+        if (messages) messages->holdMessages();
         const ExportResult result = exportProductsTo(command, args.first(), ids);
         const bool whole =
             result.done && result.exported > 0 && result.failed == 0 && result.pictureFailures.isEmpty();
-        return whole ? Done : Failed;
+        const int code = whole ? Done : Failed;
+        // A failure is told on the error output.
+        if (messages) messages->releaseMessages(code != Done);
+        return code;
     }
 };
 
@@ -63,12 +69,16 @@ protected:
         if (args.size() != 1) return usageError(cx, QStringLiteral("give the product.csv to import"));
         // Each committed group is told at once, so that what an interrupted
         // import saved is known.
+        auto* messages = dynamic_cast<CliInteraction*>(&command.interaction);
+        if (messages) messages->holdMessages();
         const ImportResult result =
             importProductsFrom(command, args.first(), [&cx](int rowsDone, int rowsTotal) {
                 cx.out << "committed " << rowsDone << " of " << rowsTotal << " rows\n";
                 cx.out.flush();
             });
-        return result.done && result.imported > 0 && result.skipped == 0 ? Done : Failed;
+        const int code = result.done && result.imported > 0 && result.skipped == 0 ? Done : Failed;
+        if (messages) messages->releaseMessages(code != Done);
+        return code;
     }
 };
 

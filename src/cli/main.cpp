@@ -61,7 +61,8 @@ EarlyOptions earlyOptions(int argc, char** argv) {
 // descriptor is the terminal's, for the command's own messages. -1 when the
 // standard error is left as it is.
 int divertDiagnostics(const QString& programFolder) {
-    if (!QDir(programFolder).exists()) return -1;
+    // A folder that is no program folder (no accounts file) is left untouched.
+    if (!QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("data/sys.jpg")))) return -1;
     const QByteArray log = QFile::encodeName(QDir(programFolder).filePath(QStringLiteral("velmora-cli.log")));
     const int logFile = ::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (logFile < 0) return -1;

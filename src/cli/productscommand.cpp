@@ -10,6 +10,8 @@
 #include "storage/queries.h"
 #include "storage/records.h"
 
+#include <algorithm>
+
 namespace velmora::cli {
 
 namespace {
@@ -106,7 +108,8 @@ protected:
                    << ": " << failure << '\n';
             return Failed;
         }
-        const qint64 pages = (rows + productsPerPage - 1) / productsPerPage;
+        // An empty account is one empty page.
+        const qint64 pages = std::max<qint64>(1, (rows + productsPerPage - 1) / productsPerPage);
         const GridCaches caches = ProductList(session).caches();
         QStringList names = listedNames;
         if (twins) names.append(u"group"_s);

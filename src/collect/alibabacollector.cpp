@@ -99,7 +99,8 @@ QList<Dict> AlibabaCollector::getUrls(const QString& urls) {
             } else if (!line.isEmpty()) {
                 readStorePages(line, items);
             }
-        });
+        },
+        lineReport());
 }
 
 Dict AlibabaCollector::readGroups(const QString& page) const {
@@ -195,7 +196,9 @@ void AlibabaCollector::getProduct(Dict& item) {
             // Asked once: a service that does not answer has no freight to give.
             item.set(key, freight.isEmpty() || pid.isEmpty()
                               ? QString()
-                              : readFreight(fetchOnce(absolute(freight + pid, url))));
+                              : readFreight(readSide(messages::freightFailed, [&] {
+                                    return fetchOnce(absolute(freight + pid, url));
+                                })));
         } else if (key == QLatin1StringView("name1")) {
             const QString title = data.title();
             item.set(key, title.isEmpty() ? patternText(page, key) : trimBlanks(htmlDecode(title)));
@@ -242,7 +245,7 @@ QString AlibabaCollector::readDescription(const QString& page, const QString& pa
     if (!onPage.isEmpty() || address.isEmpty()) return onPage;
     // The description lives at its own address ("//…" on the page's scheme).
     const QString url = absolute(address, pageUrl);
-    return descriptionHtml(fetch(url), url);
+    return descriptionHtml(readSide(messages::descriptionFailed, [&] { return fetch(url); }), url);
 }
 
 QString AlibabaCollector::descriptionHtml(const QString& answer, const QString& url) {

@@ -34,5 +34,23 @@ inline const QString wallInCommandLine =
 inline const QString dataWaitOver = QStringLiteral("等待页面数据超时（%1秒）");
 // %1: how many addresses
 inline const QString walledAddresses = QStringLiteral("有%1个地址被验证页面拦截");
+// A served page that is a wall in place of the product.
+inline const QString wallOnServedPage = QStringLiteral(
+    "验证页面拦截：网站要求先通过验证，请勾选\u201c用内置浏览器打开产品页\u201d（命令行加 --browser）后再采集此地址");
+// A list or store page that answered without a product link.
+inline const QString noProductLinks = QStringLiteral("页面中没有找到产品链接");
+// %1: the line's number in the box
+inline const QString badLine =
+    QStringLiteral("第%1行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）");
+// Side requests of a product page that failed; the product is saved without them.
+inline const QString descriptionFailed = QStringLiteral("描述读取失败");
+inline const QString freightFailed = QStringLiteral("运费读取失败");
+// %1: how many pictures
+inline const QString picturesFailed = QStringLiteral("图片读取失败：%1张");
+// A product read from its page that could not be written; %1: why.
+inline const QString cannotSave = QStringLiteral("无法保存：%1");
+inline const QString diskFull = QStringLiteral("磁盘空间不足");
+// A second address of a source item the run saved already.
+inline const QString heldAlready = QStringLiteral("账户中已有此货源的产品，已跳过");
 
 } // namespace velmora::messages

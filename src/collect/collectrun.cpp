@@ -42,24 +42,35 @@ template <typename Step> void guarded(const char* what, Step&& step) {
     }
 }
 
-// The reason of the first failure noted since `before` (a count of the
-// network's failures); empty when none was.
-QString failureSince(const Network& network, qint64 before) {
-    const qint64 noted = network.failuresNoted() - before;
-    if (noted <= 0) return {};
-    const QList<RequestFailure>& kept = network.failures();
-    return kept.at(std::max<qsizetype>(0, kept.size() - qsizetype(noted))).reason;
+// The product file's picture list holds this many characters.
+constexpr qsizetype pictureListLength = 255;
+// And its "err" column.
+constexpr qsizetype errLength = 255;
+
+// Cuts the record's picture list to the first pictures the list holds; how
+// many it kept, or 0 when it held them all.
+int keepPicturesWithin(Dict& record) {
+    const QString text = record.text(QStringLiteral("pic"));
+    if (text.size() <= pictureListLength) return 0;
+    const Value names = json::parse(text);
+    List kept;
+    for (const Value& name : names.toList().items()) {
+        List longer = kept;
+        longer.append(name);
+        if (json::toJson(Value(longer)).size() > pictureListLength) break;
+        kept = std::move(longer);
+    }
+    record.set(QStringLiteral("pic"), json::toJson(Value(kept)));
+    return int(kept.count());
 }
 
-// Why a given address found no product page: the failure of a request to
-// its host, else the last failure of the run, else that nothing was found.
-QString addressReason(const Network& network, const QString& address) {
-    const QString host = QUrl(address.trimmed()).host();
-    const QList<RequestFailure>& kept = network.failures();
-    for (const RequestFailure& failure : kept) {
-        if (!host.isEmpty() && QUrl(failure.address).host() == host) return failure.reason;
-    }
-    return kept.isEmpty() ? messages::nothingFoundReason : kept.constLast().reason;
+// Why a product could not be written to the product file.
+QString saveFailure(const Database& prod) {
+    const QString engine = prod.lastError();
+    if (engine.contains(QLatin1StringView("full"), Qt::CaseInsensitive)) return messages::cannotSave.arg(messages::diskFull);
+    if (engine.contains(QLatin1StringView("readonly"), Qt::CaseInsensitive))
+        return messages::cannotSave.arg(QStringLiteral("产品文件只读，不能写入"));
+    return messages::cannotSave.arg(QStringLiteral("产品文件写入失败"));
 }
 
 // The title the category fallback matches: the item's, as collected and
@@ -133,6 +144,10 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     }
     const std::optional<SourcePrice> source =
         priceCollectedRecord(record, itemCurrency(item), pricing_, session.fieldDefs);
+    finished.picturesKept = keepPicturesWithin(record);
+    QStringList notes{record.text(QStringLiteral("err")), item.text(QStringLiteral("err"))};
+    notes.removeAll(QString());
+    if (!notes.isEmpty()) record.set(QStringLiteral("err"), notes.join(QStringLiteral("；")).left(errLength));
     finished.hasPrice = hasPrice(record.text(QStringLiteral("price")));
     finished.hasCategory = !trimBlanks(record.text(QStringLiteral("cate"))).isEmpty();
     finished.hasDescription = !trimBlanks(record.text(QStringLiteral("des"))).isEmpty();
@@ -140,10 +155,17 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     Database& prod = session.prodConn;
     const bool together = prod.exec(QStringLiteral("savepoint finishing"));
     finished.id = saveProduct(prod, QString(), record, false);
-    // A product without its source price is not saved: pricing starts from it.
-    const bool priceKept = finished.id <= 0 || !source || keepSourcePrice(prod, finished.id, *source);
+    // A product without a title is no product; one with a title that is not
+    // written is a failed write, told by the engine's error before anything
+    // else runs. A product without its source price is not saved either:
+    // pricing starts from it.
+    const bool named = !trimBlanks(record.text(QStringLiteral("name1"))).isEmpty();
+    if (finished.id <= 0 && named) finished.failure = saveFailure(prod);
+    QString priceFailure;
+    const bool priceKept = finished.id <= 0 || !source || keepSourcePrice(prod, finished.id, *source, &priceFailure);
     if (!priceKept || (together && !prod.exec(QStringLiteral("release finishing")))) {
         // Not on the disk: the product is not counted as saved.
+        if (finished.id > 0) finished.failure = priceKept ? saveFailure(prod) : priceFailure;
         if (together) {
             prod.exec(QStringLiteral("rollback to finishing"));
             prod.exec(QStringLiteral("release finishing"));
@@ -180,7 +202,11 @@ QString collectSummary(const CollectResult& result) {
     if (result.categoryFromTitle > 0)
         text += QStringLiteral("\n按标题匹配类目：%1 个，请在\u201c失败原因\u201d列核对")
                     .arg(result.categoryFromTitle);
+    if (result.picturesTrimmed > 0)
+        text += QStringLiteral("\n图片超过%1张，只保留前%1张：%2 个产品").arg(result.picturesKept).arg(result.picturesTrimmed);
     if (result.walled > 0) text += u'\n' + messages::walledAddresses.arg(result.walled);
+    const qsizetype failed = result.failures.size() - result.walled;
+    if (failed > 0) text += QStringLiteral("\n没有采集到产品：%1 个地址").arg(failed);
     return text;
 }
 
@@ -190,28 +216,40 @@ bool siteCollectsInBrowser(const Dict& siteRecord) {
 
 namespace {
 
-// Drops the items whose source item a product of the account already has;
-// returns how many.
-int dropCollected(Database& prod, QList<Dict>& items) {
+// Per item: whether its source item is held already, by the account
+// (unless collected again on purpose) or by an item earlier in the run.
+QList<bool> heldItems(Database& prod, const QList<Dict>& items, bool collectAgain) {
     QSet<QString> known;
-    RecordSet rows = prod.query(QStringLiteral("select url from prod"));
-    for (; !rows.atEnd(); rows.next())
-        known.insert(sourceItemKey(rows.text(QStringLiteral("url"))));
-    known.remove(QString());
-    const qsizetype before = items.size();
-    items.removeIf([&known](const Dict& item) { return known.contains(sourceItemKey(item.text(QStringLiteral("url")))); });
-    return int(before - items.size());
+    if (!collectAgain) {
+        RecordSet rows = prod.query(QStringLiteral("select url from prod"));
+        for (; !rows.atEnd(); rows.next())
+            known.insert(sourceItemKey(rows.text(QStringLiteral("url"))));
+        known.remove(QString());
+    }
+    QList<bool> held;
+    for (const Dict& item : items) {
+        const QString key = sourceItemKey(item.text(QStringLiteral("url")));
+        held.append(!key.isEmpty() && known.contains(key));
+        if (!key.isEmpty()) known.insert(key);
+    }
+    return held;
+}
+
+// The line of the box each item came from (0 where the plug-in did not say).
+QList<int> itemLines(const QList<AddressLine>& lines, qsizetype items) {
+    QList<int> numbers(items, 0);
+    for (const AddressLine& line : lines)
+        for (qsizetype i = line.firstItem; i < line.firstItem + line.pages && i < items; ++i)
+            numbers[i] = line.number;
+    return numbers;
 }
 
 } // namespace
 
 QString failedAddressesText(const QList<CollectFailure>& failures) {
-    constexpr qsizetype listed = 10;
     QString text = QStringLiteral("以下") + QString::number(failures.size()) + QStringLiteral("个地址没有采集到产品：");
-    for (qsizetype i = 0; i < failures.size() && i < listed; ++i)
-        text += u'\n' + failures.at(i).address + QStringLiteral("\n    ") + failures.at(i).reason;
-    if (failures.size() > listed)
-        text += QStringLiteral("\n……另有") + QString::number(failures.size() - listed) + QStringLiteral("个地址");
+    for (const CollectFailure& failure : failures)
+        text += u'\n' + failure.address + QStringLiteral("\n    ") + failure.reason;
     return text;
 }
 
@@ -226,6 +264,12 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         context.interaction.message(text);
         result.message = text;
     };
+    const auto outcome = [&](AddressOutcome::Kind kind, const QString& address, int line, const QString& reason) {
+        result.outcomes.append(AddressOutcome{address, line, kind, reason, 0});
+        if (kind == AddressOutcome::Kind::Failed || kind == AddressOutcome::Kind::Walled)
+            result.failures.append({address, reason});
+        if (kind == AddressOutcome::Kind::Walled) ++result.walled;
+    };
 
     session.keepRemotePictures = false;
     session.network.clearFailures();
@@ -234,7 +278,16 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         return result;
     }
 
-    std::unique_ptr<SitePlugin> plugin = createSitePlugin(request.siteKey, context, hooks.storePicture);
+    // Pictures that could not be stored, of the product page being read.
+    int picturesMissed = 0;
+    PictureFetcher storePicture;
+    if (hooks.storePicture)
+        storePicture = [&](const QString& address) {
+            QString name = hooks.storePicture(address);
+            if (name.isEmpty()) ++picturesMissed;
+            return name;
+        };
+    std::unique_ptr<SitePlugin> plugin = createSitePlugin(request.siteKey, context, storePicture);
     if (request.siteKey == QLatin1StringView("aliexpress") &&
         context.interaction.question(messages::aliexpressPictureQuestion, Interaction::Buttons::YesNo) ==
             Interaction::Answer::No)
@@ -245,21 +298,31 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     if (plugin) guarded("reading the addresses", [&] { items = plugin->getUrls(request.urls); });
     if (context.progress.isRunning()) context.progress.hideProgress();
     result.found = int(items.size());
-    if (items.isEmpty()) {
-        for (const QString& line : request.urls.split(QStringLiteral("\r\n"))) {
-            if (!trimBlanks(line).trimmed().isEmpty())
-                result.failures.append({trimBlanks(line).trimmed(), addressReason(session.network, line)});
+    const QList<AddressLine> lines = plugin ? plugin->addressLines() : QList<AddressLine>();
+    if (lines.isEmpty() && items.isEmpty()) {
+        const QStringList texts = request.urls.split(QStringLiteral("\r\n"));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString address = trimBlanks(texts.at(i)).trimmed();
+            if (!address.isEmpty())
+                outcome(AddressOutcome::Kind::Failed, address, int(i + 1), messages::nothingFoundReason);
         }
-        show(messages::noProductFound);
-        if (hooks.showWindow) hooks.showWindow(true);
-        return result;
     }
-    if (!request.collectAgain) result.skipped = dropCollected(session.prodConn, items);
+    for (const AddressLine& line : lines) {
+        if (!line.failure.isEmpty()) {
+            outcome(AddressOutcome::Kind::Failed, line.address, line.number, line.failure);
+        } else if (line.pages > 1 || items.at(line.firstItem).text(QStringLiteral("url")) != line.address) {
+            result.outcomes.append(
+                AddressOutcome{line.address, line.number, AddressOutcome::Kind::Expanded, QString(), line.pages});
+        }
+    }
     if (items.isEmpty()) {
-        show(messages::collectDone + u'\n' + skippedDuplicatesText(result.skipped) + u'\n' + collectSummary(result));
-        result.done = true;
+        // The window comes back first: the message goes over it.
+        if (hooks.showWindow) hooks.showWindow(true);
+        show(messages::noProductFound);
         return result;
     }
+    const QList<int> lineOf = itemLines(lines, items.size());
+    const QList<bool> held = heldItems(session.prodConn, items, request.collectAgain);
 
     const Dict siteRecord = session.siteDefs.value(request.siteKey).toDict();
     const bool inBrowser = request.mode == CollectMode::Browser ||
@@ -270,28 +333,51 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         plugin->setProductPageReader([&reader](const QString& address) { return reader->read(address); });
     }
 
-    context.progress.showProgress(messages::collectingProducts, int(items.size()), 0);
-    // Why each page gave nothing, should its product not be saved.
+    // The items to read, with why each page gave nothing should its product
+    // not be saved, and whether a wall was why.
+    QList<qsizetype> toRead;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!held.at(i)) {
+            toRead.append(i);
+            continue;
+        }
+        ++result.skipped;
+        result.outcomes.append(AddressOutcome{items.at(i).text(QStringLiteral("url")), lineOf.at(i),
+                                              AddressOutcome::Kind::Held, messages::heldAlready, 0});
+    }
     QStringList pageFailures;
-    for (Dict& item : items) {
-        const qint64 before = session.network.failuresNoted();
+    QList<bool> walled;
+    if (!toRead.isEmpty()) context.progress.showProgress(messages::collectingProducts, int(toRead.size()), 0);
+    for (const qsizetype i : std::as_const(toRead)) {
+        Dict& item = items[i];
+        picturesMissed = 0;
         guarded("reading a product page", [&] { plugin->getProduct(item); });
+        const PageReport& report = plugin->pageReport();
         const QString inBrowserFailure = reader ? reader->failure() : QString();
-        pageFailures.append(inBrowserFailure.isEmpty() ? failureSince(session.network, before) : inBrowserFailure);
+        pageFailures.append(inBrowserFailure.isEmpty() ? report.failure : inBrowserFailure);
+        walled.append(report.walled || (reader && reader->outcome() == BrowserOutcome::Walled));
+        QStringList notes = report.sideFailures;
+        if (picturesMissed > 0) notes.append(messages::picturesFailed.arg(picturesMissed));
+        if (!notes.isEmpty()) item.set(QStringLiteral("err"), notes.join(QStringLiteral("；")));
         context.progress.stepProgress(keepAlivePause);
     }
-    context.progress.hideProgress();
+    if (!toRead.isEmpty()) context.progress.hideProgress();
     plugin.reset();
-    if (reader) result.walled = reader->walled();
 
-    if (hooks.finisher) guarded("mapping the categories", [&] { hooks.finisher->prepare(context, items); });
+    QList<Dict> reading;
+    for (const qsizetype i : std::as_const(toRead))
+        reading.append(items.at(i));
+    if (hooks.finisher && !reading.isEmpty())
+        guarded("mapping the categories", [&] { hooks.finisher->prepare(context, reading); });
     if (context.progress.isRunning()) context.progress.hideProgress();
 
-    context.progress.showProgress(messages::downloadingPictures, int(items.size()), 0);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const Dict& item = items.at(i);
+    if (!toRead.isEmpty()) context.progress.showProgress(messages::downloadingPictures, int(toRead.size()), 0);
+    for (qsizetype n = 0; n < reading.size(); ++n) {
+        const Dict& item = reading.at(n);
+        const QString address = item.text(QStringLiteral("url"));
+        const int line = lineOf.at(toRead.at(n));
         FinishedProduct finished;
-        if (hooks.finisher)
+        if (hooks.finisher && !walled.at(n))
             guarded("saving a product", [&] { finished = hooks.finisher->finish(context, item); });
         if (finished.id > 0) {
             ++result.saved;
@@ -299,18 +385,30 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
             result.withoutCategory += finished.hasCategory ? 0 : 1;
             result.withoutDescription += finished.hasDescription ? 0 : 1;
             result.categoryFromTitle += finished.categoryFromTitle ? 1 : 0;
+            if (finished.picturesKept > 0) {
+                ++result.picturesTrimmed;
+                result.picturesKept = result.picturesKept > 0 ? std::min(result.picturesKept, finished.picturesKept)
+                                                              : finished.picturesKept;
+            }
+            result.outcomes.append(AddressOutcome{address, line, AddressOutcome::Kind::Saved,
+                                                  item.text(QStringLiteral("err")), 0});
             if (hooks.productSaved) hooks.productSaved(finished.id, item);
+        } else if (walled.at(n)) {
+            outcome(AddressOutcome::Kind::Walled, address, line, pageFailures.at(n));
         } else {
-            const QString reason = pageFailures.value(i);
-            result.failures.append(
-                {item.text(QStringLiteral("url")), reason.isEmpty() ? messages::noProductOnPage : reason});
+            QString reason = finished.failure;
+            if (reason.isEmpty()) reason = pageFailures.at(n);
+            if (reason.isEmpty()) reason = messages::noProductOnPage;
+            outcome(AddressOutcome::Kind::Failed, address, line, reason);
         }
         context.progress.stepProgress(keepAlivePause);
     }
-    context.progress.hideProgress();
+    if (!toRead.isEmpty()) context.progress.hideProgress();
 
     QString end = messages::collectDone + u'\n';
     if (result.skipped > 0) end += skippedDuplicatesText(result.skipped) + u'\n';
+    // The window comes back to list what failed.
+    if (!result.failures.isEmpty() && hooks.showWindow) hooks.showWindow(true);
     show(end + collectSummary(result));
     result.done = true;
     guarded("reloading the grid", [&] {

@@ -20,6 +20,12 @@ class Session;
 // and which of the fields a listing cannot go without it has.
 struct FinishedProduct {
     qint64 id = 0;
+    // Why an item read from its page was not saved ("无法保存：磁盘空间不足");
+    // empty when it was saved or its page gave no product.
+    QString failure;
+    // Pictures kept when the page gave more than the product's picture
+    // list holds; 0 when every picture was kept.
+    int picturesKept = 0;
     bool hasPrice = false;
     bool hasCategory = false;
     bool hasDescription = false;
@@ -34,7 +40,9 @@ public:
     virtual ~ProductFinisher() = default;
     // Once per run, with every collected item, before any is finished.
     virtual void prepare(CommandContext& context, const QList<Dict>& items) = 0;
-    // Saves the item as a new product.
+    // Saves the item as a new product. The item's "err" holds what the run
+    // noted of it (side requests that failed); it goes to the product's
+    // "err" column.
     virtual FinishedProduct finish(CommandContext& context, const Dict& item) = 0;
 };
 
@@ -110,6 +118,23 @@ struct CollectFailure {
     QString reason;
 };
 
+// What one address of the run came to: a line of the box, or a product
+// page a list page led to.
+struct AddressOutcome {
+    enum class Kind {
+        Saved,    // its product saved
+        Held,     // its source item already held by the account (or saved earlier in the run)
+        Walled,   // a wall kept its page from being read
+        Failed,   // nothing, for the reason given
+        Expanded, // a list or store page that led to `pages` product pages
+    };
+    QString address;
+    int line = 0; // the line of the box it came from (0: not known)
+    Kind kind = Kind::Failed;
+    QString reason; // Failed and Walled: why; Saved: the side requests that failed
+    qsizetype pages = 0;
+};
+
 struct CollectResult {
     int found = 0; // product pages found
     int saved = 0;
@@ -121,11 +146,17 @@ struct CollectResult {
     int categoryFromTitle = 0;
     int skipped = 0;   // already in the account (see CollectRequest::collectAgain)
     int walled = 0;    // product pages a wall kept from being read
+    // Products whose page gave more pictures than a picture list holds, and
+    // how many pictures each kept.
+    int picturesTrimmed = 0;
+    int picturesKept = 0;
     bool done = false; // the run reached its end ("产品采集完成")
     QString message;   // the last message shown
     // The given addresses where nothing was found and the product pages that
-    // gave no saved product, in the order met.
+    // gave no saved product (walled ones too), in the order met.
     QList<CollectFailure> failures;
+    // Every address, given or found, with what it came to, in the order met.
+    QList<AddressOutcome> outcomes;
 };
 
 // What the end of a run tells: how many products were saved and what they lack.
@@ -136,8 +167,8 @@ QString collectSummary(const CollectResult& result);
 // the run.
 CollectResult collectProducts(CommandContext& context, const CollectRequest& request, CollectHooks& hooks);
 
-// The addresses that gave no product, with why, for the seller: the first
-// ten, then how many more.
+// The addresses that gave no product, with why, for the seller: each
+// address on a line, its reason indented on the next.
 QString failedAddressesText(const QList<CollectFailure>& failures);
 
 // "已跳过N个账户中已有的产品。"

@@ -98,7 +98,8 @@ QList<Dict> DhgateCollector::getUrls(const QString& urls) {
                                 items.append(Dict{{QStringLiteral("url"), line}});
                             else if (!line.isEmpty())
                                 readListPages(line, items);
-                        });
+                        },
+                        lineReport());
 }
 
 void DhgateCollector::readListPages(const QString& firstPage, QList<Dict>& items) {
@@ -180,7 +181,8 @@ QString DhgateCollector::readDescription(const QString& page, const QString& pag
     const QString found = trimBlanks(regexGroup(page, p, 1));
     if (!tradetang_ || found.isEmpty()) return found;
     // Tradetang writes the description as a script: var content="…";
-    QString script = fetch(resolved(pageUrl, htmlDecode(found)));
+    QString script =
+        readSide(messages::descriptionFailed, [&] { return fetch(resolved(pageUrl, htmlDecode(found))); });
     script.remove(QStringLiteral("var content=\""));
     script.remove(QStringLiteral("\";"));
     script.replace(QStringLiteral("\\\""), QStringLiteral("\""));

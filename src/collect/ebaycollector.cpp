@@ -125,7 +125,8 @@ QList<Dict> EbayCollector::getUrls(const QString& urls) {
                                 items.append(Dict{{QStringLiteral("url"), line}});
                             else if (!line.isEmpty())
                                 readResultPages(line, items);
-                        });
+                        },
+                        lineReport());
 }
 
 void EbayCollector::readResultPages(const QString& firstPage, QList<Dict>& items) {
@@ -224,9 +225,11 @@ QString EbayCollector::readDescription(const QString& page, const QString& pageU
     if (address.isEmpty() && !data.isEmpty()) address = trimBlanks(scriptText(regexGroup(page, data, 1)));
     if (address.isEmpty()) return QString();
     const QString target = resolved(pageUrl, address);
-    const QString answer = readPage(target, [&] {
-        http client(context_.session.network);
-        return client.getHtml(target, pageCharset, descriptionSeconds);
+    const QString answer = readSide(messages::descriptionFailed, [&] {
+        return readPage(target, [&] {
+            http client(context_.session.network);
+            return client.getHtml(target, pageCharset, descriptionSeconds);
+        });
     });
     return frameDescription(answer);
 }

@@ -2,10 +2,12 @@
 
 #include "collect/collectmessages.h"
 #include "common/interaction.h"
+#include "common/network.h"
 #include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
 #include "startup/command.h"
+#include "startup/session.h"
 
 namespace velmora {
 
@@ -40,23 +42,39 @@ QString categoryPath(const QString& page, const QString& pattern) {
 }
 
 QList<Dict> readUrlLines(CommandContext& context, const QString& urls, const QString& accepted,
-                         const std::function<void(const QString& line, QList<Dict>& items)>& readLine) {
-    const QStringList lines = urls.split(QStringLiteral("\r\n"));
-    if (!accepted.isEmpty()) {
-        for (const QString& line : lines) {
-            if (!regexTest(line, accepted)) {
-                context.interaction.message(messages::badAddress);
-                return {};
-            }
-        }
+                         const std::function<void(const QString& line, QList<Dict>& items)>& readLine,
+                         QList<AddressLine>* report) {
+    QList<AddressLine> lines;
+    const QStringList texts = urls.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString address = trimBlanks(texts.at(i)).trimmed();
+        if (address.isEmpty()) continue;
+        AddressLine line;
+        line.number = int(i + 1);
+        line.address = address;
+        lines.append(line);
     }
+    const Network& network = context.session.network;
     QList<Dict> items;
     context.progress.showProgress(messages::collectingAddresses, int(lines.size()), 0);
-    for (const QString& line : lines) {
-        readLine(trimBlanks(line), items);
+    for (AddressLine& line : lines) {
+        line.firstItem = items.size();
+        if (!accepted.isEmpty() && !regexTest(line.address, accepted)) {
+            line.failure = messages::badLine.arg(line.number);
+        } else {
+            const qint64 before = network.failuresNoted();
+            readLine(line.address, items);
+            line.pages = items.size() - line.firstItem;
+            // A list page's own requests are the only ones made here.
+            if (line.pages == 0)
+                line.failure = network.failuresNoted() > before && !network.failures().isEmpty()
+                                   ? network.failures().constLast().reason
+                                   : messages::noProductLinks;
+        }
         context.progress.stepProgress(keepAlivePause);
     }
     context.progress.hideProgress();
+    if (report) *report = std::move(lines);
     return items;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/siteplugin.h"
 #include "common/json.h"
 
 #include <QList>
@@ -23,11 +24,13 @@ QStringList collectFields(const Dict& settingsDoc, const QString& siteKey);
 // since the marketplaces' catch-all categories have no counterpart.
 QString categoryPath(const QString& page, const QString& pattern);
 
-// The lines of the URL box, the first step of every site's getUrls: nothing
-// (after the bad-address message) when a line does not match the site's
-// accepted pattern; otherwise readLine takes each line, trimmed, in order,
-// under the address-collecting progress, and adds the items it finds.
+// The lines of the URL box, the first step of every site's getUrls: blank
+// lines are left out; a line that does not match the site's accepted
+// pattern is reported with its number and skipped; readLine takes every
+// other line, trimmed, in order, under the address-collecting progress, and
+// adds the items it finds. The report tells what each line came to.
 QList<Dict> readUrlLines(CommandContext& context, const QString& urls, const QString& accepted,
-                         const std::function<void(const QString& line, QList<Dict>& items)>& readLine);
+                         const std::function<void(const QString& line, QList<Dict>& items)>& readLine,
+                         QList<AddressLine>* report = nullptr);
 
 } // namespace velmora

@@ -118,7 +118,8 @@ QList<Dict> TaobaoCollector::getUrls(const QString& urls) {
                                 items.append(Dict{{QStringLiteral("url"), line}});
                             else if (!line.isEmpty())
                                 readListPages(line, items);
-                        });
+                        },
+                        lineReport());
 }
 
 void TaobaoCollector::readListPages(const QString& firstPage, QList<Dict>& items) {
@@ -220,7 +221,8 @@ QString TaobaoCollector::readDescription(const QString& page, const QString& pag
 QString TaobaoCollector::descriptionAt(const QString& address, const QString& pageUrl,
                                        const QString& charset) const {
     if (address.isEmpty()) return QString();
-    QString script = fetch(absolute(htmlDecode(address), pageUrl), charset);
+    QString script = readSide(messages::descriptionFailed,
+                              [&] { return fetch(absolute(htmlDecode(address), pageUrl), charset); });
     script.remove(QStringLiteral("var desc='"));
     script.remove(QStringLiteral("';"));
     script.remove(u'\\');

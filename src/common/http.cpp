@@ -179,6 +179,7 @@ QString httpGet(Network& network, const QString& url, const QString& charset, bo
     http client(network);
     const int seconds = quick ? 5 : 30;
     QString text;
+    bool timedOut = false;
     for (int attempt = 1; attempt <= 4; ++attempt) {
         QString address = url;
         if (attempt > 1) {
@@ -189,8 +190,9 @@ QString httpGet(Network& network, const QString& url, const QString& charset, bo
         const qint64 failuresBefore = network.failuresNoted();
         text = client.getHtml(address, charset, seconds);
         if (!text.isEmpty()) break;
-        // A server that gave no answer in the whole wait is not asked again.
-        if (network.failuresNoted() > failuresBefore && network.failures().constLast().timedOut) break;
+        if (network.failuresNoted() > failuresBefore &&
+            !worthAnotherAttempt(network.failures().constLast(), quick, timedOut))
+            break;
     }
     if (quick || text.isEmpty()) return text;
     return collapseWhitespace(text);
@@ -198,11 +200,19 @@ QString httpGet(Network& network, const QString& url, const QString& charset, bo
 
 QString fetchFile(Network& network, const QString& url, const QString& folder, int timeout) {
     http client(network);
+    bool timedOut = false;
+    // Whether the last attempt failed in a way another one may mend.
+    const auto again = [&](qint64 failuresBefore) {
+        return network.failuresNoted() == failuresBefore ||
+               worthAnotherAttempt(network.failures().constLast(), false, timedOut);
+    };
+    qint64 before = network.failuresNoted();
     QString name = client.downloadFile(url, folder, timeout);
-    if (!name.isEmpty()) return name;
+    if (!name.isEmpty() || !again(before)) return name;
     waitSeconds(1);
+    before = network.failuresNoted();
     name = client.downloadFile(url, folder, timeout);
-    if (!name.isEmpty()) return name;
+    if (!name.isEmpty() || !again(before)) return name;
     waitSeconds(1);
     return transferDownload(network, url, folder);
 }

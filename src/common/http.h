@@ -66,11 +66,14 @@ private:
 QString collapseWhitespace(const QString& text);
 
 // getHtml with up to 4 attempts 1 second apart; attempts 2 to 4 rename
-// "&rnd=" to "&rnd1=", "&rnd2=", "&rnd3=". Quick: 5 seconds per attempt and
-// the answer unchanged; otherwise 30 seconds and the answer collapsed.
+// "&rnd=" to "&rnd1=", "&rnd2=", "&rnd3=". A final failure (404, refused …)
+// ends them; a time-out ends them too, after one more attempt when quick (see
+// worthAnotherAttempt). Quick: 5 seconds per attempt and the answer
+// unchanged; otherwise 30 seconds and the answer collapsed.
 QString httpGet(Network& network, const QString& url, const QString& charset, bool quick);
 
-// downloadFile, again after 1 second, then transferDownload after another.
+// downloadFile, again after 1 second, then transferDownload after another;
+// a final failure or a time-out ends the attempts.
 QString fetchFile(Network& network, const QString& url, const QString& folder, int timeout);
 
 } // namespace velmora

@@ -106,6 +106,7 @@ QString transferFetch(Network& network, const QString& url, int attempts, const 
                       bool quick) {
     const int seconds = quick ? 5 : 30;
     QString text;
+    bool timedOut = false;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         QString address = url;
         address.replace(QLatin1StringView("&rnd="),
@@ -113,9 +114,10 @@ QString transferFetch(Network& network, const QString& url, int attempts, const 
         const qint64 failuresBefore = network.failuresNoted();
         text = transferGet(network, address, charset, seconds);
         if (!trimBlanks(text).isEmpty()) break;
-        // A server that gave no answer in the whole wait is not asked again.
-        if (network.failuresNoted() > failuresBefore && network.failures().constLast().timedOut) break;
-        waitSeconds(1);
+        if (network.failuresNoted() > failuresBefore &&
+            !worthAnotherAttempt(network.failures().constLast(), quick, timedOut))
+            break;
+        if (attempt < attempts) waitSeconds(1);
     }
     if (quick || text.isEmpty()) return text;
     return collapseWhitespace(text);

@@ -19,8 +19,9 @@ QString transferDownload(Network& network, const QString& url, const QString& fo
 bool urlExists(Network& network, const QString& url);
 
 // transferGet with the given number of attempts: attempt i renames "&rnd=" to
-// "&rnd" + i + "="; an answer that is not blank ends them; 1 second after
-// every other attempt. Quick: 5 seconds per attempt and the answer unchanged;
+// "&rnd" + i + "="; an answer that is not blank ends them, and so does a
+// failure that another attempt cannot mend (see worthAnotherAttempt); 1
+// second between attempts. Quick: 5 seconds per attempt and the answer unchanged;
 // otherwise 30 seconds and the answer collapsed.
 QString transferFetch(Network& network, const QString& url, int attempts, const QString& charset, bool quick);
 

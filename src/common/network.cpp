@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmora {
 
 void CookieJar::importCookie(const QNetworkCookie& cookie) {
@@ -72,7 +74,19 @@ QString failureReason(QNetworkReply* reply, WaitResult wait) {
 } // namespace
 
 RequestFailure requestFailure(QNetworkReply* reply, WaitResult wait) {
-    return {reply->url().toString(), failureReason(reply, wait), wait == WaitResult::TimedOut};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool final = wait == WaitResult::Finished &&
+                       (status == 404 || status == 410 || reply->error() == QNetworkReply::ConnectionRefusedError ||
+                        reply->error() == QNetworkReply::HostNotFoundError);
+    return {reply->url().toString(), failureReason(reply, wait), wait == WaitResult::TimedOut, final};
+}
+
+bool worthAnotherAttempt(const RequestFailure& failure, bool retryTimeOut, bool& timedOutBefore) {
+    if (failure.final) return false;
+    if (!failure.timedOut) return true;
+    if (!retryTimeOut || timedOutBefore) return false;
+    timedOutBefore = true;
+    return true;
 }
 
 void Network::noteFailure(RequestFailure failure) {
@@ -112,6 +126,7 @@ WaitResult waitForReply(Network& network, QNetworkReply* reply, double seconds) 
     // the loop being woken early by a nested wait that ends before ours.
     QElapsedTimer clock;
     clock.start();
+    if (network.longestWaitSeconds() > 0) seconds = std::min(seconds, network.longestWaitSeconds());
     const qint64 allowedMs = qint64(seconds * 1000.0);
     QTimer timer;
     timer.setSingleShot(true);

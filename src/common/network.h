@@ -41,7 +41,16 @@ struct RequestFailure {
     QString address;
     QString reason;
     bool timedOut = false; // the server gave no answer in the whole wait
+    // The server's final word (404, 410, refused, unknown host): asking
+    // again gives the same.
+    bool final = false;
 };
+
+// Whether a request that failed so is worth another attempt: never after a
+// final failure; after a time-out once when the attempts are short
+// (retryTimeOut; timedOutBefore: an earlier attempt timed out already), else
+// never, since the whole wait passed; always after any other failure.
+bool worthAnotherAttempt(const RequestFailure& failure, bool retryTimeOut, bool& timedOutBefore);
 
 // Owner of the one network access manager of the program and its cookie jar.
 // The session holds it; the HTTP class and the transfer operations borrow it.
@@ -64,6 +73,11 @@ public:
 
     static constexpr qint64 defaultMaxAnswerBytes = 64LL * 1024 * 1024;
 
+    // The longest any request waits for its answer, whatever its own time
+    // allows; 0: no cap (a check of a silent server sets one).
+    double longestWaitSeconds() const { return longestWaitSeconds_; }
+    void setLongestWaitSeconds(double seconds) { longestWaitSeconds_ = seconds; }
+
     // The failed page requests since the list was last cleared, oldest first;
     // only the newest maxFailuresKept are kept.
     const QList<RequestFailure>& failures() const { return failures_; }
@@ -77,6 +91,7 @@ private:
     QNetworkAccessManager manager_;
     CookieJar* jar_; // owned by manager_
     qint64 maxAnswerBytes_ = defaultMaxAnswerBytes;
+    double longestWaitSeconds_ = 0;
     bool transferBusy_ = false;
     QList<RequestFailure> failures_;
     qint64 failuresNoted_ = 0;

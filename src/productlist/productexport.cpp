@@ -169,6 +169,8 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         result.message = QStringLiteral("导出未完成：") + failure + QStringLiteral("\r\n已导出") +
                          QString::number(result.exported) + QStringLiteral("个产品，") +
                          QString::number(result.notWritten) + QStringLiteral("个产品未导出。");
+    } else if (result.exported == 0 && result.pictureFailures.isEmpty()) {
+        result.message = QStringLiteral("没有导出任何产品");
     } else if (result.pictureFailures.isEmpty()) {
         result.message =
             QStringLiteral("成功导出") + QString::number(result.exported) + QStringLiteral("个产品");

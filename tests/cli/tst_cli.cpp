@@ -198,6 +198,30 @@ private Q_SLOTS:
                           "id\ttitle\tcate\tuploadstatus\tcheckstatus\terr\n"_s);
     }
 
+    // A list with nothing in it is one empty page, not "page 1 of 0".
+    void emptyListIsOnePage() {
+        QTemporaryDir home;
+        QVERIFY(test::copyProgramFolder(home.path()));
+        {
+            Database prod;
+            QVERIFY(openDatabase(prod, home.filePath(u"data/test/product.jpg"_s),
+                                 Settings().value(Settings::databasePassword)));
+            QVERIFY(prod.exec(u"delete from prod"_s));
+        }
+        const Run run = runWith({u"--home"_s, home.path(), u"products"_s, u"test"_s});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.startsWith(u"account test: 0 products, page 1 of 1\n"_s), qPrintable(run.out));
+    }
+
+    // A negative number is a value, never an option: the command reads it
+    // and goes on to its own checks.
+    void negativeNumberIsAValue() {
+        const Run run = runWith({u"--home"_s, home_.path(), u"--no"_s, u"batch"_s, u"weight"_s, u"set"_s, u"-5"_s,
+                                 u"99999"_s});
+        QVERIFY2(!run.err.contains(u"Unknown option"_s), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"no product 99999"_s), qPrintable(run.err));
+    }
+
     // Export and import through the same core functions as the function bar.
     void exportThenImport() {
         QTemporaryDir target;
@@ -220,6 +244,9 @@ private Q_SLOTS:
 
         const Run missing = runWith({u"--home"_s, home_.path(), u"import"_s, target.filePath(u"none.csv"_s)});
         QCOMPARE(missing.code, 1);
+        // A failure goes to the error output.
+        QVERIFY2(missing.err.endsWith(u"\n所选文件不存在，没有导入任何产品\n"_s), qPrintable(missing.err)); // after the progress line
+        QCOMPARE(missing.out, QString());
     }
 
     // Export onto a full disk: exit 1, the file named with the reason, and

@@ -254,6 +254,11 @@ private Q_SLOTS:
                                     sellerId_});
         QCOMPARE(edited.code, 0);
 
+        // The check of local products is local too.
+        const Run checked = runWith({u"--account"_s, seller, u"check"_s, sellerId_});
+        QVERIFY2(checked.err.startsWith(note), qPrintable(checked.err));
+        QVERIFY2(!checked.err.contains(u"needs the outside services"_s), qPrintable(checked.err));
+
         const Run upload = runWith({u"--account"_s, seller, u"--yes"_s, u"upload"_s, sellerId_});
         QCOMPARE(upload.code, 1);
         QCOMPARE(upload.err, u"velmora-cli: upload needs the outside services, but the configuration service cannot "

@@ -101,8 +101,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("out");
         QTest::newRow("empty list page") << u"/empty.htm"_s << messages::noProductFound + u'\n';
-        QTest::newRow("not an address")
-            << u"!"_s << messages::badAddress + u'\n' + messages::noProductFound + u'\n';
+        QTest::newRow("not an address") << u"!"_s << messages::noProductFound + u'\n';
     }
 
     void nothingFoundFails() {
@@ -112,6 +111,49 @@ private Q_SLOTS:
         const Run run = runWith(base() + QStringList{u"collect"_s, u"--site"_s, u"taobao"_s, address});
         QCOMPARE(run.code, 1);
         QCOMPARE(run.out, out);
+    }
+
+    // Mixed runs: every address that gave nothing named on the error output
+    // with its own reason, and exit 1 unless every address gave its products.
+    void mixedRuns_data() {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("errEnd");
+        const QString good = u"{taobao}/item.htm?id=21"_s;
+        const QString failed = u"velmora-cli: 1 products saved; nothing was collected from:\n  "_s;
+        QTest::newRow("good + 404 product") << QStringList{good, u"{taobao}/item.htm?id=1002"_s} << 1
+                                            << failed + u"{taobao}/item.htm?id=1002\t网址不存在（HTTP 404）\n"_s;
+        QTest::newRow("good + 404 list page") << QStringList{u"{taobao}/nope.htm"_s, good} << 1
+                                              << failed + u"{taobao}/nope.htm\t网址不存在（HTTP 404）\n"_s;
+        QTest::newRow("good + empty list page") << QStringList{good, u"{taobao}/empty.htm"_s} << 1
+                                                << failed + u"{taobao}/empty.htm\t页面中没有找到产品链接\n"_s;
+        QTest::newRow("good + refused") << QStringList{good, u"http://127.0.0.1:1/shop.htm"_s} << 1
+                                        << failed + u"http://127.0.0.1:1/shop.htm\t连接被拒绝\n"_s;
+        QTest::newRow("good + malformed line")
+            << QStringList{good, u"shop"_s} << 1
+            << failed + u"shop\t第2行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）\n"_s;
+        QTest::newRow("trailing blank line") << QStringList{good, QString()} << 0 << QString();
+        QTest::newRow("a wall among good ones")
+            << QStringList{good, u"{taobao}/item.htm?id=9001"_s} << 1
+            << u"velmora-cli: 1 products saved, 1 stopped by a verification page; nothing was collected from:\n  "
+               u"{taobao}/item.htm?id=9001\t验证页面拦截：网站要求先通过验证，请勾选\u201c用内置浏览器打开产品页\u201d"
+               u"（命令行加 --browser）后再采集此地址\n"_s;
+    }
+
+    void mixedRuns() {
+        QFETCH(QStringList, addresses);
+        QFETCH(int, code);
+        QFETCH(QString, errEnd);
+        const QString taobao = sandbox_->baseUrl(sandbox::Host::Taobao);
+        for (QString& address : addresses)
+            address.replace(u"{taobao}"_s, taobao);
+        errEnd.replace(u"{taobao}"_s, taobao);
+        const Run run =
+            runWith(base() + QStringList{u"collect"_s, u"--again"_s, u"--site"_s, u"taobao"_s} + addresses);
+        QCOMPARE(run.code, code);
+        QVERIFY2(run.out.startsWith(u"saved "_s), qPrintable(run.out));
+        QVERIFY2(run.err.endsWith(errEnd), qPrintable(run.err));
+        QVERIFY2(code == 1 || !run.err.contains(u"velmora-cli:"_s), qPrintable(run.err));
     }
 
     // Without a browser to read pages in, every product page of the browser

@@ -130,8 +130,8 @@ private Q_SLOTS:
         QTest::newRow("empty list page") << u"alibaba"_s << QStringList{u"/empty.html"_s} << QStringList()
                                          << QStringList() << u"/empty.html?g=y"_s << QStringList();
         QTest::newRow("a line that is no address")
-            << u"aliexpress"_s << QStringList{u"/item/1.html"_s, u"!bad"_s} << QStringList() << QStringList()
-            << QString() << QStringList{messages::badAddress};
+            << u"aliexpress"_s << QStringList{u"/item/1.html"_s, u"!bad"_s} << QStringList{u"/item/1.html"_s}
+            << QStringList{u"1"_s} << QString() << QStringList();
     }
 
     void getUrls() {

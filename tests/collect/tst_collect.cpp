@@ -63,17 +63,16 @@ private:
     }
 
 private Q_SLOTS:
-    // What the collect window tells of the addresses that gave nothing.
-    void failedAddressesListsTenThenCounts() {
+    // What the collect window tells of the addresses that gave nothing: every one.
+    void failedAddressesListsEvery() {
         QList<CollectFailure> failures;
         for (int i = 1; i <= 12; ++i)
             failures.append({u"https://a.example/"_s + QString::number(i), u"HTTP 404"_s});
         const QStringList lines = failedAddressesText(failures).split(u'\n');
-        QCOMPARE(lines.size(), 1 + 2 * 10 + 1);
+        QCOMPARE(lines.size(), 1 + 2 * 12);
         QCOMPARE(lines.first(), u"以下12个地址没有采集到产品："_s);
-        QCOMPARE(lines.at(19), u"https://a.example/10"_s);
-        QCOMPARE(lines.at(20), u"    HTTP 404"_s);
-        QCOMPARE(lines.last(), u"……另有2个地址"_s);
+        QCOMPARE(lines.at(23), u"https://a.example/12"_s);
+        QCOMPARE(lines.last(), u"    HTTP 404"_s);
     }
 
     void initTestCase() {
@@ -107,11 +106,11 @@ private Q_SLOTS:
             << u"taobao"_s << QStringList{u"/loop.htm"_s} << QList<int>{1} << QStringList();
         QTest::newRow("empty list page")
             << u"taobao"_s << QStringList{u"/empty.htm"_s} << QList<int>() << QStringList();
+        // Named in the run's outcome (see tst_collectoutcomes); the other lines are read.
         QTest::newRow("a line that is no address")
-            << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!bad"_s} << QList<int>()
-            << QStringList{messages::badAddress};
-        QTest::newRow("a last empty line") << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!"_s}
-                                           << QList<int>() << QStringList{messages::badAddress};
+            << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!bad"_s} << QList<int>{1} << QStringList();
+        QTest::newRow("a last empty line")
+            << u"tmall"_s << QStringList{u"/item.htm?id=1"_s, u"!"_s} << QList<int>{1} << QStringList();
     }
 
     void getUrls() {
@@ -134,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(fx_.interaction.shown, shown);
         if (shown.isEmpty()) {
             QCOMPARE(fx_.progress.title, messages::collectingAddresses);
-            QCOMPARE(fx_.progress.total, int(lines.size()));
+            QCOMPARE(fx_.progress.total, int(lines.size() - lines.count(QString())));
             QVERIFY(!fx_.progress.running);
         }
     }
@@ -532,9 +531,13 @@ private Q_SLOTS:
 
         QCOMPARE(fx_.interaction.shown,
                  QStringList{messages::collectDone +
-                             u"\n共保存 8 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s});
+                             u"\n共保存 8 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+                             u"\n有1个地址被验证页面拦截\n没有采集到产品：2 个地址"_s});
         QVERIFY(!fx_.session->keepRemotePictures);
-        QCOMPARE(windowShown, QList<bool>{false});
+        // Back to list what failed: the product that did not save, the captcha page and the empty page.
+        QCOMPARE(windowShown, (QList<bool>{false, true}));
+        QCOMPARE(result.failures.size(), 3);
+        QCOMPARE(result.walled, 1);
         QCOMPARE(result.found, 11);
         QCOMPARE(result.saved, 8); // nine products, one of which failed to save
         QVERIFY(result.done);
@@ -553,25 +556,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("host");
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("summary");
-        QTest::addColumn<QList<bool>>("fromTitle"); // per saved product
+        QTest::addColumn<QStringList>("errs"); // per saved product
         QTest::newRow("dhgate, a product without a price")
             << u"dhgate"_s << int(Host::Dhgate)
             << QStringList{u"/product/velmora-phone-case/1.html"_s, u"/product/velmora-phone-case/3.html"_s}
-            << u"共保存 2 个产品，其中\n缺少价格：1 个\n缺少类目：0 个\n缺少描述：0 个"_s << QList<bool>{false, false};
+            << u"共保存 2 个产品，其中\n缺少价格：1 个\n缺少类目：0 个\n缺少描述：0 个"_s << QStringList{QString(), QString()};
         QTest::newRow("ebay, a description frame answering 404")
             << u"ebay"_s << int(Host::Ebay) << QStringList{u"/itm/331"_s, u"/itm/4"_s}
-            << u"共保存 2 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：1 个"_s << QList<bool>{false, false};
+            << u"共保存 2 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：1 个"_s
+            << QStringList{u"描述读取失败：网址不存在（HTTP 404）"_s, QString()};
         QTest::newRow("tmall pages without category names")
             << u"tmall"_s << int(Host::Tmall)
             << QStringList{u"/item.htm?id=505"_s, u"/item.htm?id=1"_s, u"/item.htm?id=506"_s}
             << u"共保存 3 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
                u"\n按标题匹配类目：2 个，请在\u201c失败原因\u201d列核对"_s
-            << QList<bool>{true, false, true};
+            << QStringList{u"类目按标题匹配，请核对"_s, QString(), u"类目按标题匹配，请核对"_s};
         // No leaf of the tree is a keyboard case: its title finds none, rather
         // than the nearest unrelated one.
         QTest::newRow("taobao page without category names, no leaf for its title")
             << u"taobao"_s << int(Host::Taobao) << QStringList{u"/item.htm?id=503"_s}
-            << u"共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：1 个\n缺少描述：0 个"_s << QList<bool>{false};
+            << u"共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：1 个\n缺少描述：0 个"_s << QStringList{QString()};
     }
 
     void runSummary() {
@@ -579,7 +583,7 @@ private Q_SLOTS:
         QFETCH(int, host);
         QFETCH(QStringList, paths);
         QFETCH(QString, summary);
-        QFETCH(QList<bool>, fromTitle);
+        QFETCH(QStringList, errs);
         CommandContext cx = fx_.context();
         test::RecordingPictures pictures;
         NormalizingFinisher finisher;
@@ -595,7 +599,7 @@ private Q_SLOTS:
 
         QCOMPARE(fx_.interaction.shown, QStringList{messages::collectDone + u'\n' + summary});
         QCOMPARE(result.message, messages::collectDone + u'\n' + summary);
-        QCOMPARE(ids.size(), fromTitle.size());
+        QCOMPARE(ids.size(), errs.size());
         const Dict leaves = getLeafCates(fx_.session->dataConn);
         for (qsizetype i = 0; i < ids.size(); ++i) {
             RecordSet row = productById(fx_.session->prodConn, ids[i]);
@@ -603,7 +607,7 @@ private Q_SLOTS:
             const QString leaf = row.text(u"cate"_s);
             // A product without a leaf only where the summary counts one.
             QVERIFY2(leaf.isEmpty() ? !summary.contains(u"缺少类目：0 个"_s) : leaves.contains(leaf), qPrintable(leaf));
-            QCOMPARE(row.text(u"err"_s), fromTitle[i] ? u"类目按标题匹配，请核对"_s : QString());
+            QCOMPARE(row.text(u"err"_s), errs[i]);
         }
     }
 
@@ -617,8 +621,7 @@ private Q_SLOTS:
         QTest::newRow("blank box") << u"taobao"_s << u"  \r\n "_s << QStringList{messages::enterAddresses}
                                    << QList<bool>();
         QTest::newRow("rejected line")
-            << u"taobao"_s << u"no address"_s << QStringList{messages::badAddress, messages::noProductFound}
-            << QList<bool>{false, true};
+            << u"taobao"_s << u"no address"_s << QStringList{messages::noProductFound} << QList<bool>{false, true};
         QTest::newRow("site without plug-in")
             << u"nowhere"_s << u"http://127.0.0.1:1/x"_s << QStringList{messages::noProductFound}
             << QList<bool>{false, true};
@@ -656,9 +659,7 @@ private Q_SLOTS:
         fx_.interaction.answers.enqueue(answer);
         CollectHooks hooks;
         collectProducts(cx, CollectRequest{u"aliexpress"_s, u"no address"_s}, hooks);
-        QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
-                              messages::noProductFound}));
+        QCOMPARE(fx_.interaction.shown, (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
         QCOMPARE(fx_.session->keepRemotePictures, keepRemote);
     }
 };

@@ -102,10 +102,9 @@ private Q_SLOTS:
         QTest::newRow("tradetang empty list page")
             << u"tradetang"_s << QStringList{u"/store/index.php?m=empty"_s} << QList<int>() << QStringList();
         QTest::newRow("a line that is no address")
-            << u"tradetang"_s << QStringList{u"/product/1.html"_s, u"!bag"_s} << QList<int>()
-            << QStringList{messages::badAddress};
+            << u"tradetang"_s << QStringList{u"/product/1.html"_s, u"!bag"_s} << QList<int>{1} << QStringList();
         QTest::newRow("a last empty line") << u"dhgate"_s << QStringList{u"/empty.html"_s, u"!"_s}
-                                           << QList<int>() << QStringList{messages::badAddress};
+                                           << QList<int>() << QStringList();
     }
 
     void getUrls() {
@@ -122,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(fx_.interaction.shown, shown);
         if (!shown.isEmpty()) return;
         QCOMPARE(fx_.progress.title, messages::collectingAddresses);
-        QCOMPARE(fx_.progress.total, int(lines.size()));
+        QCOMPARE(fx_.progress.total, int(lines.size() - lines.count(QString())));
         QVERIFY(!fx_.progress.running);
         // Every product address is absolute, on the site's host.
         for (const Dict& item : items)

@@ -81,9 +81,9 @@ private Q_SLOTS:
         QTest::newRow("empty result page")
             << QStringList{u"main:/sch/empty.html"_s} << QList<int>() << QStringList();
         QTest::newRow("a line that is no address")
-            << QStringList{u"main:/itm/1"_s, u"watch"_s} << QList<int>() << QStringList{messages::badAddress};
+            << QStringList{u"main:/itm/1"_s, u"watch"_s} << QList<int>{1} << QStringList();
         QTest::newRow("a last empty line")
-            << QStringList{u"main:/itm/1"_s, QString()} << QList<int>() << QStringList{messages::badAddress};
+            << QStringList{u"main:/itm/1"_s, QString()} << QList<int>{1} << QStringList();
     }
 
     void getUrls() {
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(fx_.interaction.shown, shown);
         if (!shown.isEmpty()) return;
         QCOMPARE(fx_.progress.title, messages::collectingAddresses);
-        QCOMPARE(fx_.progress.total, int(lines.size()));
+        QCOMPARE(fx_.progress.total, int(lines.size() - lines.count(QString())));
         QVERIFY(!fx_.progress.running);
         // Result pages are asked for with _dmd=1; listing pages are not fetched.
         for (const QString& target : fx_.sandbox.requestTargets()) {

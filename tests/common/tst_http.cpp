@@ -276,7 +276,8 @@ private Q_SLOTS:
     void fetchFileGivesUpOnErrorPages() {
         QTemporaryDir dir;
         QCOMPARE(fetchFile(*network, url(QStringLiteral("/fixtures/missing")), dir.path(), 5), QString());
-        QCOMPARE(sandbox->requestCount(QStringLiteral("/fixtures/missing")), 3);
+        // A 404 is the server's final word: asked once.
+        QCOMPARE(sandbox->requestCount(QStringLiteral("/fixtures/missing")), 1);
         QVERIFY(QDir(dir.path()).isEmpty());
         const QString address = url(QStringLiteral("/fixtures/files/ok.gif"));
         QCOMPARE(fetchFile(*network, address, dir.path(), 5), crc32Hex(address) + QStringLiteral(".gif"));

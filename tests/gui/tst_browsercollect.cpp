@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
+#include <QSpinBox>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -179,7 +180,7 @@ private Q_SLOTS:
         window->refre();
         QVERIFY(!window->inBrowser()->isChecked()); // the site reads served pages unless told
         window->inBrowser()->setChecked(true);
-        window->dataWaitMs = 20000;
+        window->dataWait()->setValue(20);
         window->urls()->setPlainText(aliexpress(u"/spa/en/item/13.html?wall=1"_s) + u'\n' +
                                      aliexpress(u"/spa/en/item/23.html?wall=1"_s));
         int wallsShown = 0;

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace velmora;
@@ -103,14 +104,66 @@ private Q_SLOTS:
         const QString text = fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) + u"\nnot an address"_s;
         window.urls()->setPlainText(text);
         window.startRun();
-        // The addresses that gave nothing, with why, after the run's own words.
-        QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::badAddress, messages::noProductFound,
-                              u"以下2个地址没有采集到产品：\n"_s + fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) +
-                                  u"\n    没有发现产品\nnot an address\n    没有发现产品"_s}));
+        // The addresses that gave nothing, each with its own reason, in the window.
+        QCOMPARE(fx_.interaction.shown, QStringList{messages::noProductFound});
+        QVERIFY(window.result()->isVisible());
+        QCOMPARE(window.result()->toPlainText(),
+                 u"以下2个地址没有采集到产品：\n"_s + fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s) +
+                     u"\n    页面中没有找到产品链接\nnot an address\n    第2行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）"_s);
         QVERIFY(window.isVisible());
         QCOMPARE(window.urls()->toPlainText(), text);
         QVERIFY(grid_.calls.isEmpty());
+    }
+
+    // A mixed run: the good address saved, the window back in front with
+    // every failed address and its own reason.
+    void mixedRunListsWhatFailed() {
+        CollectWindow window(*fx_.session);
+        window.curtitle = u"淘宝网"_s;
+        window.show();
+        window.refre();
+        window.collectAgain()->setChecked(true);
+        const QString good = fx_.url(sandbox::Host::Taobao, u"/item.htm?id=31"_s);
+        const QString missing = fx_.url(sandbox::Host::Taobao, u"/item.htm?id=1003"_s);
+        const QString emptyList = fx_.url(sandbox::Host::Taobao, u"/empty.htm"_s);
+        const QString walled = fx_.url(sandbox::Host::Taobao, u"/item.htm?id=9001"_s);
+        window.urls()->setPlainText(good + u'\n' + missing + u"\nshop\n"_s + emptyList + u'\n' + walled + u'\n');
+        window.startRun();
+        QCOMPARE(fx_.interaction.shown,
+                 QStringList{u"产品采集完成\n共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"
+                             u"\n有1个地址被验证页面拦截\n没有采集到产品：3 个地址"_s});
+        QVERIFY(window.isVisible());
+        QVERIFY(window.result()->isVisible());
+        QCOMPARE(window.result()->toPlainText(),
+                 u"以下4个地址没有采集到产品：\nshop\n    第3行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）\n"_s +
+                     emptyList + u"\n    页面中没有找到产品链接\n"_s + missing + u"\n    网址不存在（HTTP 404）\n"_s +
+                     walled +
+                     u"\n    验证页面拦截：网站要求先通过验证，请勾选\u201c用内置浏览器打开产品页\u201d（命令行加 --browser）后再采集此地址"_s);
+        test::saveScreenshot(&window, u"collect-failures"_s);
+    }
+
+    // The browser choice (per site) and the data wait outlive the window.
+    void choicesAreKept() {
+        {
+            CollectWindow window(*fx_.session);
+            window.curtitle = u"淘宝网"_s;
+            window.refre();
+            QVERIFY(!window.inBrowser()->isChecked());
+            QCOMPARE(window.dataWait()->value(), 30);
+            QTest::mouseClick(window.inBrowser(), Qt::LeftButton);
+            window.dataWait()->setValue(45);
+        }
+        CollectWindow window(*fx_.session);
+        window.curtitle = u"淘宝网"_s;
+        window.refre();
+        QVERIFY(window.inBrowser()->isChecked());
+        QCOMPARE(window.dataWait()->value(), 45);
+        // Another site keeps its own choice.
+        window.website()->setCurrentIndex(window.website()->findData(u"ebay"_s));
+        QVERIFY(!window.inBrowser()->isChecked());
+        window.website()->setCurrentIndex(window.website()->findData(u"taobao"_s));
+        QVERIFY(window.inBrowser()->isChecked());
+        QTest::mouseClick(window.inBrowser(), Qt::LeftButton); // back as it was for the other tests
     }
 
     // The same item twice: skipped unless "重新采集" is ticked.
@@ -154,9 +207,9 @@ private Q_SLOTS:
         window.urls()->setPlainText(u"no address"_s);
         fx_.interaction.answers.enqueue(Interaction::Answer::No);
         window.startRun();
-        QCOMPARE(fx_.interaction.shown,
-                 (QStringList{messages::aliexpressPictureQuestion, messages::badAddress,
-                              messages::noProductFound, u"以下1个地址没有采集到产品：\nno address\n    没有发现产品"_s}));
+        QCOMPARE(fx_.interaction.shown, (QStringList{messages::aliexpressPictureQuestion, messages::noProductFound}));
+        QCOMPARE(window.result()->toPlainText(),
+                 u"以下1个地址没有采集到产品：\nno address\n    第1行不是正确的网址，已跳过（请输入单个产品页网址，或者店铺里的列表页网址）"_s);
         QVERIFY(fx_.session->keepRemotePictures);
     }
 };

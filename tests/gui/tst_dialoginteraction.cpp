@@ -95,6 +95,33 @@ private Q_SLOTS:
         QCOMPARE(seen.parent, &main);
     }
 
+    // The collect window owns the messages of its run: they go over it even
+    // while the main window is the active one, and it comes back to the front.
+    void ownerWindowTakesTheMessages() {
+        QWidget main;
+        main.resize(400, 300);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget collect(&main, Qt::Window);
+        collect.resize(300, 200);
+        collect.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&collect));
+        QApplication::setActiveWindow(&main);
+        DialogInteraction interaction(&main);
+        interaction.setOwner(&collect);
+
+        SeenBox seen;
+        answerNextBox(seen);
+        interaction.message(u"产品采集完成"_s);
+        QCOMPARE(seen.parent, &collect);
+
+        // Hidden, it has no say.
+        collect.hide();
+        answerNextBox(seen);
+        interaction.message(u"产品采集完成"_s);
+        QCOMPARE(seen.parent, &main);
+    }
+
     // Without a program for web addresses the seller is told why nothing opens.
     void noWebBrowserIsTold() {
         const QByteArray path = qgetenv("PATH");

@@ -9,6 +9,7 @@
 #include "support/stagecopy.h"
 
 #include <QFile>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -125,6 +126,17 @@ private Q_SLOTS:
                          .contains(fields.at(4)),
                      qPrintable(fields.at(4)));
         }
+    }
+
+    // --home at a folder that is no program folder: the command fails and
+    // writes nothing there, not even its log.
+    void cliWritesNothingIntoAForeignFolder() {
+        QTemporaryDir foreign;
+        const QString cli = qEnvironmentVariable("VELMORA_STAGE") + QStringLiteral("/velmora-cli");
+        const Run accounts = run(cli, {QStringLiteral("--home"), foreign.path(), QStringLiteral("accounts")}, QByteArray());
+        QCOMPARE(accounts.exitCode, 1);
+        QVERIFY2(!accounts.err.isEmpty(), "the failure is told on the terminal");
+        QCOMPARE(QDir(foreign.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     // The export templates are copied as they are into every export folder.

@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace velmora {
 
@@ -13,7 +14,9 @@ class Session;
 
 // "采集产品数据" (grap): the site, the addresses to collect, and the button
 // that starts the collection run. Hidden while the run reads the addresses;
-// closed when the run ends.
+// closed when the run ends with every address collected, else shown again
+// with the addresses that failed and why. The browser choice (per site) and
+// the data wait are kept for the next collect window of the session.
 class CollectWindow : public QWidget {
     Q_OBJECT
 public:
@@ -29,10 +32,14 @@ public:
     QPushButton* startButton() const { return startButton_; }
     QCheckBox* collectAgain() const { return collectAgain_; }
     // Whether product pages are read in the embedded browser; set to the
-    // site's own choice whenever the site changes.
+    // seller's last choice for the site whenever the site changes, else to
+    // the site's own choice.
     QCheckBox* inBrowser() const { return inBrowser_; }
-    // How long the browser waits for a page's product data.
-    int dataWaitMs = 30000;
+    // Seconds the browser waits for a page's product data.
+    QSpinBox* dataWait() const { return dataWait_; }
+    // The addresses of the last run that gave no product, with why; hidden
+    // until a run has some.
+    QPlainTextEdit* result() const { return result_; }
 
     // "开始采集"
     void startRun();
@@ -43,7 +50,9 @@ private:
     QPlainTextEdit* urls_;
     QPushButton* startButton_;
     QCheckBox* inBrowser_;
+    QSpinBox* dataWait_;
     QCheckBox* collectAgain_;
+    QPlainTextEdit* result_;
 };
 
 } // namespace velmora

@@ -55,6 +55,7 @@ bool webBrowserAvailable() {
 } // namespace
 
 QWidget* DialogInteraction::dialogParent() const {
+    if (owner_ && owner_->isVisible()) return owner_;
     const bool parentShown = parent_ && parent_->isVisible();
     // The splash stays on top while the program starts: its messages go over it.
     if (parentShown && parent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return parent_;

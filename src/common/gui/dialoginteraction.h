@@ -15,6 +15,10 @@ class DialogInteraction : public Interaction {
 public:
     explicit DialogInteraction(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
+    // While set and shown, every dialog goes over this window, whichever
+    // window is active: a window running a command owns its messages.
+    void setOwner(QWidget* owner) { owner_ = owner; }
+    QWidget* owner() const { return owner_; }
 
     void message(const QString& text) override;
     Answer question(const QString& text, Buttons buttons) override;
@@ -36,6 +40,7 @@ private:
                                         QMessageBox::StandardButton defaultButton) const;
 
     QPointer<QWidget> parent_;
+    QPointer<QWidget> owner_;
     CaptchaPrompt captchaPrompt_;
 };
 
