@@ -86,8 +86,8 @@ QString numberEditProblem(const Dict& definition, const NumberEdit& edit) {
     if (!std::isfinite(edit.valu) || !std::isfinite(edit.newvalue)) return name + u"须为有效的数字"_s;
     const double least = definition.value(u"s"_s).toNumber();
     const double most = definition.value(u"t"_s).toNumber();
-    const auto range = [&] {
-        return name + u"须在"_s + shortestText(least) + u"至"_s + shortestText(most) + u"之间"_s;
+    const auto range = [&]() -> QString {
+        return name + u"须在"_s + roundedNumberText(least, 4) + u"至"_s + roundedNumberText(most, 4) + u"之间"_s;
     };
     // A value set, added or taken away is a value of the field; a factor is not.
     const bool amount = edit.meth == u"+"_s || edit.meth == u"-"_s;
