@@ -63,6 +63,9 @@ private Q_SLOTS:
         const QString columns = checkedColumns().join(u','); // des too: the rows are as long as real ones
         for (int i = 0; i < 10; ++i) // 5 products doubled ten times
             QVERIFY(prod.exec(u"insert into prod (des,"_s + columns + u") select des,"_s + columns + u" from prod"_s));
+        // Copies are twins, and twins depend on what is checked together: each
+        // copy becomes a product of its own.
+        QVERIFY(prod.exec(u"update prod set url='', name1=substr(name1, 1, 100) || ' ' || id"_s));
         QVERIFY(prod.exec(u"update prod set cate='' where id % 7 = 0"_s));
         QVERIFY(prod.exec(u"update prod set price='{}' where id % 5 = 0"_s));
         QVERIFY(prod.exec(u"delete from prod where id % 11 = 0"_s));
