@@ -180,16 +180,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QString>("err");
-        QTest::newRow("no pictures") << u"pic"_s << u"[]"_s << QList<int>()
-                                     << QString::fromUtf16(noPictureErr);
+        // Pictures and prices are refused in the check's words.
+        QTest::newRow("no pictures") << u"pic"_s << u"[]"_s << QList<int>() << u"没有产品图片"_s;
         QTest::newRow("missing picture file")
-            << u"pic"_s << u"[\"nothere.jpg\"]"_s << QList<int>() << QString::fromUtf16(noPictureErr);
+            << u"pic"_s << u"[\"nothere.jpg\"]"_s << QList<int>() << u"图片文件不存在：nothere.jpg"_s;
         QTest::newRow("invalid category")
             << u"cate"_s << u"999999"_s << QList<int>() << QString::fromUtf16(invalidCateErr);
-        QTest::newRow("empty price") << u"price"_s << u"{}"_s << QList<int>()
-                                     << QString::fromUtf16(badPriceErr);
+        QTest::newRow("empty price") << u"price"_s << u"{}"_s << QList<int>() << u"没有填写价格"_s;
         QTest::newRow("option without tiers")
-            << u"price"_s << u"{\"\":[]}"_s << QList<int>() << QString::fromUtf16(badPriceErr);
+            << u"price"_s << u"{\"\":[]}"_s << QList<int>() << u"价格没有价格区间"_s;
         QTest::newRow("refused post") << QString() << QString() << QList<int>{int(PostAnswer::Failure)}
                                       << QString::fromUtf16(refusedErr);
     }
