@@ -68,8 +68,10 @@ QString applyNumberEdit(const QString& text, const Dict& definition, const Numbe
             number = value * operand;
         else if (edit.meth == u"/"_s)
             number = value / operand;
-        else
-            return normalizeValue(result = QString(), definition);
+        else {
+            result.clear(); // an unknown method empties the value
+            return normalizeValue(result, definition);
+        }
         if (!std::isfinite(number)) return text;
         result = shortestText(number);
     } else if (edit.newvalue > 0 && std::isfinite(edit.newvalue)) {
