@@ -65,6 +65,12 @@ QString newPictureLine(const QString& address, int n) {
            QStringLiteral("|fileSrcOrder:") + QString::number(n) + QStringLiteral("|fileFlag:add|isError:false\r\n");
 }
 
+// Every picture that passed the post rules is posted, or the product is not.
+bool pictureFailed(QString* failure, const QString& name) {
+    if (failure) *failure = QStringLiteral("图片上传失败：") + name;
+    return false;
+}
+
 } // namespace
 
 bool fitsOnUpload(const Session& session) {
@@ -213,7 +219,8 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
                 QString crc = crcs.at(i);
                 const QString address = uploadPicture(session, nullptr, names.at(i), crc, 0, failure, fitted);
                 if (failure && !failure->isEmpty()) return false;
-                if (!address.isEmpty()) text += newPictureLine(address, ++lines);
+                if (address.isEmpty()) return pictureFailed(failure, names.at(i));
+                text += newPictureLine(address, ++lines);
             }
         }
     } else {
@@ -221,7 +228,7 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
             QString crc;
             const QString address = uploadPicture(session, nullptr, name, crc, 0, failure, fitted);
             if (failure && !failure->isEmpty()) return false;
-            if (address.isEmpty()) continue;
+            if (address.isEmpty()) return pictureFailed(failure, name);
             text += newPictureLine(address, ++lines);
             if (freeSpace == 0) break;
         }
@@ -232,22 +239,32 @@ bool picturesToPost(Session& session, Dict& fields, const QString& productId, co
     return true;
 }
 
+QStringList localDescriptionPictures(const QString& html) {
+    const QString pattern = QStringLiteral(R"~((<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>))~");
+    QStringList names;
+    if (!regexTest(html, pattern)) return names;
+    for (const QStringList& m : regexMatches(html, pattern, true)) {
+        const QString& source = m.at(1);
+        if (m.at(0).isEmpty() || source.contains(QStringLiteral("http"), Qt::CaseSensitive)) continue;
+        // A source is replaced in every letter case at once.
+        if (!names.contains(source, Qt::CaseInsensitive)) names.append(source);
+    }
+    return names;
+}
+
 QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html, QString* failure, int* fitted) {
     QString out = html;
-    const QString pattern = QStringLiteral(R"~((<img.*?src *= *['"]?([^"'>]*?)['"]?( [a-z]+.*?| *\/)? *>))~");
-    if (!regexTest(html, pattern)) return out;
     int number = 0;
-    for (const QStringList& m : regexMatches(html, pattern, true)) {
-        const QString tag = m.at(0);
-        const QString source = m.at(1);
-        if (tag.isEmpty() || source.contains(QStringLiteral("http"), Qt::CaseSensitive)) continue;
+    for (const QString& source : localDescriptionPictures(html)) {
         QString crc;
         const QString address = uploadPicture(session, progress, source, crc, ++number, failure, fitted);
         if (failure && !failure->isEmpty()) return html;
-        if (!address.isEmpty())
-            out.replace(source, address, Qt::CaseInsensitive);
-        else
-            out.remove(tag, Qt::CaseInsensitive);
+        // A description is posted whole or not at all.
+        if (address.isEmpty()) {
+            if (failure) *failure = QStringLiteral("详细描述中的图片上传失败：") + source;
+            return html;
+        }
+        out.replace(source, address, Qt::CaseInsensitive);
     }
     return out;
 }

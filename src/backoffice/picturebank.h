@@ -38,14 +38,18 @@ QString uploadPicture(Session& session, Progress* progress, const QString& name,
                       QString* failure = nullptr, int* fitted = nullptr);
 
 // Fills the picture fields of a product's post from its pic text (a JSON list
-// of file names). False when no picture is left to post. A picture table
-// that cannot be read or written is told in *failure.
+// of file names). False when no picture is left to post or one of them could
+// not be uploaded; that, or a picture table that cannot be read or written,
+// is told in *failure.
 bool picturesToPost(Session& session, Dict& fields, const QString& productId, const QString& picText, int freeSpace,
                     QString* failure = nullptr, int* fitted = nullptr);
 
-// A description with its local pictures replaced by bank addresses; a local
-// picture that cannot be uploaded loses its tag. A picture table that
-// cannot be read or written is told in *failure.
+// The local pictures a description names (sources that are no web address), in order.
+QStringList localDescriptionPictures(const QString& html);
+
+// A description with its local pictures replaced by bank addresses. A local
+// picture that cannot be uploaded, or a picture table that cannot be read or
+// written, is told in *failure, and the description is not to be posted.
 QString uploadHtmlPictures(Session& session, Progress* progress, const QString& html, QString* failure = nullptr,
                            int* fitted = nullptr);
 

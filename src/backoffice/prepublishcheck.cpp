@@ -2,7 +2,8 @@
 
 #include "backoffice/attrtree.h"
 #include "backoffice/category.h"
-#include "backoffice/picturebank.h"
+#include "backoffice/postrules.h"
+#include "backoffice/twins.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "startup/fieldrules.h"
@@ -43,24 +44,16 @@ QString attrValueText(const Dict& definition, const QString& value) {
     return texts.join(u"、"_s);
 }
 
-// The name of one option of the price table in a problem.
-QString priceLabel(const QString& option) {
-    return option.isEmpty() ? u"价格"_s : u"价格（选项"_s + quoted(option) + u"）"_s;
-}
-
-bool isWholePositive(double number) {
-    return number >= 1 && number == std::floor(number);
-}
-
 } // namespace
 
 QStringList checkedColumns() {
     return {u"name1"_s, u"k1"_s,     u"k2"_s,       u"k3"_s,     u"summary"_s, u"pic"_s,
             u"cate"_s,  u"attr"_s,   u"group1"_s,   u"unit"_s,   u"salemethod"_s, u"lotnum"_s,
-            u"price"_s, u"shiptemp"_s, u"ship"_s};
+            u"price"_s, u"shiptemp"_s, u"ship"_s, u"custom"_s, u"des"_s};
 }
 
-ProductChecker::ProductChecker(Session& session) : session_(session), leaves_(getLeafCates(session.dataConn)) {
+ProductChecker::ProductChecker(Session& session)
+    : session_(session), rules_(session), leaves_(getLeafCates(session.dataConn)) {
     const Dict& groups = session.basecache.value(u"group1"_s).toDict();
     for (qsizetype i = 0; i < groups.count(); ++i)
         groupNames_.insert(groups.valueAt(i).toText());
@@ -73,8 +66,11 @@ QStringList ProductChecker::check(const Dict& row) {
     // Attributes only mean something on a category the account still has.
     if (problems.isEmpty()) checkAttributes(cate, trimBlanks(row.text(u"attr"_s)), problems);
     checkTexts(row, problems);
-    checkPictures(trimBlanks(row.text(u"pic"_s)), problems);
-    checkPrice(trimBlanks(row.text(u"price"_s)), problems);
+    // What the upload itself refuses, in its own words.
+    problems += rules_.pictures(trimBlanks(row.text(u"pic"_s)));
+    problems += rules_.descriptionPictures(row.text(u"des"_s));
+    problems += rules_.customAttributes(row.text(u"custom"_s));
+    problems += rules_.prices(trimBlanks(row.text(u"price"_s)));
     checkFreight(trimBlanks(row.text(u"shiptemp"_s)), trimBlanks(row.text(u"ship"_s)), problems);
     checkGroups(trimBlanks(row.text(u"group1"_s)), problems);
     checkUnitAndLot(row, problems);
@@ -123,76 +119,6 @@ void ProductChecker::checkTexts(const Dict& row, QStringList& problems) {
         const Dict& definition = session_.fieldDefs.value(field).toDict();
         const QString problem = checkValue(trimBlanks(row.text(field)), definition);
         if (!problem.isEmpty()) problems.append(definition.text(u"c"_s) + problem);
-    }
-}
-
-qint64 ProductChecker::pictureSize(const QString& name) {
-    auto known = pictureSizes_.constFind(name);
-    if (known != pictureSizes_.cend()) return *known;
-    qint64 size = -1;
-    // Names come from product records: one that leaves the folder is no picture.
-    if (!name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.startsWith(u'.'))
-        size = fileSize(session_.path(u"image/"_s + session_.curAccount + u'/' + name));
-    pictureSizes_.insert(name, size);
-    return size;
-}
-
-void ProductChecker::checkPictures(const QString& picText, QStringList& problems) {
-    const List pictures = json::parse(picText.isEmpty() ? u"[]"_s : picText).toList();
-    QStringList names;
-    for (const Value& item : pictures.items()) {
-        const QString name = trimBlanks(item.toText());
-        if (!name.isEmpty()) names.append(name);
-    }
-    if (names.isEmpty()) {
-        problems.append(u"没有产品图片"_s);
-        return;
-    }
-    const qint64 largest = qint64(session_.settingsDoc.value(u"picsize"_s).toNumber());
-    for (const QString& name : std::as_const(names)) {
-        const qint64 size = pictureSize(name);
-        if (size <= 0)
-            problems.append(u"图片文件不存在："_s + name);
-        else if (largest > 0 && size > largest && !canFitOnUpload(session_, name))
-            problems.append(u"图片大于"_s + QString::number(largest / 1024) + u"KB："_s + name);
-    }
-}
-
-void ProductChecker::checkPrice(const QString& priceText, QStringList& problems) {
-    const Dict table = json::parseDict(priceText.isEmpty() ? u"{}"_s : priceText);
-    if (table.isEmpty()) {
-        problems.append(u"没有填写价格"_s);
-        return;
-    }
-    const Dict& fieldDefs = session_.fieldDefs;
-    const int mostTiers = fieldDefs.value(u"price"_s).toDict().value(u"f"_s).toInt();
-    const Dict& daysDefinition = fieldDefs.value(u"days"_s).toDict();
-    for (qsizetype i = 0; i < table.count(); ++i) {
-        const QString label = priceLabel(table.keyAt(i));
-        const List& tiers = table.valueAt(i).toList();
-        if (tiers.isEmpty()) {
-            problems.append(label + u"没有价格区间"_s);
-            continue;
-        }
-        if (mostTiers > 0 && tiers.count() > mostTiers)
-            problems.append(label + u"超过"_s + QString::number(mostTiers) + u"个价格区间"_s);
-        for (qsizetype n = 1; n <= tiers.count(); ++n) {
-            const Dict& tier = tiers.at(n).toDict();
-            const QString which = label + u"第"_s + QString::number(n) + u"个区间"_s;
-            const double min = tier.value(u"min"_s).toNumber();
-            const double max = tier.value(u"max"_s).toNumber();
-            if (!isWholePositive(min) || !isWholePositive(max))
-                problems.append(which + u"的数量须为正整数"_s);
-            else if (n == 1 && min > 1)
-                problems.append(which + u"须从数量1开始"_s);
-            else if (min >= max)
-                problems.append(which + u"的起始数量须小于结束数量"_s);
-            else if (n < tiers.count() && max >= tiers.at(n + 1).toDict().value(u"min"_s).toNumber())
-                problems.append(which + u"与下一个区间重叠"_s);
-            if (!(tier.value(u"pri"_s).toNumber() > 0)) problems.append(which + u"的单价须大于0"_s);
-            const QString days = checkValue(trimBlanks(tier.text(u"days"_s)), daysDefinition);
-            if (!days.isEmpty()) problems.append(which + u"的发货期"_s + days);
-        }
     }
 }
 
@@ -325,6 +251,19 @@ private:
     std::vector<std::future<void>> workers_;
 };
 
+// Two products of one source item checked together would be listed twice:
+// the newer one of them fails.
+void addTickedTwins(Session& session, const QList<qint64>& order, QList<ProductCheck>& checks) {
+    const QList<ListedTwin> twins = tickedTwins(session.prodConn, order);
+    qsizetype at = 0;
+    for (const ListedTwin& twin : twins) {
+        // Both lists go up in id.
+        while (at < checks.size() && checks.at(at).id < twin.id)
+            ++at;
+        if (at < checks.size() && checks.at(at).id == twin.id) checks[at].problems.append(tickedTwinProblem(twin.twinId));
+    }
+}
+
 } // namespace
 
 QList<ProductCheck> checkProducts(Session& session, const QList<qint64>& ids) {
@@ -349,17 +288,18 @@ QList<ProductCheck> checkProducts(Session& session, const QList<qint64>& ids) {
     if (order.size() < productsForReaders || session.prodConn.path().isEmpty()) {
         for (qsizetype slice = 0; slice * productsPerSlice < order.size(); ++slice)
             readHere(slice);
-        return checks;
+    } else {
+        SliceReaders reader(session.prodConn.path(), session.dbPassword(), order);
+        for (qsizetype slice = 0; slice < reader.slices(); ++slice) {
+            // A slice its reader could not read is read here, as a smaller check would.
+            std::optional<RecordSet> rows = reader.take(slice);
+            if (rows)
+                checkRows(*rows);
+            else
+                readHere(slice);
+        }
     }
-    SliceReaders reader(session.prodConn.path(), session.dbPassword(), order);
-    for (qsizetype slice = 0; slice < reader.slices(); ++slice) {
-        // A slice its reader could not read is read here, as a smaller check would.
-        std::optional<RecordSet> rows = reader.take(slice);
-        if (rows)
-            checkRows(*rows);
-        else
-            readHere(slice);
-    }
+    addTickedTwins(session, order, checks);
     return checks;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoffice/postrules.h"
 #include "common/json.h"
 
 #include <QHash>
@@ -42,18 +43,15 @@ private:
     void checkCategory(const QString& cate, QStringList& problems);
     void checkAttributes(const QString& cate, const QString& attrText, QStringList& problems);
     void checkTexts(const Dict& row, QStringList& problems);
-    void checkPictures(const QString& picText, QStringList& problems);
-    void checkPrice(const QString& priceText, QStringList& problems);
     void checkFreight(const QString& shiptemp, const QString& ship, QStringList& problems);
     void checkGroups(const QString& groups, QStringList& problems);
     void checkUnitAndLot(const Dict& row, QStringList& problems);
-    qint64 pictureSize(const QString& name);
 
     Session& session_;
+    PostRules rules_;
     Dict leaves_;                               // category id -> path text
     QHash<QString, List> attrTrees_;            // category id -> attribute tree
     QHash<QString, QStringList> attrProblems_;  // category + attr text -> problems
-    QHash<QString, qint64> pictureSizes_;       // file name -> size (-1: missing)
     QSet<QString> groupNames_;
 };
 

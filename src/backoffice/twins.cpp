@@ -61,6 +61,42 @@ QList<ListedTwin> listedTwins(Database& prod, const QList<qint64>& ids) {
     return twins;
 }
 
+QList<ListedTwin> tickedTwins(Database& prod, const QList<qint64>& ids, bool* ok) {
+    if (ok) *ok = true;
+    QList<qint64> order = ids;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    QHash<QString, qint64> first; // source item or look -> the first ticked product with it
+    QList<ListedTwin> twins;
+    for (qsizetype from = 0; from < order.size(); from += productsPerSlice) {
+        RecordSet slice = productColumns(prod, {u"url"_s, u"name1"_s, u"pic"_s, u"pid"_s}, order.mid(from, productsPerSlice));
+        if (!slice.isValid()) {
+            if (ok) *ok = false;
+            return {};
+        }
+        // In ascending id: the older product of two is the one kept.
+        for (; !slice.atEnd(); slice.next()) {
+            if (!trimBlanks(slice.text(u"pid"_s)).isEmpty()) continue; // an edit of its own listing
+            const qint64 id = slice.number(u"id"_s);
+            qint64 twin = 0;
+            for (const QString& key : {sourceItemKey(slice.text(u"url"_s)), lookKey(slice.text(u"name1"_s), slice.text(u"pic"_s))}) {
+                if (key.isEmpty()) continue;
+                const auto found = first.constFind(key);
+                if (found != first.constEnd() && twin == 0)
+                    twin = *found;
+                else if (found == first.constEnd())
+                    first.insert(key, id);
+            }
+            if (twin > 0) twins.append(ListedTwin{id, trimBlanks(slice.text(u"name1"_s)), twin});
+        }
+    }
+    return twins;
+}
+
+QString tickedTwinProblem(qint64 twinId) {
+    return u"与同时选中的产品"_s + QString::number(twinId) + u"重复，重复上架会受到平台处罚"_s;
+}
+
 namespace {
 
 // Groups of ids joined by shared keys, each group held by its root.

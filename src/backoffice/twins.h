@@ -20,6 +20,16 @@ struct ListedTwin {
 // ascending id.
 QList<ListedTwin> listedTwins(Database& prod, const QList<qint64>& ids);
 
+// The products with these ids, not listed yet, whose twin (by source item,
+// or title and main picture) is an older one of them, also not listed: in
+// ascending id, each with that older product as twinId. A file that cannot
+// be read gives none and *ok false.
+QList<ListedTwin> tickedTwins(Database& prod, const QList<qint64>& ids, bool* ok = nullptr);
+
+// The check's problem of such a product:
+// "与同时选中的产品N重复，重复上架会受到平台处罚".
+QString tickedTwinProblem(qint64 twinId);
+
 // Every group of two or more products of the account that share a source
 // item or a title and main picture (a chain of such likenesses is one
 // group): the newest group first, each group newest first. A file that

@@ -117,7 +117,9 @@ QString fillFields(CommandContext& cx, const Dict& row, const QString& pid, int 
         } else {
             const QString name = postName(session, field);
             if (name.isEmpty()) continue;
-            normalizeValue(value, session.fieldDefs.value(field).toDict());
+            normalizeValue(value, field == QLatin1StringView("lotnum")
+                                      ? lotDefinition(session.fieldDefs, trimBlanks(row.text(QStringLiteral("salemethod"))))
+                                      : session.fieldDefs.value(field).toDict());
             fields.set(name, value);
         }
     }
@@ -167,10 +169,18 @@ QString uploadDoneText(int successes, int failures) {
 }
 
 bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& templateId, UploadResult& counts,
-                   const UploadWaits& waits) {
+                   const UploadWaits& waits, PostRules& rules) {
     Session& session = cx.session;
     const QString pid = trimBlanks(row.text(QStringLiteral("pid")));
     const bool isNew = pid.isEmpty();
+    // What the post rules refuse is refused here too, in the check's words,
+    // before anything is sent.
+    if (const QStringList problems = rules.check(row); !problems.isEmpty()) {
+        Outcome refused;
+        refused.err = problems.join(QStringLiteral("；"));
+        saveOutcome(session, id, refused, counts);
+        return true;
+    }
     const Dict form =
         session.backofficeDefs.value(isNew ? QStringLiteral("h") : QStringLiteral("i")).toDict();
     Dict fields = json::parseDict(form.text(QStringLiteral("dic")));
@@ -217,7 +227,11 @@ bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& temp
     if (isNew) {
         QString title = fields.text(postName(session, QStringLiteral("name1")));
         if (title.isEmpty()) title = trimBlanks(row.text(QStringLiteral("name1")));
-        writePostingMark(session, PostingMark{id, title});
+        // Without the mark a post cut short could not be found again.
+        if (!writePostingMark(session, PostingMark{id, title}, &outcome.err)) {
+            saveOutcome(session, id, outcome, counts);
+            return true;
+        }
     }
     http client(session.network);
     QString answer =
@@ -333,6 +347,7 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck che
     }
     result.skipped = int(skippedProducts.size() + twinProducts.size());
     cx.progress.showProgress(QString::fromUtf16(uploadingText), int(ids.size()), 0);
+    PostRules rules(session);
     QString templateId = findWorkTemplate(session);
     if (templateId.isEmpty()) templateId = writeWorkTemplate(session, QString(), QString());
 
@@ -350,15 +365,18 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck che
         // The slice comes newest first; products go up in ascending id.
         for (qsizetype r = rows.count() - 1; r >= 0; --r) {
             rows.moveTo(r);
-            // The listing an interrupted post made is this product's already.
-            if (interrupted.outcome == InterruptedPost::Outcome::Adopted &&
-                rows.number(QStringLiteral("id")) == interrupted.id) {
-                ++result.uploaded;
+            // The listing an interrupted post made is this product's already;
+            // a product whose listing is uncertain waits for the seller.
+            if (interrupted.id > 0 && rows.number(QStringLiteral("id")) == interrupted.id) {
+                if (interrupted.outcome == InterruptedPost::Outcome::Adopted)
+                    ++result.uploaded;
+                else
+                    ++result.failed;
                 cx.progress.stepProgress(keepAlivePause);
                 continue;
             }
             const bool goOn = uploadProduct(cx, rows.number(QStringLiteral("id")), readRecord(rows), templateId,
-                                            result, waits);
+                                            result, waits, rules);
             cx.progress.stepProgress(keepAlivePause);
             if (!goOn) {
                 result.stopped = true;

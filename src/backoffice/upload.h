@@ -2,6 +2,7 @@
 
 #include "backoffice/descriptionpass.h"
 #include "backoffice/login.h"
+#include "backoffice/postrules.h"
 #include "backoffice/prepublishcheck.h"
 #include "common/json.h"
 
@@ -65,9 +66,10 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits = {}, UploadChec
 QString uploadCheckQuestion(const QList<ProductCheck>& checks);
 
 // Uploads one product (a row of prod read as a record) and writes its
-// outcome into row `id`. templateId is the run's working freight template
+// outcome into row `id`; a product the post rules refuse is not sent, its
+// err naming the problems. templateId is the run's working freight template
 // (found again when empty). False when the person gave up at a code.
 bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& templateId, UploadResult& counts,
-                   const UploadWaits& waits);
+                   const UploadWaits& waits, PostRules& rules);
 
 } // namespace velmora

@@ -11,8 +11,10 @@
 #include "storage/queries.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <charconv>
+#include <cmath>
 
 namespace velmora {
 
@@ -54,23 +56,55 @@ QString applyTextEdit(const QString& text, const Dict& definition, const TextEdi
 
 QString applyNumberEdit(const QString& text, const Dict& definition, const NumberEdit& edit) {
     QString result = text;
-    if (edit.valu > 0) {
+    if (edit.valu > 0 && std::isfinite(edit.valu)) {
         const double value = readNumber(text);
         const double operand = edit.valu;
+        double number = 0;
         if (edit.meth == u"+"_s)
-            result = shortestText(value + operand);
+            number = value + operand;
         else if (edit.meth == u"-"_s)
-            result = shortestText(value - operand);
+            number = value - operand;
         else if (edit.meth == u"*"_s)
-            result = shortestText(value * operand);
+            number = value * operand;
         else if (edit.meth == u"/"_s)
-            result = shortestText(value / operand);
-        else
-            result.clear();
-    } else if (edit.newvalue > 0) {
+            number = value / operand;
+        else {
+            result.clear(); // an unknown method empties the value
+            return normalizeValue(result, definition);
+        }
+        if (!std::isfinite(number)) return text;
+        result = shortestText(number);
+    } else if (edit.newvalue > 0 && std::isfinite(edit.newvalue)) {
         result = shortestText(edit.newvalue);
+    } else {
+        return text; // nothing asked
     }
     return normalizeValue(result, definition);
+}
+
+QString numberEditProblem(const Dict& definition, const NumberEdit& edit) {
+    const QString title = definition.text(u"c"_s);
+    const QString name = title.isEmpty() ? u"数值"_s : u"“"_s + title + u"”"_s;
+    if (!std::isfinite(edit.valu) || !std::isfinite(edit.newvalue)) return name + u"须为有效的数字"_s;
+    const double least = definition.value(u"s"_s).toNumber();
+    const double most = definition.value(u"t"_s).toNumber();
+    const auto range = [&]() -> QString {
+        return name + u"须在"_s + roundedNumberText(least, 4) + u"至"_s + roundedNumberText(most, 4) + u"之间"_s;
+    };
+    // A value set, added or taken away is a value of the field; a factor is not.
+    const bool amount = edit.meth == u"+"_s || edit.meth == u"-"_s;
+    const double given = edit.valu > 0 ? (amount ? double(edit.valu) : 0.0) : double(edit.newvalue);
+    if (given > 0 && most > least && (given > most || (edit.valu <= 0 && given < least))) return range();
+    return QString();
+}
+
+QString batchEditProblem(const Session& session, const BatchEdit& edit) {
+    const Dict& definition = session.fieldDefs.value(edit.fieldId).toDict();
+    const BatchKind kind = batchKind(edit.fieldId, definition);
+    if (kind != BatchKind::Number && kind != BatchKind::PriceTiers) return QString();
+    // A lot of 1 is the lot of a product sold by piece.
+    return numberEditProblem(
+        edit.fieldId == u"lotnum"_s ? lotDefinition(session.fieldDefs, u"sell_by_piece"_s) : definition, edit.number);
 }
 
 BatchKind batchKind(const QString& fieldId, const Dict& definition) {
@@ -108,6 +142,7 @@ std::optional<QString> editedValue(const QString& value, BatchKind kind, const B
         std::optional<Value> table = wholeObject(value);
         if (!table) return std::nullopt;
         Dict& options = table->asDict();
+        bool changed = false;
         for (qsizetype i = 0; i < options.count(); ++i) {
             Value& tiers = options.valueAt(i);
             if (!tiers.isList()) continue;
@@ -115,20 +150,27 @@ std::optional<QString> editedValue(const QString& value, BatchKind kind, const B
                 if (!tier.isDict()) continue;
                 Dict& entries = tier.asDict();
                 const QString before = entries.contains(edit.fieldId) ? entries.text(edit.fieldId) : QString();
-                entries.set(edit.fieldId, tierNumber(applyNumberEdit(before, definition, edit.number)));
+                const QString after = applyNumberEdit(before, definition, edit.number);
+                if (after == before) continue;
+                entries.set(edit.fieldId, tierNumber(after));
+                changed = true;
             }
         }
-        return value.isEmpty() ? value : json::toJson(*table);
+        // An unchanged table keeps its text as it is stored.
+        return value.isEmpty() || !changed ? value : json::toJson(*table);
     }
     case BatchKind::Attributes: {
         std::optional<Value> product = wholeObject(value);
         if (!product) return std::nullopt;
+        bool changed = false;
         for (qsizetype i = 0; i < edit.attributes.count(); ++i) {
             const Value& chosen = edit.attributes.valueAt(i);
             if (chosen.isUnset() || chosen.isNull() || (chosen.isText() && chosen.toText().isEmpty())) continue;
+            if (product->toDict().value(edit.attributes.keyAt(i)) == chosen) continue;
             product->asDict().set(edit.attributes.keyAt(i), chosen);
+            changed = true;
         }
-        return json::toJson(*product);
+        return changed ? json::toJson(*product) : value;
     }
     case BatchKind::Category:
     case BatchKind::Choice:
@@ -147,6 +189,19 @@ std::optional<QString> editedValue(const QString& value, BatchKind kind, const B
 } // namespace
 
 namespace {
+
+// The columns an edit reads: the edited one, and the sale method whose
+// rules a lot number follows.
+QStringList editedColumns(const QString& fieldId, const QString& column) {
+    if (fieldId == u"lotnum"_s) return {column, u"salemethod"_s};
+    return {column};
+}
+
+// The rules of the edited value in this row.
+Dict rowDefinition(const Session& session, const QString& fieldId, const Dict& definition, const RecordSet& row) {
+    if (fieldId != u"lotnum"_s) return definition;
+    return lotDefinition(session.fieldDefs, row.text(u"salemethod"_s).trimmed());
+}
 
 // A price table as the seller reads it: "红色：1-9件 10美元 3天；10-19件 9美元 3天".
 QString priceTableText(const QString& text) {
@@ -176,13 +231,15 @@ QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, con
     if (kind == BatchKind::Pictures || kind == BatchKind::None) return preview;
     const QString column = kind == BatchKind::PriceTiers ? u"price"_s : edit.fieldId;
     const QList<qint64> first = ids.mid(0, count);
-    const QStringList columns = column == u"name1"_s ? QStringList{column} : QStringList{column, u"name1"_s};
+    QStringList columns = editedColumns(edit.fieldId, column);
+    if (column != u"name1"_s) columns.append(u"name1"_s);
     RecordSet rows = productColumns(session.prodConn, columns, first);
     QHash<qint64, BatchPreviewRow> found;
     for (; !rows.atEnd(); rows.next()) {
         BatchPreviewRow row{rows.number(u"id"_s), rows.text(u"name1"_s).trimmed(), rows.text(column).trimmed(),
                             QString(), false};
-        const std::optional<QString> value = editedValue(row.before, kind, edit, definition);
+        const std::optional<QString> value =
+            editedValue(row.before, kind, edit, rowDefinition(session, edit.fieldId, definition, rows));
         row.unreadable = !value;
         row.after = value ? *value : row.before;
         if (kind == BatchKind::PriceTiers) {
@@ -204,6 +261,10 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
     const Dict& definition = session.fieldDefs.value(edit.fieldId).toDict();
     const BatchKind kind = batchKind(edit.fieldId, definition);
     if (kind == BatchKind::Pictures || ids.isEmpty()) return result;
+    if (const QString problem = batchEditProblem(session, edit); !problem.isEmpty()) {
+        context.interaction.message(problem);
+        return result;
+    }
 
     const QString column = kind == BatchKind::PriceTiers ? u"price"_s : edit.fieldId;
     Database& db = session.prodConn;
@@ -220,35 +281,55 @@ BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QLi
     if (!db.beginTransaction()) return fail();
     // The old values are kept with the change, so that it can be undone.
     if (!startBatchUndo(db, column, title)) return fail();
+    // Only products whose stored value changes are written, marked changed and counted.
+    QList<qint64> changedIds;
     for (qsizetype from = 0; from < ids.size(); from += productsPerSlice) {
-        RecordSet rows = productColumns(db, {column}, ids.mid(from, productsPerSlice));
+        RecordSet rows = productColumns(db, editedColumns(edit.fieldId, column), ids.mid(from, productsPerSlice));
         if (!rows.isValid()) return fail();
         QList<ColumnValue> changes;
         QList<BatchUndoEntry> kept;
         changes.reserve(rows.count());
         kept.reserve(rows.count());
         for (; !rows.atEnd(); rows.next()) {
-            std::optional<QString> value = editedValue(rows.text(column).trimmed(), kind, edit, definition);
-            if (value) {
+            const QString before = rows.text(column).trimmed();
+            std::optional<QString> value =
+                editedValue(before, kind, edit, rowDefinition(session, edit.fieldId, definition, rows));
+            if (!value) {
+                ++result.unreadable;
+            } else if (*value != before) {
                 kept.append(BatchUndoEntry{rows.number(u"id"_s), rows.value(column), rows.value(u"uploadstatus"_s),
                                            *value});
+                changedIds.append(rows.number(u"id"_s));
                 changes.append(ColumnValue{rows.number(u"id"_s), std::move(*value)});
-            } else {
-                ++result.unreadable;
             }
         }
         if (!keepBatchUndo(db, kept) || !setChangedProductColumn(db, column, changes)) return fail();
         result.changed += int(changes.size());
     }
-    db.commit();
+    // A change that changed nothing leaves the last one to be undone.
+    if (result.changed == 0) {
+        db.rollback();
+    } else if (!db.commit()) {
+        return fail();
+    }
     result.applied = true;
 
     if (result.unreadable > 0)
         context.interaction.message(QString::number(result.unreadable) +
                                     u"个产品的价格或属性无法读取，未作修改。"_s);
+    if (result.changed == 0) {
+        context.interaction.message(u"没有产品的"_s + title + u"因此改变，未作修改。"_s);
+        return result;
+    }
+    // The changed products, in the order given.
+    QList<qint64> changedInOrder;
+    const QSet<qint64> changedSet(changedIds.cbegin(), changedIds.cend());
+    for (qint64 id : ids) {
+        if (changedSet.contains(id)) changedInOrder.append(id);
+    }
     const QString text = title + u"批量修改成功！\r\n\r\n"_s + uploadQuestion + u"\r\n\r\n是否现在上传？"_s;
     if (context.interaction.question(text, Interaction::Buttons::YesNo) == Interaction::Answer::Yes && upload)
-        upload(context, ids);
+        upload(context, changedInOrder);
     context.grid.refreshBasedic();
     context.grid.loadData();
     return result;

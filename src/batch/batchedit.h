@@ -43,6 +43,12 @@ QString applyTextEdit(const QString& text, const Dict& definition, const TextEdi
 // value cannot be set to 0 or below.
 QString applyNumberEdit(const QString& text, const Dict& definition, const NumberEdit& edit);
 
+// Why the numbers of an edit are wrong for the field (its "c" title and "s"
+// and "t" bounds): not a finite number ("“包装后重量”须为有效的数字"), or a
+// value set, added or taken away beyond the field's range ("“包装后重量”须在
+// 0.01至500之间"); empty when they are fine.
+QString numberEditProblem(const Dict& definition, const NumberEdit& edit);
+
 // How a field is changed in many products at once.
 enum class BatchKind {
     None,       // not changeable this way
@@ -67,9 +73,13 @@ struct BatchEdit {
     Dict attributes; // Attributes: attribute key -> value; empty values are left out
 };
 
+// Why the edit's numbers are wrong for its field (see numberEditProblem);
+// empty when they are fine or the field takes no number.
+QString batchEditProblem(const Session& session, const BatchEdit& edit);
+
 struct BatchResult {
     bool applied = false; // false for pictures, an unknown field or a failed write
-    int changed = 0;
+    int changed = 0;      // products whose stored value changed
     // Rows whose price table or attributes do not read as a JSON object: left
     // exactly as they were.
     int unreadable = 0;
@@ -92,9 +102,10 @@ QList<BatchPreviewRow> previewBatch(Session& session, const BatchEdit& edit, con
 // Starts the upload of the given products (the main window's upload command).
 using UploadProducts = std::function<void(CommandContext&, const QList<qint64>&)>;
 
-// Writes the edit into every given product, marks them changed since the
-// last upload and offers to upload them at once; the grid is refreshed
-// whatever the answer.
+// Writes the edit into every given product whose value it changes, marks
+// those changed since the last upload and offers to upload them at once; the
+// grid is refreshed whatever the answer. When no value changes, nothing is
+// written and the seller is told so.
 BatchResult applyBatch(CommandContext& context, const BatchEdit& edit, const QList<qint64>& ids,
                        const UploadProducts& upload);
 

@@ -102,6 +102,7 @@ BatchUndoResult undoLastBatch(CommandContext& cx) {
             // values, so the product stays marked changed.
             const QVariant status =
                 found->second == u"1"_s ? keptRows.value(u"status"_s) : QVariant(u"1"_s);
+            if (found->second == u"2"_s) result.differFromOffice.append(keptRows.number(u"prodid"_s));
             if (!db.exec(restore, {keptRows.value(u"before"_s), status, keptRows.number(u"prodid"_s)}))
                 return fail();
             ++result.restored;
@@ -120,6 +121,16 @@ QString batchUndoneText(const BatchUndoResult& result) {
     QString text = u"已撤销上次批量修改，恢复了"_s + QString::number(result.restored) + u"个产品。"_s;
     if (result.editedSince > 0) text += changedSince(result.editedSince) + u"。"_s;
     if (result.missing > 0) text += QString::number(result.missing) + u"个产品已被删除。"_s;
+    if (!result.differFromOffice.isEmpty()) {
+        constexpr qsizetype shownIds = 10;
+        QStringList ids;
+        for (qsizetype i = 0; i < result.differFromOffice.size() && i < shownIds; ++i)
+            ids.append(QString::number(result.differFromOffice.at(i)));
+        if (result.differFromOffice.size() > shownIds) ids.append(u"……"_s);
+        text += QString::number(result.differFromOffice.size()) +
+                u"个产品在批量修改后已上传，后台仍是修改后的内容，已标为未上传，请重新上传（ID："_s +
+                ids.join(u"、"_s) + u"）。"_s;
+    }
     return text;
 }
 

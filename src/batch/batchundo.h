@@ -32,6 +32,9 @@ struct BatchUndoResult {
     int restored = 0;
     int editedSince = 0; // the column changed after the batch change: left alone
     int missing = 0;     // deleted since
+    // Uploaded after the change: the back office holds the changed values, so
+    // they are marked changed again, to be uploaded.
+    QList<qint64> differFromOffice;
 };
 
 // Restores the kept values of the last batch change, after asking; products
@@ -39,8 +42,8 @@ struct BatchUndoResult {
 // counted. What was kept is dropped afterwards, so an undo is done once.
 BatchUndoResult undoLastBatch(CommandContext& cx);
 
-// "已撤销上次批量修改，恢复了N个产品。" and, when some were left alone, the
-// counts of those.
+// "已撤销上次批量修改，恢复了N个产品。", the counts of those left alone, and
+// the products that now differ from the back office.
 QString batchUndoneText(const BatchUndoResult& result);
 
 } // namespace velmora

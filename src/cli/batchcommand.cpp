@@ -19,7 +19,8 @@ public:
     QString description() const override {
         return u"Changes one field of products at once. Text fields: prepend|append|set TEXT, or replace FIND "
                "--with TEXT (letter case ignored). Number fields, also pri and days of every price tier: "
-               "add|subtract|multiply|divide|set NUMBER (a number of 0 or less changes nothing). Lists, "
+               "add|subtract|multiply|divide|set NUMBER (a number of 0 or less changes nothing; inf, nan and values "
+               "beyond the field's range are refused). Only products whose value changes are counted. Lists, "
                "drop-downs and cate: set VALUE. Every product with --all, else the given ids. With --yes the "
                "changed products are uploaded at once. batch --undo restores what the last batch change "
                "overwrote (asks first: answer with --yes), except in products changed since."_s;
@@ -64,6 +65,9 @@ protected:
         const QString problem = describeEdit(batchKind(edit.fieldId, definition), operation, value,
                                              parser.value(u"with"_s), edit);
         if (!problem.isEmpty()) return usageError(cx, problem);
+        // inf, nan and numbers beyond the field's range.
+        if (const QString wrong = batchEditProblem(command.session, edit); !wrong.isEmpty())
+            return usageError(cx, wrong);
 
         QList<qint64> ids;
         if (all) {

@@ -210,4 +210,12 @@ QString checkValue(const QString& text, const Dict& definition) {
     return QString();
 }
 
+Dict lotDefinition(const Dict& fieldDefs, const QString& saleMethod) {
+    Dict definition = fieldDefs.value(u"lotnum"_s).toDict();
+    const QString method =
+        saleMethod.isEmpty() ? fieldDefs.value(u"salemethod"_s).toDict().text(u"z"_s) : saleMethod;
+    if (method != u"sell_by_lot"_s && definition.value(u"s"_s).toNumber() > 1) definition.set(u"s"_s, 1);
+    return definition;
+}
+
 } // namespace velmora

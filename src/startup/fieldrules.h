@@ -20,4 +20,9 @@ QString checkValue(const QString& text, const Dict& definition);
 // point ("12.5", "12", "0.5", "-0.5").
 QString roundedNumberText(double number, int decimals);
 
+// The rules of a product's lot number ("lotnum") for its sale method (empty:
+// the field's default method). A product sold by piece is a lot of one, so
+// 1 is its smallest lot; sold by lot the field's own rules hold.
+Dict lotDefinition(const Dict& fieldDefs, const QString& saleMethod);
+
 } // namespace velmora

@@ -180,14 +180,25 @@ private Q_SLOTS:
 
     void descriptionPictures() {
         const QString html = QStringLiteral(R"(<p><img src="A1.jpg"> <img src='http://shop.example/x.jpg'>)"
-                                            R"(<img src="missing.jpg" /> <IMG SRC="a1.JPG"></p>)");
+                                            R"( <IMG SRC="a1.JPG"></p>)");
         const int before = box.pictureUploadCount();
-        const QString out = uploadHtmlPictures(*session, &progress, html);
+        QString failure;
+        const QString out = uploadHtmlPictures(*session, &progress, html, &failure);
+        QCOMPARE(failure, QString());
         QVERIFY2(!out.contains(QStringLiteral("A1.jpg"), Qt::CaseInsensitive), qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("http://shop.example/x.jpg")));
-        QVERIFY(!out.contains(QStringLiteral("missing.jpg")));
         QCOMPARE(out.count(box.baseUrl(Host::PictureBank)), 2);
         QCOMPARE(box.pictureUploadCount(), before + 1);
+    }
+
+    // A picture that cannot be uploaded is never dropped from the description:
+    // the description is not to be posted, and the failure names the picture.
+    void missingDescriptionPictureFails() {
+        const QString html = QStringLiteral(R"(<p><img src="A1.jpg"><img src="missing.jpg" /></p>)");
+        QCOMPARE(localDescriptionPictures(html), (QStringList{QStringLiteral("A1.jpg"), QStringLiteral("missing.jpg")}));
+        QString failure;
+        QCOMPARE(uploadHtmlPictures(*session, &progress, html, &failure), html);
+        QCOMPARE(failure, QStringLiteral("详细描述中的图片上传失败：missing.jpg"));
     }
 
 private:

@@ -3,7 +3,10 @@
 // products that fail it.
 
 #include "backoffice/prepublishcheck.h"
+#include "backoffice/picturebank.h"
 #include "backoffice/upload.h"
+#include "batch/batchedit.h"
+#include "common/json.h"
 #include "support/officefixture.h"
 
 #include <QFile>
@@ -60,6 +63,9 @@ private Q_SLOTS:
         const QString columns = checkedColumns().join(u','); // des too: the rows are as long as real ones
         for (int i = 0; i < 10; ++i) // 5 products doubled ten times
             QVERIFY(prod.exec(u"insert into prod (des,"_s + columns + u") select des,"_s + columns + u" from prod"_s));
+        // Copies are twins, and twins depend on what is checked together: each
+        // copy becomes a product of its own.
+        QVERIFY(prod.exec(u"update prod set url='', name1=substr(name1, 1, 100) || ' ' || id"_s));
         QVERIFY(prod.exec(u"update prod set cate='' where id % 7 = 0"_s));
         QVERIFY(prod.exec(u"update prod set price='{}' where id % 5 = 0"_s));
         QVERIFY(prod.exec(u"delete from prod where id % 11 = 0"_s));
@@ -105,13 +111,13 @@ private Q_SLOTS:
         row("no keyword", {u"k1"_s}, {QString()}, {u"关键词不能为空"_s});
         row("Chinese in the summary", {u"summary"_s}, {u"夏季连衣裙"_s}, {u"简要描述不能包含中文字符"_s});
         row("no pictures", {u"pic"_s}, {u"[]"_s}, {u"没有产品图片"_s});
-        row("missing and oversized pictures", {u"pic"_s}, {u"[\"nothere.jpg\",\"big.jpg\"]"_s},
-            {u"图片文件不存在：nothere.jpg"_s, u"图片大于200KB：big.jpg"_s});
+        row("missing and undecodable pictures", {u"pic"_s}, {u"[\"nothere.jpg\",\"big.jpg\"]"_s},
+            {u"图片文件不存在：nothere.jpg"_s, u"图片文件无法打开，不是有效的图片：big.jpg"_s});
         row("no price", {u"price"_s}, {u"{}"_s}, {u"没有填写价格"_s});
         row("option without tiers", {u"price"_s}, {u"{\"Red\":[]}"_s}, {u"价格（选项“Red”）没有价格区间"_s});
         row("first tier above 1, zero price", {u"price"_s},
             {u"{\"\":[{\"min\":2,\"max\":9,\"pri\":0,\"days\":5}]}"_s},
-            {u"价格第1个区间须从数量1开始"_s, u"价格第1个区间的单价须大于0"_s});
+            {u"价格第1个区间须从数量1开始"_s, u"价格第1个区间的单价须高于0.01美元"_s});
         row("overlapping tiers", {u"price"_s},
             {u"{\"\":[{\"min\":1,\"max\":10,\"pri\":3,\"days\":5},{\"min\":10,\"max\":20,\"pri\":2,\"days\":5}]}"_s},
             {u"价格第1个区间与下一个区间重叠"_s});
@@ -223,6 +229,155 @@ private Q_SLOTS:
         // The left-out product's row is as it was.
         QCOMPARE(f->column(d, u"uploadstatus"_s), u"1"_s);
         QCOMPARE(f->column(d, u"err"_s), QString());
+    }
+
+    // Each rule the upload follows is a problem of the check, and the upload
+    // refuses the product in the same words, posting nothing.
+    void uploadRefusesWhatTheCheckRefuses_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("eight pictures") << u"pic"_s
+                                        << u"[\"p1.jpg\",\"p2.jpg\",\"p3.jpg\",\"p4.jpg\",\"p5.jpg\",\"p6.jpg\","
+                                           "\"p7.jpg\",\"p8.jpg\"]"_s
+                                        << u"产品图片超过6张（现有8张）"_s;
+        QTest::newRow("main picture of random bytes") << u"pic"_s << u"[\"noise.jpg\",\"p1.jpg\"]"_s
+                                                      << u"图片文件无法打开，不是有效的图片：noise.jpg"_s;
+        QTest::newRow("picture of 0 bytes") << u"pic"_s << u"[\"p1.jpg\",\"empty.jpg\"]"_s
+                                            << u"图片文件是空的（0字节）：empty.jpg"_s;
+        QTest::newRow("missing description picture") << u"des"_s << u"<p>Lined.</p><p><img src=\"gone.jpg\" /></p>"_s
+                                                     << u"详细描述中的图片文件不存在：gone.jpg"_s;
+        QTest::newRow("nameless custom attribute") << u"custom"_s << u"{\"Neckline\":\"V-Neck\",\"\":\"Cotton\"}"_s
+                                                   << u"自定义属性“Cotton”没有属性名"_s;
+        QTest::newRow("custom attribute without a value") << u"custom"_s << u"{\"Neckline\":\"\"}"_s
+                                                          << u"自定义属性“Neckline”没有属性值"_s;
+        QTest::newRow("price of 0.01") << u"price"_s
+                                       << u"{\"\":[{\"min\":1,\"max\":9,\"pri\":0.01,\"days\":7}]}"_s
+                                       << u"价格第1个区间的单价须高于0.01美元"_s;
+        QTest::newRow("price of 0") << u"price"_s << u"{\"\":[{\"min\":1,\"max\":9,\"pri\":0,\"days\":7}]}"_s
+                                    << u"价格第1个区间的单价须高于0.01美元"_s;
+    }
+    void uploadRefusesWhatTheCheckRefuses() {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, problem);
+        const qint64 d = idOf(dress);
+        const QString folder = f->session->path(u"image/"_s + f->seller() + u'/');
+        const QString main = json::parse(f->column(d, u"pic"_s)).toList().at(1).toText();
+        for (int i = 1; i <= 8; ++i)
+            QVERIFY(QFile::copy(folder + main, folder + u"p%1.jpg"_s.arg(i)));
+        QByteArray noise(30000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        QFile noiseFile(folder + u"noise.jpg"_s);
+        QVERIFY(noiseFile.open(QIODevice::WriteOnly) && noiseFile.write(noise) == noise.size());
+        noiseFile.close();
+        QFile empty(folder + u"empty.jpg"_s);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        setColumn(d, column, value);
+        QCOMPARE(problemsOf(d), QStringList{problem});
+
+        f->tick({d});
+        CommandContext cx = f->context();
+        const UploadResult result = uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}});
+        QCOMPARE(result.uploaded, 0);
+        QCOMPARE(result.failed, 1);
+        QVERIFY(f->sandbox.productPosts().isEmpty());
+        QCOMPARE(f->column(d, u"uploadstatus"_s), u"3"_s);
+        QCOMPARE(f->column(d, u"err"_s), problem);
+    }
+
+    // What the check passes is what the back office receives: six pictures
+    // (the most a product takes) and both pictures of the description.
+    void uploadPostsWhatTheCheckPassed() {
+        const qint64 d = idOf(dress);
+        const QString folder = f->session->path(u"image/"_s + f->seller() + u'/');
+        const QString main = json::parse(f->column(d, u"pic"_s)).toList().at(1).toText();
+        List six;
+        for (int i = 1; i <= 6; ++i) {
+            QVERIFY(QFile::copy(folder + main, folder + u"six%1.jpg"_s.arg(i)));
+            six.append(u"six%1.jpg"_s.arg(i));
+        }
+        setColumn(d, u"pic"_s, json::toJson(six));
+        const QStringList described = localDescriptionPictures(f->column(d, u"des"_s));
+        QCOMPARE(described.size(), 2);
+        QCOMPARE(problemsOf(d), QStringList());
+
+        f->tick({d});
+        CommandContext cx = f->context();
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+        QCOMPARE(result.uploaded, 1);
+        const QList<sandbox::ProductPost> posts = f->sandbox.productPosts();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().value(u"imageURLs"_s).split(u"\r\n"_s, Qt::SkipEmptyParts).size(), 6);
+        QCOMPARE(f->sandbox.listings(f->seller()).constLast().photos.size(), 6);
+        const QString detail = posts.first().value(u"detail"_s);
+        for (const QString& name : described)
+            QVERIFY2(!detail.contains(name), qPrintable(detail));
+        QCOMPARE(detail.count(f->sandbox.baseUrl(sandbox::Host::PictureBank)), 2);
+    }
+
+    // Two products of one source item ticked together: the newer fails the
+    // check, and the upload asks before posting only the older.
+    void twinsTickedTogether() {
+        const qint64 d = idOf(dress);
+        const qint64 c = idOf(phoneCase);
+        setColumn(c, u"pid"_s, QString()); // not listed yet
+        setColumn(d, u"url"_s, u"https://item.taobao.com/item.htm?id=520013358842"_s);
+        setColumn(c, u"url"_s, u"https://detail.tmall.com/item.htm?spm=a1&id=520013358842"_s);
+        const qint64 older = std::min(d, c);
+        const qint64 newer = std::max(d, c);
+        const QString twinProblem = u"与同时选中的产品"_s + QString::number(older) + u"重复，重复上架会受到平台处罚"_s;
+        const QList<ProductCheck> checks = checkProducts(*f->session, {d, c});
+        QCOMPARE(checks.size(), 2);
+        QCOMPARE(checks.at(0).problems, QStringList());
+        QCOMPARE(checks.at(1).problems, QStringList{twinProblem});
+        // Checked apart, neither has a twin.
+        QCOMPARE(problemsOf(newer), QStringList());
+
+        f->tick({d, c});
+        f->interaction.answers.enqueue(Interaction::Answer::Yes); // 确定要上传
+        f->interaction.answers.enqueue(Interaction::Answer::Yes); // only the passing ones
+        CommandContext cx = f->context();
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+        QCOMPARE(f->interaction.shown.value(1), u"1个产品未通过检查：\r\n"_s + QString::number(newer) + u' ' +
+                                                     f->column(newer, u"name1"_s) + u"："_s + twinProblem +
+                                                     u"\r\n\r\n是否只上传通过检查的1个产品？"_s);
+        QCOMPARE(result.uploaded, 1);
+        QCOMPARE(result.skipped, 1);
+        QCOMPARE(f->sandbox.productPosts().size(), 1);
+        QCOMPARE(f->column(older, u"uploadstatus"_s), u"2"_s);
+        QCOMPARE(f->column(newer, u"pid"_s), QString());
+    }
+
+    // A product sold by piece is a lot of one: the batch stores 1, the check
+    // passes it and the upload posts it; sold by lot, the field's rules hold.
+    void lotOfOneByPiece() {
+        const qint64 d = idOf(dress);
+        const qint64 c = idOf(phoneCase);
+        setColumn(d, u"lotnum"_s, u"3"_s);
+        QCOMPARE(f->column(d, u"salemethod"_s), u"sell_by_piece"_s);
+        QCOMPARE(f->column(c, u"salemethod"_s), u"sell_by_lot"_s);
+        BatchEdit edit;
+        edit.fieldId = u"lotnum"_s;
+        edit.number = NumberEdit{u"+"_s, 0.f, 1.f};
+        f->interaction.answers.enqueue(Interaction::Answer::No); // upload now?
+        CommandContext cx = f->context();
+        QCOMPARE(applyBatch(cx, edit, {d, c}, {}).changed, 2);
+        QCOMPARE(f->column(d, u"lotnum"_s), u"1"_s);
+        QCOMPARE(f->column(c, u"lotnum"_s), u"2"_s);
+        QCOMPARE(problemsOf(d), QStringList());
+        QCOMPARE(problemsOf(c), QStringList());
+
+        f->interaction.shown.clear();
+        f->tick({d});
+        const UploadResult result =
+            uppro(cx, UploadWaits{LoginWaits{5, 0.01}, DocumentWaits{1, 0.01}, [](double) {}}, UploadCheck::On);
+        QCOMPARE(result.uploaded, 1);
+        QCOMPARE(f->sandbox.productPosts().constLast().value(u"lotNum"_s), u"1"_s);
     }
 
     // A product about to be listed whose source item is already listed.

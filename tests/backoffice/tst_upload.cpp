@@ -5,10 +5,12 @@
 #include "backoffice/interruptedpost.h"
 #include "backoffice/upload.h"
 #include "common/json.h"
+#include "storage/files.h"
 #include "storage/queries.h"
 #include "storage/records.h"
 #include "support/officefixture.h"
 
+#include <QDir>
 #include <QSet>
 #include <QTest>
 
@@ -178,16 +180,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QString>("err");
-        QTest::newRow("no pictures") << u"pic"_s << u"[]"_s << QList<int>()
-                                     << QString::fromUtf16(noPictureErr);
+        // Pictures and prices are refused in the check's words.
+        QTest::newRow("no pictures") << u"pic"_s << u"[]"_s << QList<int>() << u"没有产品图片"_s;
         QTest::newRow("missing picture file")
-            << u"pic"_s << u"[\"nothere.jpg\"]"_s << QList<int>() << QString::fromUtf16(noPictureErr);
+            << u"pic"_s << u"[\"nothere.jpg\"]"_s << QList<int>() << u"图片文件不存在：nothere.jpg"_s;
         QTest::newRow("invalid category")
             << u"cate"_s << u"999999"_s << QList<int>() << QString::fromUtf16(invalidCateErr);
-        QTest::newRow("empty price") << u"price"_s << u"{}"_s << QList<int>()
-                                     << QString::fromUtf16(badPriceErr);
+        QTest::newRow("empty price") << u"price"_s << u"{}"_s << QList<int>() << u"没有填写价格"_s;
         QTest::newRow("option without tiers")
-            << u"price"_s << u"{\"\":[]}"_s << QList<int>() << QString::fromUtf16(badPriceErr);
+            << u"price"_s << u"{\"\":[]}"_s << QList<int>() << u"价格没有价格区间"_s;
         QTest::newRow("refused post") << QString() << QString() << QList<int>{int(PostAnswer::Failure)}
                                       << QString::fromUtf16(refusedErr);
     }
@@ -377,7 +378,7 @@ private Q_SLOTS:
     }
 
     // A new listing's post cut short before its answer: the next upload
-    // finds the listing it made by its title and takes its id instead of
+    // finds the listing it made (its title, price and category) and takes its id instead of
     // posting the product again. A mark whose post made no listing posts
     // the product as new.
     void interruptedPostIsSettled() {
@@ -412,6 +413,74 @@ private Q_SLOTS:
         QCOMPARE(int(posts().size()), 2);
         QCOMPARE(int(f->sandbox.listings(f->seller()).size()), listings + 1);
         QVERIFY(!readPostingMark(*f->session));
+    }
+
+    // A cut-off post whose listing is not certain: the product is marked
+    // with the listings the search found, and nothing is posted.
+    void uncertainListingIsMarked_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title inside another listing's") << u"substring"_s;
+        QTest::newRow("two listings alike") << u"two"_s;
+        QTest::newRow("held by another product") << u"held"_s;
+        QTest::newRow("held by a product of another account") << u"elsewhere"_s;
+    }
+    void uncertainListingIsMarked() {
+        QFETCH(QString, how);
+        const qint64 d = idOf(dress);
+        QStringList candidates;
+        if (how == u"substring"_s) {
+            // The back office's search finds "Retro Canvas Backpack", a listing no product holds.
+            setColumn(d, u"name1"_s, u"Canvas Backpack"_s);
+            candidates.append(u"1005003300000001"_s);
+        } else {
+            QCOMPARE(upload({d}).uploaded, 1);
+            candidates.append(f->column(d, u"pid"_s));
+            if (how == u"two"_s) {
+                setColumn(d, u"pid"_s, QString());
+                QCOMPARE(upload({d}).uploaded, 1);
+                candidates.append(f->column(d, u"pid"_s));
+            } else if (how == u"held"_s) {
+                setColumn(idOf(boots), u"pid"_s, candidates.first());
+            } else {
+                Database other;
+                QVERIFY(openDatabase(other, f->session->path(u"data/test/product.jpg"_s), f->session->dbPassword()));
+                QVERIFY(other.exec(u"update prod set pid=? where id=(select min(id) from prod)"_s, {candidates.first()}));
+            }
+            setColumn(d, u"pid"_s, QString());
+            setColumn(d, u"uploadstatus"_s, u"1"_s);
+        }
+        QVERIFY(writePostingMark(*f->session, PostingMark{d, f->column(d, u"name1"_s)}));
+        const qsizetype posted = posts().size();
+        const qsizetype listings = f->sandbox.listings(f->seller()).size();
+
+        f->interaction.shown.clear();
+        const UploadResult result = upload({d});
+        QCOMPARE(result.uploaded, 0);
+        QCOMPARE(result.failed, 1);
+        QCOMPARE(f->interaction.shown.constLast(),
+                 u"产品上传完成！成功0个，失败1个。请在最后一列查看上传失败的原因。"_s);
+        QCOMPARE(posts().size(), posted);
+        QCOMPARE(f->sandbox.listings(f->seller()).size(), listings);
+        QCOMPARE(f->column(d, u"pid"_s), QString());
+        QCOMPARE(f->column(d, u"uploadstatus"_s), u"3"_s);
+        QCOMPARE(f->column(d, u"err"_s),
+                 u"上传中断，请到后台核对后再上传（后台产品ID："_s + candidates.join(u"、"_s) + u"）"_s);
+        QVERIFY(!readPostingMark(*f->session));
+    }
+
+    // Without its mark a cut-off post could not be found again: the product
+    // is not posted, its err naming the file.
+    void unwritableMarkStopsThePost() {
+        const qint64 d = idOf(dress);
+        const QString mark = f->session->path(u"data/"_s + f->seller() + u"/posting.txt"_s);
+        QVERIFY(QDir().mkpath(mark));
+        const UploadResult result = upload({d});
+        QCOMPARE(result.uploaded, 0);
+        QCOMPARE(result.failed, 1);
+        QVERIFY(posts().isEmpty());
+        QCOMPARE(f->column(d, u"uploadstatus"_s), u"3"_s);
+        const QString err = f->column(d, u"err"_s);
+        QVERIFY2(err.startsWith(u"无法写入上传标记文件："_s + mark + u"（"_s) && err.endsWith(u"）"_s), qPrintable(err));
     }
 
     void unwritableRowIsNoSuccess() {

@@ -91,7 +91,8 @@ private Q_SLOTS:
         f->sandbox.clearRecords();
         const UploadResult result = upload(id);
         QCOMPARE(result.failed, 1);
-        QCOMPARE(f->column(id, u"err"_s), u"无图片或尺寸不正确"_s);
+        // Refused in the check's words.
+        QCOMPARE(f->column(id, u"err"_s), u"图片大于200KB：b0a2d000.jpg"_s);
         QVERIFY(sentPictures().isEmpty());
     }
 };

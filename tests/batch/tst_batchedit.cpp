@@ -7,9 +7,13 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace velmora;
 using namespace velmora::test;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(velmora::NumberEdit)
 
 namespace {
 
@@ -210,10 +214,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fieldId");
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("category") << u"cate"_s << u"200000001"_s << u"200000001"_s;
-        QTest::newRow("unit") << u"unit"_s << u"100000015"_s << u"100000015"_s;
-        QTest::newRow("group by name") << u"group1"_s << u"Shoes"_s << u"Shoes"_s;
-        QTest::newRow("no choice keeps the value") << u"unit"_s << QString() << u"100000000"_s;
+        QTest::addColumn<QString>("status");
+        QTest::newRow("category") << u"cate"_s << u"200000001"_s << u"200000001"_s << u"1"_s;
+        QTest::newRow("unit") << u"unit"_s << u"100000015"_s << u"100000015"_s << u"1"_s;
+        QTest::newRow("group by name") << u"group1"_s << u"Shoes"_s << u"Shoes"_s << u"1"_s;
+        // Nothing changed: not marked changed either.
+        QTest::newRow("no choice keeps the value") << u"unit"_s << QString() << u"100000000"_s << u"0"_s;
+        QTest::newRow("the same choice") << u"group1"_s << u"Bags"_s << u"Bags"_s << u"0"_s;
     }
     void choicesAndCategory() {
         QFETCH(QString, fieldId);
@@ -226,8 +233,9 @@ private Q_SLOTS:
         edit.choice = choice;
         QVERIFY(apply(edit, {id}).applied);
         QFETCH(QString, expected);
+        QFETCH(QString, status);
         QCOMPARE(product(id).text(fieldId), expected);
-        QCOMPARE(product(id).text(u"uploadstatus"_s), u"1"_s);
+        QCOMPARE(product(id).text(u"uploadstatus"_s), status);
     }
 
     void textFieldOfManyProducts() {
@@ -257,7 +265,10 @@ private Q_SLOTS:
         QVERIFY(result.applied);
         QCOMPARE(result.changed, int(ids.size()) - 1);
         QCOMPARE(result.unreadable, 1);
-        QCOMPARE(uploaded, ids);
+        // Only the changed products are offered for upload.
+        QList<qint64> changed = ids;
+        changed.removeOne(broken);
+        QCOMPARE(uploaded, changed);
         const QString edited = product(ids.last()).text(u"price"_s);
         QVERIFY(edited != twoOptions);
         for (qint64 id : ids) {
@@ -269,6 +280,69 @@ private Q_SLOTS:
                 QCOMPARE(row.text(u"uploadstatus"_s), u"1"_s);
             }
         }
+    }
+
+    // An edit that leaves every stored value as it is writes nothing, counts
+    // nothing and offers no upload.
+    void changesNothing_data() {
+        QTest::addColumn<QString>("fieldId");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("prices times 0") << u"pri"_s << twoOptions << u"没有产品的单价因此改变，未作修改。"_s;
+        QTest::newRow("replace of a text not there") << u"name1"_s << u"same 1"_s
+                                                     << u"没有产品的产品标题因此改变，未作修改。"_s;
+        QTest::newRow("attributes already chosen") << u"attr"_s << u"{\"s1\":\"x\"}"_s
+                                                   << u"没有产品的产品属性因此改变，未作修改。"_s;
+    }
+    void changesNothing() {
+        QFETCH(QString, fieldId);
+        QFETCH(QString, value);
+        const QString column = fieldId == u"pri"_s ? u"price"_s : fieldId;
+        const qint64 id = fx->addProducts(u"same"_s, 1, Dict{{column, value}, {u"uploadstatus"_s, u"2"_s}})[0];
+        BatchEdit edit;
+        edit.fieldId = fieldId;
+        edit.number = NumberEdit{u"*"_s, 0.f, 0.f};
+        edit.text.findtext = u"blue"_s;
+        edit.text.replacetext = u"green"_s;
+        edit.attributes = Dict{{u"s1"_s, u"x"_s}};
+        const BatchResult result = apply(edit, {id});
+        QCOMPARE(result.changed, 0);
+        QFETCH(QString, message);
+        QCOMPARE(fx->ui.shown, QStringList{message});
+        QCOMPARE(product(id).text(column), value);
+        QCOMPARE(product(id).text(u"uploadstatus"_s), u"2"_s);
+        QVERIFY(uploaded.isEmpty());
+    }
+
+    // Numbers that are no finite number, or beyond the field's range, are
+    // refused before anything is written: 1.5 kg stays 1.5 kg.
+    void numbersTheFieldCannotTake_data() {
+        QTest::addColumn<QString>("fieldId");
+        QTest::addColumn<NumberEdit>("number");
+        QTest::addColumn<QString>("message");
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("weight times inf") << u"weight"_s << NumberEdit{u"*"_s, inf, 0.f} << u"“包装后重量”须为有效的数字"_s;
+        QTest::newRow("weight set nan") << u"weight"_s << NumberEdit{u"+"_s, 0.f, nan} << u"“包装后重量”须为有效的数字"_s;
+        QTest::newRow("weight set above 500") << u"weight"_s << NumberEdit{u"+"_s, 0.f, 501.f}
+                                              << u"“包装后重量”须在0.01至500之间"_s;
+        QTest::newRow("price less 200000") << u"pri"_s << NumberEdit{u"-"_s, 200000.f, 0.f}
+                                           << u"“单价”须在0.01至100000之间"_s;
+    }
+    void numbersTheFieldCannotTake() {
+        QFETCH(QString, fieldId);
+        QFETCH(NumberEdit, number);
+        const qint64 id = fx->addProducts(u"kg"_s, 1, Dict{{u"weight"_s, u"1.5"_s}, {u"price"_s, twoOptions}})[0];
+        const Dict before = product(id);
+        BatchEdit edit;
+        edit.fieldId = fieldId;
+        edit.number = number;
+        const BatchResult result = apply(edit, {id});
+        QVERIFY(!result.applied);
+        QCOMPARE(result.changed, 0);
+        QFETCH(QString, message);
+        QCOMPARE(fx->ui.shown, QStringList{message});
+        QCOMPARE(product(id), before);
     }
 
     void picturesDoNothing() {

@@ -95,8 +95,9 @@ private Q_SLOTS:
         QVERIFY(db.commit());
         const QHash<qint64, Row> before = rows(fx->session);
 
+        // The product without a price is not changed, so not counted.
         const BatchResult changed = apply(fx->session, multiplyPrices(1.5f), ids);
-        QCOMPARE(changed.changed, 10000);
+        QCOMPARE(changed.changed, 9999);
         QVERIFY(rows(fx->session).value(ids.at(5)).price != before.value(ids.at(5)).price);
         // Edited after the change: stays as edited. Uploaded after the
         // change: restored, but still marked changed.
@@ -108,10 +109,13 @@ private Q_SLOTS:
         fx->ui.shown.clear();
         const BatchUndoResult result = undo(fx->session);
         QVERIFY(result.applied);
-        QCOMPARE(result.restored, 9999);
+        QCOMPARE(result.restored, 9998);
         QCOMPARE(result.editedSince, 1);
-        QCOMPARE(fx->ui.shown, QStringList({u"确定要撤销上次批量修改（单价，10000个产品）吗？"_s,
-                                            u"已撤销上次批量修改，恢复了9999个产品。1个产品在批量修改后又被修改过，未恢复。"_s}));
+        // The uploaded one now differs from the back office, and is named.
+        QCOMPARE(fx->ui.shown, QStringList({u"确定要撤销上次批量修改（单价，9999个产品）吗？"_s,
+                                            u"已撤销上次批量修改，恢复了9998个产品。1个产品在批量修改后又被修改过，未恢复。"
+                                            "1个产品在批量修改后已上传，后台仍是修改后的内容，已标为未上传，请重新上传（ID："_s +
+                                                QString::number(uploaded) + u"）。"_s}));
         const QHash<qint64, Row> after = rows(fx->session);
         for (qint64 id : std::as_const(ids)) {
             if (id == edited) {

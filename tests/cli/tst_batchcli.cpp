@@ -49,13 +49,42 @@ private Q_SLOTS:
         QTest::newRow("pictures") << QStringList{u"pic"_s, u"set"_s, u"a.jpg"_s, u"--all"_s}
                                   << u"this field cannot be changed from the command line"_s;
         QTest::newRow("bad id") << QStringList{u"name1"_s, u"set"_s, u"x"_s, u"1;drop"_s} << u"not a product id: 1;drop"_s;
+        QTest::newRow("multiply by inf") << QStringList{u"weight"_s, u"multiply"_s, u"inf"_s, u"--all"_s}
+                                         << u"“包装后重量”须为有效的数字"_s;
+        QTest::newRow("set nan") << QStringList{u"weight"_s, u"set"_s, u"nan"_s, u"--all"_s}
+                                 << u"“包装后重量”须为有效的数字"_s;
+        QTest::newRow("set beyond the field") << QStringList{u"weight"_s, u"set"_s, u"600"_s, u"--all"_s}
+                                              << u"“包装后重量”须在0.01至500之间"_s;
+        QTest::newRow("days added beyond the field") << QStringList{u"days"_s, u"add"_s, u"61"_s, u"--all"_s}
+                                                     << u"“发货期”须在1至60之间"_s;
     }
     void wrongUsage() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, problem);
+        const QList<Dict> before = products();
         const test::CliRun run = batch(arguments);
         QCOMPARE(run.code, 2);
         QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+        QCOMPARE(products(), before);
+    }
+
+    // An edit that changes no stored value counts no product and did nothing.
+    void noChangeCountsNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("price times 0") << QStringList{u"pri"_s, u"multiply"_s, u"0"_s} << u"单价"_s;
+        QTest::newRow("replace of text not there")
+            << QStringList{u"name1"_s, u"replace"_s, u"no such words"_s, u"--with"_s, u"x"_s} << u"产品标题"_s;
+        QTest::newRow("set of 0") << QStringList{u"weight"_s, u"set"_s, u"0"_s} << u"包装后重量"_s;
+    }
+    void noChangeCountsNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, title);
+        const QList<Dict> before = products();
+        const test::CliRun run = batch(arguments + QStringList{u"--all"_s});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, u"没有产品的"_s + title + u"因此改变，未作修改。\n0 products changed\n"_s);
+        QCOMPARE(products(), before);
     }
 
     void textAndNumbers() {
