@@ -89,18 +89,22 @@ std::optional<PricedTable> pricedTable(const QString& current, const SourcePrice
     Dict table = whole && parsed.isDict() && !parsed.toDict().isEmpty() ? parsed.toDict() : sourceTable;
     int priced = 0;
     PricedTable result;
-    eachSourceTier(table, sourceTable, [&](const QString&, qsizetype, Dict& tier, double sourcePrice, double own) {
+    // The tiers priced here, by option: 1 up to this one.
+    QHash<QString, qsizetype> pricedUpTo;
+    eachSourceTier(table, sourceTable, [&](const QString& option, qsizetype n, Dict& tier, double sourcePrice, double own) {
         const std::optional<PriceSteps> steps = rules.steps(sourcePrice, source.currency, source.freight, categoryPath);
         if (!steps) return;
         tier.set(u"pri"_s, jsonNumber(priceText(steps->price).toDouble()));
         ++priced;
+        if (n == pricedUpTo.value(option) + 1) pricedUpTo[option] = n;
         if (sourcePrice < own) ++result.reordered;
     });
     if (priced == 0) return std::nullopt;
+    // Only priced tiers are kept in order: the seller's own prices stay.
     for (qsizetype i = 0; i < table.count(); ++i) {
         if (!table.valueAt(i).isList()) continue;
         List& tiers = table.valueAt(i).asList();
-        for (qsizetype n = 2; n <= tiers.count(); ++n) {
+        for (qsizetype n = 2; n <= pricedUpTo.value(table.keyAt(i)); ++n) {
             const double before = tiers.at(n - 1).toDict().value(u"pri"_s).toNumber();
             if (!tiers.at(n).isDict() || !(tiers.at(n).toDict().value(u"pri"_s).toNumber() > before)) continue;
             tiers.at(n).asDict().set(u"pri"_s, jsonNumber(before));

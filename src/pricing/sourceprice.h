@@ -45,12 +45,12 @@ struct PricedTable {
 // The current price table with every tier's "pri" priced from the source
 // price of the same option and tier (eachSourceTier), by the rules of the
 // category path. Tiers without a source price keep theirs; a current table
-// that is empty or unreadable takes the source's tiers. A larger quantity
-// never costs more a piece than a smaller one: a tier whose source costs
-// more than one before it is priced from that one's, and a tier whose rule
-// would price it above the tier before it takes that tier's price; both
-// count as reordered. Nothing when the currency has no rate or no tier was
-// priced.
+// that is empty or unreadable takes the source's tiers. Among the priced
+// tiers a larger quantity never costs more a piece than a smaller one: a
+// tier whose source costs more than one before it is priced from that
+// one's, and a tier whose rule would price it above the tier before it
+// takes that tier's price; both count as reordered. Nothing when the
+// currency has no rate or no tier was priced.
 std::optional<PricedTable> pricedTable(const QString& current, const SourcePrice& source, const PricingRules& rules,
                                        const QString& categoryPath = QString());
 

@@ -153,6 +153,27 @@ private Q_SLOTS:
         const test::CliRun again = cli({u"reprice"_s, QString::number(first)});
         QCOMPARE(again.code, 1);
         QVERIFY2(again.out.startsWith(u"已按定价规则重新定价0个产品。1个产品价格不变。\n"_s), qPrintable(again.out));
+
+        // products --json: the kept cost (23.5 × 0.14) and the profit (6.99 − 3.29);
+        // null for a product without a kept source price.
+        const test::CliRun listed = cli({u"products"_s, u"--json"_s});
+        QCOMPARE(listed.code, 0);
+        const Dict listing = json::parseDict(listed.out.trimmed());
+        int seen = 0;
+        for (const Value& item : listing.value(u"items"_s).toList().items()) {
+            const Dict& product = item.toDict();
+            const qint64 id = qint64(product.value(u"id"_s).toNumber());
+            if (id == first) {
+                QCOMPARE(json::toJson(product.value(u"cost"_s)), u"3.29"_s);
+                QCOMPARE(json::toJson(product.value(u"profit"_s)), u"3.7"_s);
+                ++seen;
+            } else if (id == second) {
+                QVERIFY(product.value(u"cost"_s).isNull());
+                QVERIFY(product.value(u"profit"_s).isNull());
+                ++seen;
+            }
+        }
+        QCOMPARE(seen, 2);
     }
 
     void unknownProduct() {
