@@ -4,6 +4,7 @@
 #include "startup/session.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,7 +68,7 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     setObjectName(u"pricing"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"定价规则"_s);
-    resize(1100, 860);
+    resize(1100, 900);
     onCollect_->setObjectName(u"onCollect"_s);
     rates_->setObjectName(u"rates"_s);
     rules_->setObjectName(u"rules"_s);
@@ -83,6 +84,8 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     trialCategory_->setPlaceholderText(u"如 Jewelry & Accessories >> Earrings"_s);
     categoryPrefix_->setPlaceholderText(u"类目路径开头，如 Jewelry & Accessories"_s);
     trialSteps_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for every step, so that the window keeps its layout while trying.
+    trialSteps_->setMinimumHeight(trialSteps_->fontMetrics().lineSpacing() * 14);
 
     rates_->setHorizontalHeaderLabels({u"货币"_s, u"汇率（1单位 = 美元）"_s, u"设定日期"_s});
     rules_->setHorizontalHeaderLabels({u"成本从（美元）"_s, u"成本到"_s, u"倍数或利润率%"_s, u"加价（美元）"_s, u"尾数"_s,
@@ -131,21 +134,19 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     ruleButtons->addStretch(1);
     ruleLayout->addLayout(ruleButtons);
 
+    // The trial's inputs on the left, its steps on the right.
     auto* trialBox = new QGroupBox(u"试算"_s);
-    auto* trialLayout = new QVBoxLayout(trialBox);
-    auto* trial = new QHBoxLayout;
-    trial->addWidget(new QLabel(u"采集价格"_s));
-    trialCost_->setMaximumWidth(120);
-    trial->addWidget(trialCost_);
-    trial->addWidget(trialCurrency_);
-    trial->addWidget(new QLabel(u"运费（同一货币）"_s));
-    trialFreight_->setMaximumWidth(140);
-    trial->addWidget(trialFreight_);
-    trial->addWidget(new QLabel(u"类目路径"_s));
-    trial->addWidget(trialCategory_, 1);
-    trial->addWidget(trialResult_);
-    trialLayout->addLayout(trial);
-    trialLayout->addWidget(trialSteps_);
+    auto* trialLayout = new QHBoxLayout(trialBox);
+    auto* inputs = new QFormLayout;
+    auto* source = new QHBoxLayout;
+    source->addWidget(trialCost_);
+    source->addWidget(trialCurrency_);
+    inputs->addRow(u"采集价格"_s, source);
+    inputs->addRow(u"运费（同一货币）"_s, trialFreight_);
+    inputs->addRow(u"类目路径"_s, trialCategory_);
+    inputs->addRow(u"价格"_s, trialResult_);
+    trialLayout->addLayout(inputs, 2);
+    trialLayout->addWidget(trialSteps_, 3, Qt::AlignTop);
 
     auto* note = new QLabel(u"采集时保存每个产品的原价和货币；批量修改中的“按定价规则重新定价”总是从原价重新计算。"_s);
     note->setWordWrap(true);
