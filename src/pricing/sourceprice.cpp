@@ -37,6 +37,21 @@ const List* sourceTiers(const Dict& source, const Dict& current, const QString& 
 
 } // namespace
 
+void sourcePriceToRow(const SourcePrice& source, Dict& row) {
+    row.set(u"srccurrency"_s, source.currency);
+    row.set(u"srcprice"_s, source.table);
+    row.set(u"srcfreight"_s, source.freight ? priceText(*source.freight) : QString());
+}
+
+std::optional<SourcePrice> sourcePriceFromRow(const Dict& row) {
+    SourcePrice source{row.text(u"srccurrency"_s).trimmed().toUpper(), row.text(u"srcprice"_s).trimmed()};
+    if (source.currency.isEmpty() || json::parseDict(source.table).isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double freight = row.text(u"srcfreight"_s).trimmed().toDouble(&ok);
+    if (ok && freight >= 0) source.freight = freight;
+    return source;
+}
+
 bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source) {
     return makeTable(prod) &&
            prod.exec(u"insert or replace into sourceprice (prodid, currency, price, freight) values (?, ?, ?, ?)"_s,

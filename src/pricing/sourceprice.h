@@ -24,6 +24,13 @@ struct SourcePrice {
     std::optional<double> freight = std::nullopt; // the collected shipping cost, same currency
 };
 
+// The columns of an exported product file that carry the source price:
+// "srccurrency", "srcprice" (the table) and "srcfreight".
+void sourcePriceToRow(const SourcePrice& source, Dict& row);
+// The source price of an imported row; nothing when the row has none (files
+// written before these columns read them empty).
+std::optional<SourcePrice> sourcePriceFromRow(const Dict& row);
+
 // Keeps (or replaces) the source price of a product.
 bool keepSourcePrice(Database& prod, qint64 id, const SourcePrice& source);
 // The kept source prices of these products; products without one are absent.
