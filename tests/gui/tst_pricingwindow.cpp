@@ -146,6 +146,7 @@ private Q_SLOTS:
         click(window.get(), u"addCategory"_s);
         QCOMPARE(window->ruleSets()->count(), 2);
         QCOMPARE(window->ruleSets()->currentText(), u"Jewelry"_s);
+        QCOMPARE(window->categoryPrefix()->text(), QString());
         rules->item(0, 2)->setText(u"3"_s);
         rules->item(0, 8)->setText(u"0"_s);
         qobject_cast<QComboBox*>(rules->cellWidget(0, 4))->setCurrentText(u"不变"_s);
@@ -168,7 +169,8 @@ private Q_SLOTS:
         window = openWindow();
         QCOMPARE(window->ruleSets()->count(), 2);
         window->ruleSets()->setCurrentIndex(1);
-        QCOMPARE(window->categoryPrefix()->text(), u"Jewelry"_s);
+        QCOMPARE(window->ruleSets()->currentText(), u"Jewelry"_s);
+        QCOMPARE(window->ruleTable()->item(0, 2)->text(), u"3"_s);
         click(window.get(), u"removeCategory"_s);
         QCOMPARE(window->ruleSets()->count(), 1);
         QCOMPARE(window->rules().categories, QList<CategoryRules>{});

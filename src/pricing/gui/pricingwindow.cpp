@@ -4,8 +4,8 @@
 #include "startup/session.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -82,7 +82,7 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     categoryPrefix_->setObjectName(u"categoryPrefix"_s);
     trialFreight_->setPlaceholderText(u"空：按规则的运费"_s);
     trialCategory_->setPlaceholderText(u"如 Jewelry & Accessories >> Earrings"_s);
-    categoryPrefix_->setPlaceholderText(u"类目路径开头，如 Jewelry & Accessories"_s);
+    categoryPrefix_->setPlaceholderText(u"新类目规则的类目路径开头，如 Jewelry & Accessories"_s);
     trialSteps_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Room for every step, so that the window keeps its layout while trying.
     trialSteps_->setMinimumHeight(trialSteps_->fontMetrics().lineSpacing() * 14);
@@ -122,7 +122,7 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
                                u"价格 = (成本 × 倍数 + 加价) ÷ (1 − 手续费%)，不低于 (成本 + 最低利润) ÷ (1 − 手续费%) 和最低价，"
                                u"再按尾数调整（.99、.95 等：不低于该价的最近尾数；取整：向上取整）。"
                                u"类目规则按类目路径开头匹配，最长者优先于默认规则。"
-                               u"数量多的区间单价高于数量少的区间时，按前一区间的价格。"_s);
+                               u"数量多的区间不会比数量少的区间贵：采集价更高时按前一区间的采集价，算出的价格更高时按前一区间的价格。"_s);
     formula->setWordWrap(true);
     ruleLayout->addWidget(formula);
     ruleLayout->addWidget(rules_);
@@ -182,6 +182,7 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
         }
         showSet(shownSet_); // keeps the rules shown
         categories_.append(CategoryRules{prefix, tableRules()});
+        categoryPrefix_->clear();
         ruleSets_->addItem(prefix);
         ruleSets_->setCurrentIndex(ruleSets_->count() - 1);
     });
@@ -198,12 +199,6 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     });
     connect(ruleSets_, &QComboBox::currentIndexChanged, this, [this](int set) {
         if (!filling_ && set >= 0) showSet(set);
-    });
-    connect(categoryPrefix_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (shownSet_ == 0) return;
-        categories_[shownSet_ - 1].prefix = text.trimmed();
-        ruleSets_->setItemText(shownSet_, text.trimmed());
-        updateTrial();
     });
     connect(addRuleButton, &QPushButton::clicked, this, [this] {
         const double from = rules_->rowCount() > 0 ? cellNumber(rules_, rules_->rowCount() - 1, RuleFrom) + 10 : 0;
@@ -266,7 +261,6 @@ void PricingWindow::showSet(int set) {
     if (shownSet_ > 0 && shownSet_ <= categories_.size()) categories_[shownSet_ - 1].rules = tableRules();
     shownSet_ = set;
     filling_ = true;
-    categoryPrefix_->setText(set > 0 ? categories_.at(set - 1).prefix : QString());
     rules_->setRowCount(0);
     for (const PriceRule& rule : set > 0 ? categories_.at(set - 1).rules : defaultRules_)
         addRule(rule);

@@ -41,7 +41,9 @@ public:
     QLabel* trialSteps() const { return trialSteps_; }
     QLineEdit* trialFreight() const { return trialFreight_; }
     QLineEdit* trialCategory() const { return trialCategory_; }
-    // The rule sets: the account's rules first, then one per category path.
+    // The rule sets: the account's rules first, then one per category path;
+    // "添加类目规则" adds one for the path start typed beside them, starting
+    // from a copy of the rules shown.
     QComboBox* ruleSets() const { return ruleSets_; }
     QLineEdit* categoryPrefix() const { return categoryPrefix_; }
 
