@@ -4,6 +4,7 @@
 
 #include "cli/sessioncommand.h"
 #include "collect/sourcerefresh.h"
+#include "common/interaction.h"
 #include "storage/queries.h"
 
 namespace velmora::cli {
@@ -21,6 +22,24 @@ QString kindName(SourceChangeKind kind) {
     }
     return QString();
 }
+
+// Keeps the messages the core shows to itself, so that --json prints only JSON.
+class QuietInteraction final : public Interaction {
+public:
+    explicit QuietInteraction(Interaction& inner) : inner_(inner) {}
+    void message(const QString&) override {}
+    Answer question(const QString& text, Buttons buttons) override { return inner_.question(text, buttons); }
+    QString openFile(const QString& caption, const QString& filter) override { return inner_.openFile(caption, filter); }
+    QString saveFile(const QString& caption, const QString& name, const QString& filter) override {
+        return inner_.saveFile(caption, name, filter);
+    }
+    QString chooseFolder(const QString& caption) override { return inner_.chooseFolder(caption); }
+    CaptchaReply captcha(const QString& address) override { return inner_.captcha(address); }
+    void openExternal(const QString& address) override { inner_.openExternal(address); }
+
+private:
+    Interaction& inner_;
+};
 
 Value readingJson(const SourceReading& reading, const RepriceResult& repriced) {
     List changes;
@@ -85,18 +104,23 @@ protected:
             if (!allProductsExist(cx, command.session, ids)) return Failed;
         }
 
+        const bool asJson = parser.isSet(u"json"_s);
         const SourceReading reading = readSources(command, ids);
-        RepriceResult repriced;
-        const bool reprice = cx.options.yes.value_or(false) && priceChangeCount(reading) > 0;
-        if (reprice) repriced = repriceFromSources(command, reading);
-
-        if (parser.isSet(u"json"_s)) {
-            cx.out << json::toJson(readingJson(reading, repriced), json::TextMode::Raw) << '\n';
-        } else {
+        if (!asJson) {
             cx.out << sourceReadingSummary(reading) << '\n';
             for (const SourceChange& change : reading.changes) cx.out << sourceChangeText(change) << '\n';
-            if (reprice) cx.out << repriceText(repriced) << '\n';
+            cx.out.flush();
         }
+        RepriceResult repriced;
+        const bool reprice = cx.options.yes.value_or(false) && priceChangeCount(reading) > 0;
+        if (reprice) {
+            // The re-price says its outcome itself (a line of its own).
+            QuietInteraction quiet(command.interaction);
+            CommandContext repricing{command.session, asJson ? quiet : command.interaction, command.progress,
+                                     command.grid};
+            repriced = repriceFromSources(repricing, reading);
+        }
+        if (asJson) cx.out << json::toJson(readingJson(reading, repriced), json::TextMode::Raw) << '\n';
         cx.out.flush();
         for (const SourceFailure& failure : reading.failures) cx.err << sourceFailureText(failure) << '\n';
         if (!reading.stored) cx.err << "velmora-cli: the readings could not all be written" << '\n';
