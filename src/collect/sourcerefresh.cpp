@@ -199,7 +199,10 @@ SourceReading readSources(CommandContext& context, const QList<qint64>& ids, con
         for (const Product& p : products) list.append(p.id);
         return list;
     }();
-    const QHash<qint64, SourcePrice> kept = keptSourcePrices(prod, productIdsRead);
+    // A slice at a time: a statement takes a limited number of parameters.
+    QHash<qint64, SourcePrice> kept;
+    for (qsizetype at = 0; at < productIdsRead.size(); at += 200)
+        kept.insert(keptSourcePrices(prod, productIdsRead.mid(at, 200)));
     const QHash<qint64, KeptReading> before = keptReadings(prod);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     PageReader reader(context);
