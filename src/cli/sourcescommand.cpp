@@ -5,7 +5,6 @@
 #include "cli/sessioncommand.h"
 #include "collect/sourcerefresh.h"
 #include "common/interaction.h"
-#include "storage/queries.h"
 
 namespace velmora::cli {
 
@@ -89,23 +88,13 @@ protected:
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
         QStringList args = parser.positionalArguments();
         if (args.isEmpty() || args.takeFirst() != u"refresh"_s) return usageError(cx, u"give refresh"_s);
-        const bool all = parser.isSet(u"all"_s);
-        if (all == !args.isEmpty()) return usageError(cx, u"give --all or product ids, not both"_s);
-        QList<qint64> ids;
-        if (all) {
-            ids = productIds(command.session.prodConn, ProductFilter());
-        } else {
-            for (const QString& arg : args) {
-                bool ok = false;
-                const qint64 id = arg.toLongLong(&ok);
-                if (!ok || id < 1) return usageError(cx, u"not a product id: "_s + arg);
-                ids.append(id);
-            }
-            if (!allProductsExist(cx, command.session, ids)) return Failed;
-        }
+        int code = Done;
+        const std::optional<QList<qint64>> ids =
+            chosenProducts(cx, command.session, parser.isSet(u"all"_s), args, code);
+        if (!ids) return code;
 
         const bool asJson = parser.isSet(u"json"_s);
-        const SourceReading reading = readSources(command, ids);
+        const SourceReading reading = readSources(command, *ids);
         if (!asJson) {
             cx.out << sourceReadingSummary(reading) << '\n';
             for (const SourceChange& change : reading.changes) cx.out << sourceChangeText(change) << '\n';

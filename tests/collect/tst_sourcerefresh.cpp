@@ -4,12 +4,10 @@
 // re-price from the new cost and its undo.
 
 #include "batch/batchundo.h"
-#include "collect/collectrun.h"
 #include "collect/sourcerefresh.h"
 #include "pricing/pricingrules.h"
 #include "storage/queries.h"
-#include "support/collectfixture.h"
-#include "support/recordingpictures.h"
+#include "support/collecteditems.h"
 
 #include <QDate>
 #include <QTest>
@@ -52,16 +50,7 @@ private Q_SLOTS:
         rules.rules = {PriceRule{0, 2, 0, PriceEnding::None, 0}};
         QVERIFY(savePricingRules(fx_.session->prodConn, rules));
 
-        CommandContext cx = fx_.context();
-        test::RecordingPictures pictures;
-        NormalizingFinisher finisher;
-        CollectHooks hooks;
-        hooks.storePicture = pictures.hook();
-        hooks.finisher = &finisher;
-        hooks.productSaved = [&](qint64 id, const Dict&) { ids_.append(id); };
-        QStringList urls;
-        for (int item : items) urls.append(fx_.url(Host::Taobao, u"/item.htm?id="_s + QString::number(item)));
-        collectProducts(cx, CollectRequest{u"taobao"_s, urls.join(u"\r\n"_s)}, hooks);
+        ids_ = test::collectTaobaoItems(fx_, items);
         QCOMPARE(ids_.size(), items.size());
         QCOMPARE(price(ids_[0]), u"3.78"_s); // 13.5 yuan × 0.14 × 2
         QCOMPARE(price(ids_[1]), u"4.9"_s);

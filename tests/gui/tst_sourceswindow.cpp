@@ -1,10 +1,8 @@
 // The window of "跟踪货源": a reading of sandbox pages that moved, listed
 // with its summary; the re-price button offered for the price changes only.
 #include "collect/gui/sourceswindow.h"
-#include "collect/collectrun.h"
 #include "pricing/pricingrules.h"
-#include "support/collectfixture.h"
-#include "support/recordingpictures.h"
+#include "support/collecteditems.h"
 #include "support/screenshot.h"
 
 #include <QDate>
@@ -30,17 +28,7 @@ private Q_SLOTS:
         PricingRules rules = PricingRules::defaults(QDate::currentDate());
         rules.setRate(u"CNY"_s, 0.14, QDate::currentDate());
         QVERIFY(savePricingRules(fx_.session->prodConn, rules));
-        CommandContext cx = fx_.context();
-        test::RecordingPictures pictures;
-        NormalizingFinisher finisher;
-        CollectHooks hooks;
-        hooks.storePicture = pictures.hook();
-        hooks.finisher = &finisher;
-        hooks.productSaved = [&](qint64 id, const Dict&) { ids_.append(id); };
-        QStringList urls;
-        for (int item : {3, 7, 11, 15, 19})
-            urls.append(fx_.url(Host::Taobao, u"/item.htm?id="_s + QString::number(item)));
-        collectProducts(cx, CollectRequest{u"taobao"_s, urls.join(u"\r\n"_s)}, hooks);
+        ids_ = test::collectTaobaoItems(fx_, {3, 7, 11, 15, 19});
         QCOMPARE(ids_.size(), 5);
     }
 
