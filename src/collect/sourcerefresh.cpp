@@ -115,6 +115,11 @@ public:
         }
         if (blocked) return {false, u"货源网站要求验证，未能读取"_s, std::nullopt, std::nullopt};
         if (titled) return {false, u"页面上没有找到价格"_s, std::nullopt, std::nullopt};
+        // Such a site's served page may hold no product until its scripts ran.
+        for (const QString& site : sites) {
+            if (siteCollectsInBrowser(context_.session.siteDefs.value(site).toDict()))
+                return {false, u"该网站的页面须在浏览器中读取，跟踪货源只读取网页"_s, std::nullopt, std::nullopt};
+        }
         return {true, u"页面上没有该产品"_s, std::nullopt, std::nullopt};
     }
 
@@ -246,7 +251,7 @@ SourceReading readSources(CommandContext& context, const QList<qint64>& ids, con
             result.stored = false;
     }
     if (!prod.commit()) result.stored = false;
-    if (result.gone > 0 || !products.isEmpty()) context.grid.loadData();
+    if (!products.isEmpty()) context.grid.loadData();
     return result;
 }
 
