@@ -165,6 +165,27 @@ private Q_SLOTS:
         QCOMPARE(sourceReadingSummary(reading).right(8), u"；1个读取失败。"_s);
         QCOMPARE(kept(id, u"state"_s), QString());
     }
+
+    // A site read in the browser: a served page without the product may be
+    // one whose scripts did not run, so it is not taken for a gone source.
+    void browserSiteNotTakenForGone() {
+        const Dict sites = fx_.session->siteDefs;
+        for (const QString& site : {u"taobao"_s, u"tmall"_s}) {
+            Dict record = fx_.session->siteDefs.value(site).toDict();
+            record.set(u"collectMode"_s, u"browser"_s);
+            fx_.session->siteDefs.set(site, record);
+        }
+        fx_.sandbox.setMarketItem(Host::Taobao, 19, MarketItem{0, -1, 200});
+        CommandContext cx = fx_.context();
+        const SourceReading reading = readSources(cx, {ids_[4]});
+        fx_.session->siteDefs = sites;
+        fx_.sandbox.setMarketItem(Host::Taobao, 19, MarketItem{});
+        QCOMPARE(reading.gone, 0);
+        QCOMPARE(sourceReadingLines(reading),
+                 (QStringList{u"已读取0个产品的货源：没有变化；1个读取失败。"_s,
+                              u"产品"_s + QString::number(ids_[4]) +
+                                  u"：无法读取货源（该网站的页面须在浏览器中读取，跟踪货源只读取网页）"_s}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSourceRefresh)
