@@ -10,6 +10,7 @@
 #include "startup/command.h"
 #include "startup/pricetable.h"
 #include "startup/session.h"
+#include "storage/productslices.h"
 #include "storage/queries.h"
 
 #include <QDate>
@@ -206,8 +207,8 @@ SourceReading readSources(CommandContext& context, const QList<qint64>& ids, con
     }();
     // A slice at a time: a statement takes a limited number of parameters.
     QHash<qint64, SourcePrice> kept;
-    for (qsizetype at = 0; at < productIdsRead.size(); at += 200)
-        kept.insert(keptSourcePrices(prod, productIdsRead.mid(at, 200)));
+    for (qsizetype at = 0; at < productIdsRead.size(); at += productsPerSlice)
+        kept.insert(keptSourcePrices(prod, productIdsRead.mid(at, productsPerSlice)));
     const QHash<qint64, KeptReading> before = keptReadings(prod);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     PageReader reader(context);
