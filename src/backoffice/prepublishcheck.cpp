@@ -6,6 +6,7 @@
 #include "backoffice/twins.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "pricing/productcost.h"
 #include "startup/fieldrules.h"
 #include "startup/session.h"
 #include "storage/productslices.h"
@@ -272,13 +273,17 @@ QList<ProductCheck> checkProducts(Session& session, const QList<qint64>& ids) {
     order.erase(std::unique(order.begin(), order.end()), order.end());
 
     ProductChecker checker(session);
+    LossGuard loss(session.prodConn, order);
     QList<ProductCheck> checks;
     checks.reserve(order.size());
     const QStringList columns = checkedColumns();
     const auto checkRows = [&](RecordSet& rows) {
         for (; !rows.atEnd(); rows.next()) {
             const Dict row = readRecord(rows);
-            checks.append(ProductCheck{rows.number(u"id"_s), row.text(u"name1"_s), checker.check(row)});
+            const qint64 id = rows.number(u"id"_s);
+            checks.append(ProductCheck{id, row.text(u"name1"_s),
+                                       checker.check(row) + loss.problems(id, row.text(u"price"_s),
+                                                                          session.cateCache.text(row.text(u"cate"_s).trimmed()))});
         }
     };
     const auto readHere = [&](qsizetype slice) {

@@ -6,7 +6,7 @@
 #include "backoffice/freight.h"
 #include "backoffice/interruptedpost.h"
 #include "backoffice/picturebank.h"
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 #include "backoffice/twins.h"
 #include "common/http.h"
 #include "common/interaction.h"

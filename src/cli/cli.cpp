@@ -18,6 +18,7 @@ std::unique_ptr<Command> makeDownloadCommand();
 std::unique_ptr<Command> makeRefreshStatusCommand();
 std::unique_ptr<Command> makePricingCommand();
 std::unique_ptr<Command> makeRepriceCommand();
+std::unique_ptr<Command> makeSourcesCommand();
 std::unique_ptr<Command> makePicturesCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands() {
@@ -38,6 +39,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeRefreshStatusCommand());
     commands.push_back(makePricingCommand());
     commands.push_back(makeRepriceCommand());
+    commands.push_back(makeSourcesCommand());
     commands.push_back(makePicturesCommand());
     return commands;
 }

@@ -110,10 +110,12 @@ protected:
         }
         // An empty account is one empty page.
         const qint64 pages = std::max<qint64>(1, (rows + productsPerPage - 1) / productsPerPage);
-        const GridCaches caches = ProductList(session).caches();
+        const ProductList list(session);
+        const GridCaches caches = list.caches();
         QStringList names = listedNames;
         if (twins) names.append(u"group"_s);
         QList<QStringList> lines;
+        QList<GridRow> listed;
         for (; !rs.atEnd(); rs.next()) {
             const Dict record = readRecord(rs);
             QStringList cells;
@@ -121,16 +123,23 @@ protected:
                 cells.append(oneLine(cellText(field, record, caches)));
             if (twins) cells.append(QString::number(groupOf.value(rs.number(u"id"_s))));
             lines.append(cells);
+            listed.append(GridRow{rs.number(u"id"_s), record, {}, {}});
         }
 
         if (parser.isSet(u"json"_s)) {
+            // The kept cost and the profit of each product, null without a kept source price.
+            const QHash<qint64, ProductCost> costs = productCosts(session.prodConn, list.costedProducts(listed));
             List items;
-            for (const QStringList& cells : std::as_const(lines)) {
+            for (qsizetype row = 0; row < lines.size(); ++row) {
+                const QStringList& cells = lines.at(row);
                 Dict item;
                 for (qsizetype i = 0; i < names.size(); ++i) {
                     const bool number = i == 0 || names.at(i) == u"group"_s;
                     item.set(names.at(i), number ? Value(cells.at(i).toDouble()) : Value(cells.at(i)));
                 }
+                const auto cost = costs.constFind(listed.at(row).id);
+                item.set(u"cost"_s, cost == costs.cend() ? Value::null() : jsonNumber(costCell(*cost).toDouble()));
+                item.set(u"profit"_s, cost == costs.cend() ? Value::null() : jsonNumber(profitCell(*cost).toDouble()));
                 items.append(Value(std::move(item)));
             }
             const Dict listing{{u"account"_s, session.curAccount},

@@ -2,7 +2,6 @@
 
 #include "cli/sessioncommand.h"
 #include "pricing/reprice.h"
-#include "storage/queries.h"
 
 namespace velmora::cli {
 
@@ -28,22 +27,11 @@ protected:
     bool needsService(const GlobalOptions&) const override { return false; }
 
     int runWithSession(CliContext& cx, CommandContext& command, const QCommandLineParser& parser) override {
-        const QStringList args = parser.positionalArguments();
-        const bool all = parser.isSet(u"all"_s);
-        if (all == !args.isEmpty()) return usageError(cx, u"give --all or product ids, not both"_s);
-        QList<qint64> ids;
-        if (all) {
-            ids = productIds(command.session.prodConn, ProductFilter());
-        } else {
-            for (const QString& arg : args) {
-                bool ok = false;
-                const qint64 id = arg.toLongLong(&ok);
-                if (!ok || id < 1) return usageError(cx, u"not a product id: "_s + arg);
-                ids.append(id);
-            }
-            if (!allProductsExist(cx, command.session, ids)) return Failed;
-        }
-        const RepriceResult result = repriceProducts(command, ids);
+        int code = Done;
+        const std::optional<QList<qint64>> ids =
+            chosenProducts(cx, command.session, parser.isSet(u"all"_s), parser.positionalArguments(), code);
+        if (!ids) return code;
+        const RepriceResult result = repriceProducts(command, *ids);
         if (!result.applied) return Failed;
         cx.out << result.repriced << " products repriced, " << result.unchanged << " unchanged, "
                << result.withoutSource << " without a kept source price, " << result.withoutRate

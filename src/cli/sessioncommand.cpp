@@ -44,6 +44,29 @@ bool SessionCommand::allProductsExist(CliContext& cx, Session& session, const QL
     return all;
 }
 
+std::optional<QList<qint64>> SessionCommand::chosenProducts(CliContext& cx, Session& session, bool all,
+                                                            const QStringList& args, int& code) const {
+    code = WrongUsage;
+    if (all == !args.isEmpty()) {
+        usageError(cx, QStringLiteral("give --all or product ids, not both"));
+        return std::nullopt;
+    }
+    if (all) return productIds(session.prodConn, ProductFilter());
+    QList<qint64> ids;
+    for (const QString& arg : args) {
+        bool ok = false;
+        const qint64 id = arg.toLongLong(&ok);
+        if (!ok || id < 1) {
+            usageError(cx, QStringLiteral("not a product id: ") + arg);
+            return std::nullopt;
+        }
+        ids.append(id);
+    }
+    code = Failed;
+    if (!allProductsExist(cx, session, ids)) return std::nullopt;
+    return ids;
+}
+
 int SessionCommand::run(CliContext& cx, const QCommandLineParser& parser) {
     const QString asked = question(parser);
     if (!asked.isEmpty() && !cx.options.yes)

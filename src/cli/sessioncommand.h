@@ -7,6 +7,7 @@
 #include "startup/session.h"
 
 #include <memory>
+#include <optional>
 
 namespace velmora::cli {
 
@@ -22,6 +23,11 @@ protected:
     // Names every id the account has no product for; false when there was
     // one, so that the command stops before it changes anything.
     static bool allProductsExist(CliContext& cx, Session& session, const QList<qint64>& ids);
+    // Every product of the account with --all, else the ids given (each
+    // one the account has). Nothing when they are wrong: code is then
+    // WrongUsage (after the usage error) or Failed (ids named).
+    std::optional<QList<qint64>> chosenProducts(CliContext& cx, Session& session, bool all,
+                                                const QStringList& args, int& code) const;
     // An account named by the command's own arguments, used when --account
     // names none.
     virtual QString accountArgument(const QCommandLineParser& parser) const {

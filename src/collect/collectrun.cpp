@@ -4,7 +4,7 @@
 #include "collect/sourcekey.h"
 #include "backoffice/catematch.h"
 #include "backoffice/picturestore.h"
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 #include "collect/browserread.h"
 #include "collect/collectmessages.h"
 #include "collect/normalize.h"
@@ -142,8 +142,11 @@ FinishedProduct NormalizingFinisher::finish(CommandContext& context, const Dict&
     } else {
         normalizeCollected(session, item, record, cates_, session.keepRemotePictures);
     }
+    Dict names;
+    Dict values;
     const std::optional<SourcePrice> source =
-        priceCollectedRecord(record, itemCurrency(item), pricing_, session.fieldDefs);
+        priceCollectedRecord(record, itemCurrency(item), pricing_, session.fieldDefs,
+                             getCateInfo(session.dataConn, record.text(QStringLiteral("cate")), names, values));
     finished.picturesKept = keepPicturesWithin(record);
     QStringList notes{record.text(QStringLiteral("err")), item.text(QStringLiteral("err"))};
     notes.removeAll(QString());

@@ -1,7 +1,7 @@
 #include "collect/normalize.h"
 
 #include "backoffice/picturestore.h"
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 #include "common/fuzzy.h"
 #include "common/keymatcher.h"
 #include "common/network.h"

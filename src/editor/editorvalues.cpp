@@ -1,7 +1,7 @@
 #include "editor/editorvalues.h"
 
 #include "backoffice/picturestore.h"
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 #include "common/number.h"
 #include "startup/fieldrules.h"
 

@@ -1,6 +1,6 @@
 #include "pricing/reprice.h"
 
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 #include "batch/batchundo.h"
 #include "common/interaction.h"
 #include "pricing/pricingrules.h"
@@ -46,7 +46,7 @@ RepriceResult repriceProducts(CommandContext& context, const QList<qint64>& ids)
     for (qsizetype from = 0; from < ids.size(); from += productsPerSlice) {
         const QList<qint64> slice = ids.mid(from, productsPerSlice);
         const QHash<qint64, SourcePrice> sources = keptSourcePrices(db, slice);
-        RecordSet rows = productColumns(db, {u"price"_s}, slice);
+        RecordSet rows = productColumns(db, {u"price"_s, u"cate"_s}, slice);
         if (!rows.isValid()) return fail();
         QList<ColumnValue> changes;
         QList<BatchUndoEntry> kept;
@@ -63,12 +63,14 @@ RepriceResult repriceProducts(CommandContext& context, const QList<qint64>& ids)
                 continue;
             }
             const QString now = rows.text(u"price"_s).trimmed();
-            const std::optional<QString> priced = pricedTable(now, *source, rules);
+            const std::optional<PricedTable> priced =
+                pricedTable(now, *source, rules, session.cateCache.text(rows.text(u"cate"_s).trimmed()));
             if (!priced) {
                 ++result.withoutSource;
                 continue;
             }
-            const QString table = normalizedTable(*priced, session.fieldDefs);
+            result.reordered += priced->reordered;
+            const QString table = normalizedTable(priced->table, session.fieldDefs);
             if (table == now) {
                 ++result.unchanged;
                 continue;
@@ -92,13 +94,14 @@ RepriceResult repriceProducts(CommandContext& context, const QList<qint64>& ids)
 }
 
 std::optional<SourcePrice> priceCollectedRecord(Dict& record, const QString& currency, const PricingRules& rules,
-                                                const Dict& fieldDefs) {
+                                                const Dict& fieldDefs, const QString& categoryPath,
+                                                std::optional<double> freight) {
     const QString table = record.text(u"price"_s);
     if (!isPriceFilled(json::parseDict(table))) return std::nullopt;
-    SourcePrice source{currency, table};
+    SourcePrice source{currency, table, freight};
     if (rules.onCollect) {
-        if (const std::optional<QString> priced = pricedTable(table, source, rules))
-            record.set(u"price"_s, normalizedTable(*priced, fieldDefs));
+        if (const std::optional<PricedTable> priced = pricedTable(table, source, rules, categoryPath))
+            record.set(u"price"_s, normalizedTable(priced->table, fieldDefs));
     }
     return source;
 }
@@ -111,7 +114,7 @@ QString repriceText(const RepriceResult& result) {
     if (result.withoutRate > 0)
         text += QString::number(result.withoutRate) + u"个产品的货币没有汇率（"_s +
                 result.missingRates.join(u"、"_s) + u"），未改价。"_s;
-    return text;
+    return text + reorderedText(result.reordered);
 }
 
 } // namespace velmora

@@ -20,6 +20,7 @@ struct RepriceResult {
     int withoutSource = 0; // no kept source price: left alone
     int withoutRate = 0;   // the source's currency has no rate: left alone
     QStringList missingRates; // those currencies
+    int reordered = 0;        // tiers kept in order (see pricedTable)
 };
 
 // "按定价规则重新定价": every tier of the given products priced anew with the
@@ -31,13 +32,16 @@ struct RepriceResult {
 RepriceResult repriceProducts(CommandContext& context, const QList<qint64>& ids);
 
 // A newly collected product record: its price table, in the given source
-// currency, is what is kept as its source price; with the rules' onCollect
-// set and a rate for the currency, every tier of the record's price is
-// priced by the rules. Nothing to keep when the record has no price table.
+// currency, and the collected freight are what is kept as its source price;
+// with the rules' onCollect set and a rate for the currency, every tier of
+// the record's price is priced by the rules of its category path. Nothing
+// to keep when the record has no price table.
 std::optional<SourcePrice> priceCollectedRecord(Dict& record, const QString& currency, const PricingRules& rules,
-                                                const Dict& fieldDefs);
+                                                const Dict& fieldDefs, const QString& categoryPath = QString(),
+                                                std::optional<double> freight = std::nullopt);
 
-// "已按定价规则重新定价N个产品。" and, when some were left alone, why.
+// "已按定价规则重新定价N个产品。", when some were left alone, why, and
+// the tiers kept in order.
 QString repriceText(const RepriceResult& result);
 
 } // namespace velmora

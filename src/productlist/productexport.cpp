@@ -8,6 +8,7 @@
 #include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
+#include "pricing/sourceprice.h"
 #include "startup/command.h"
 #include "startup/session.h"
 #include "storage/csvtable.h"
@@ -128,6 +129,10 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         return result;
     }
 
+    // The kept source prices go along, a slice of ids at a time.
+    QHash<qint64, SourcePrice> sources;
+    for (qsizetype from = 0; from < ids.size(); from += productsPerSlice)
+        sources.insert(keptSourcePrices(session.prodConn, ids.mid(from, productsPerSlice)));
     ExportPictures pictures(session.path(QStringLiteral("image/") + session.curAccount + u'/'), imageFolder);
     const ExportKeys keys = session.settings.exportKeys();
     // Written a slice at a time, as they are read.
@@ -142,6 +147,8 @@ ExportResult exportProductsTo(CommandContext& cx, const QString& folder, const Q
         for (; !products.atEnd(); products.next()) {
             Dict row;
             exportRow(session, readRecord(products), row, &pictures);
+            if (const auto source = sources.constFind(products.number(QStringLiteral("id"))); source != sources.cend())
+                sourcePriceToRow(*source, row);
             CsvRecordRow csvRow(table.columns());
             if (writeRecord(csvRow, row, &keys)) {
                 table.append(csvRow.fields());

@@ -9,6 +9,7 @@
 #include "common/progress.h"
 #include "common/regex.h"
 #include "common/text.h"
+#include "pricing/sourceprice.h"
 #include "startup/command.h"
 #include "startup/session.h"
 #include "storage/csv.h"
@@ -72,7 +73,10 @@ bool titlesMatchAsUtf8(const QString& path, const QStringList& titles) {
 QString unreadableReason(const QFileInfo& file, const QStringList& titles, bool opened, const CsvTable& table) {
     if (!file.exists()) return noSuchFile;
     if (!file.isFile()) return notAFile;
-    if (opened && !titles.isEmpty() && table.titles() == titles) return {};
+    // Files written before the source price columns end at "accname".
+    const qsizetype older = titles.indexOf(QStringLiteral("accname")) + 1;
+    if (opened && !titles.isEmpty() && (table.titles() == titles || (older > 0 && table.titles() == titles.first(older))))
+        return {};
     if (titlesMatchAsUtf8(file.absoluteFilePath(), titles)) return wrongEncoding;
     return notAProductFile;
 }
@@ -231,7 +235,11 @@ ImportResult importProductsFrom(CommandContext& cx, const QString& csvPath, cons
                 // Pairs compared, not joined texts, so no site and account can pose as another.
                 const bool update = !site.isEmpty() && row.text(QStringLiteral("site")) == site &&
                                     row.text(QStringLiteral("accname")) == session.curAccount;
-                if (saveProduct(session.prodConn, row.text(QStringLiteral("id")), product, update) > 0) {
+                const qint64 saved = saveProduct(session.prodConn, row.text(QStringLiteral("id")), product, update);
+                const std::optional<SourcePrice> source = sourcePriceFromRow(row);
+                if (saved > 0 && source && !keepSourcePrice(session.prodConn, saved, *source)) {
+                    fileFailure = databaseWriteFailure(session.prodConn);
+                } else if (saved > 0) {
                     ++savedInGroup;
                     for (const QString& name : named.names) pictures.add(name);
                 } else if (session.prodConn.lastErrorIsFileFault()) {

@@ -17,20 +17,34 @@ using namespace Qt::StringLiterals;
 
 namespace velmora {
 
+namespace {
+
+// Columns the grid computes beside the price: the kept cost and the profit.
+const QString costColumn = u"cost"_s;
+const QString profitColumn = u"profit"_s;
+constexpr int costColumnTwips = 1000;
+
+} // namespace
+
 ProductList::ProductList(Session& session) : session_(session) {}
 
 QStringList ProductList::columnIds() const {
     QStringList ids;
-    for (const QString& key : session_.settingsDoc.value(u"b"_s).toDict().keys())
+    for (const QString& key : session_.settingsDoc.value(u"b"_s).toDict().keys()) {
         ids.append(key);
+        if (key == u"price"_s) ids << costColumn << profitColumn;
+    }
     return ids;
 }
 
 QString ProductList::columnCaption(const QString& fieldId) const {
+    if (fieldId == costColumn) return u"成本"_s;
+    if (fieldId == profitColumn) return u"利润"_s;
     return session_.fieldDefs.value(fieldId).toDict().text(u"c"_s);
 }
 
 int ProductList::columnWidth(const QString& fieldId) const {
+    if (fieldId == costColumn || fieldId == profitColumn) return costColumnTwips;
     return session_.settingsDoc.value(u"b"_s).toDict().value(fieldId).toInt();
 }
 
@@ -66,7 +80,26 @@ GridPage ProductList::loadPage() const {
         if (columns.value(0) == u"pic"_s) row.picturePath = picturePath(row.record);
         page.rows.append(std::move(row));
     }
+    const qsizetype costAt = columns.indexOf(costColumn);
+    const qsizetype profitAt = columns.indexOf(profitColumn);
+    if (costAt >= 0 || profitAt >= 0) {
+        const QHash<qint64, ProductCost> costs = productCosts(session_.prodConn, costedProducts(page.rows));
+        for (GridRow& row : page.rows) {
+            const auto cost = costs.constFind(row.id);
+            const std::optional<ProductCost> known = cost == costs.cend() ? std::nullopt : std::optional(*cost);
+            if (costAt >= 0) row.cells[costAt] = costCell(known);
+            if (profitAt >= 0) row.cells[profitAt] = profitCell(known);
+        }
+    }
     return page;
+}
+
+QList<CostedProduct> ProductList::costedProducts(const QList<GridRow>& rows) const {
+    QList<CostedProduct> products;
+    for (const GridRow& row : rows)
+        products.append(CostedProduct{row.id, row.record.text(u"price"_s),
+                                      session_.cateCache.text(row.record.text(u"cate"_s).trimmed())});
+    return products;
 }
 
 bool ProductList::isTicked(qint64 id) const {

@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "productlist/celltext.h"
+#include "pricing/productcost.h"
 #include "productlist/paging.h"
 
 #include <QList>
@@ -32,7 +33,8 @@ class ProductList {
 public:
     explicit ProductList(Session& session);
 
-    // Field ids of the grid's columns in order (the picture first, the id last).
+    // Field ids of the grid's columns in order (the picture first, the id
+    // last); "cost" and "profit" follow the price.
     QStringList columnIds() const;
     QString columnCaption(const QString& fieldId) const;
     int columnWidth(const QString& fieldId) const; // twips
@@ -40,6 +42,8 @@ public:
     // Reads the page curPage of the products matching whereSql, newest first.
     GridPage loadPage() const;
     GridCaches caches() const;
+    // The rows as costing reads them (their price tables and category paths).
+    QList<CostedProduct> costedProducts(const QList<GridRow>& rows) const;
     // The main picture's file, skin/nopic.jpg when that file is missing,
     // empty when the product has no pictures.
     QString picturePath(const Dict& record) const;

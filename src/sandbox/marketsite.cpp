@@ -96,7 +96,7 @@ QString tmallPrice(int id) {
     }
 }
 
-QString productPage(const std::string& base, int id, bool tmall) {
+QString productPage(const std::string& base, int id, bool tmall, const MarketItem& moved) {
     const QString host = QString::fromStdString(base);
     const QString sid = QString::number(id);
     const QString title = productTitle(id);
@@ -115,10 +115,17 @@ QString productPage(const std::string& base, int id, bool tmall) {
                       : QStringLiteral("<script>var g_config = {cid:'50018', rcid:'11'};</script>\n");
     else
         page += QStringLiteral("<div id=\"J_Cate\" data-cate=\"键盘外壳-键盘配件-电脑硬件\"></div>\n");
-    page += QStringLiteral("<strong id=\"J_StrPrice\">") + QString(tmall ? tmallPrice(id) : taobaoPrice(id)) +
-            QStringLiteral("</strong>\n");
+    const QString price = moved.price > 0 ? QString(tmall ? QStringLiteral("<span class=\"tm-price\">%1</span>")
+                                                          : QStringLiteral("<em class=\"tb-rmb-num\">%1</em>"))
+                                                .arg(moved.price, 0, 'f', 2)
+                                          : QString(tmall ? tmallPrice(id) : taobaoPrice(id));
+    page += QStringLiteral("<strong id=\"J_StrPrice\">") + price + QStringLiteral("</strong>\n");
+    if (moved.stock >= 0)
+        page += QStringLiteral("<span id=\"J_SpanStock\" class=\"tb-count\">") + QString::number(moved.stock) +
+                QStringLiteral("</span>\n");
     // SKU prices, which the page's script shows once a colour is chosen.
-    if (id % 8 != 5) {
+    // A moved price (a test's change at the source) stands alone.
+    if (id % 8 != 5 && moved.price <= 0) {
         QString skuMap;
         for (int c = 0; c < 3; ++c) {
             const double price = id % 4 == 0   ? 88
@@ -225,6 +232,13 @@ QString descriptionScript(const std::string& base, int id) {
            QString::number(id) + QStringLiteral(".jpg\\\" alt=\\\"细节图\\\"></p>';");
 }
 
+// What the marketplace shows in place of a product taken off its shelves.
+QString offShelfPage() {
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>淘宝网 - 宝贝不存在</title></head>"
+                          "<body><div class=\"error-notice\">很抱歉，您查看的宝贝不存在，可能已下架或者被转移。</div>"
+                          "</body></html>");
+}
+
 QString captchaPage() {
     return QStringLiteral(
         "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>验证码拦截</title></head><body>"
@@ -279,7 +293,18 @@ void addMarket(SandboxState& state, Host host, const std::string& site) {
                        response.status = 404;
                        return response.set_content("not found", "text/plain");
                    }
-                   response.set_content(gbk(productPage(state.baseUrl(host), id, tmall)), html);
+                   MarketItem moved;
+                   {
+                       std::lock_guard lock(state.mutex);
+                       const auto found = state.marketItems.find({int(host), id});
+                       if (found != state.marketItems.end()) moved = found->second;
+                   }
+                   if (moved.goneStatus == 404 || moved.goneStatus == 410) {
+                       response.status = moved.goneStatus;
+                       return response.set_content("gone", "text/plain");
+                   }
+                   if (moved.goneStatus == 200) return response.set_content(gbk(offShelfPage()), html);
+                   response.set_content(gbk(productPage(state.baseUrl(host), id, tmall, moved)), html);
                });
     server.Get("/m/item.htm", [&state, host](const httplib::Request& request, httplib::Response& response) {
         const int id = intParam(request, "id", 0);

@@ -337,6 +337,11 @@ QString Sandbox::backOfficeLanguage(const QString& account) const {
     return found == state_->backOffice.languages.end() ? QString() : QString::fromStdString(found->second);
 }
 
+void Sandbox::setMarketItem(Host host, int id, const MarketItem& item) {
+    std::lock_guard lock(state_->mutex);
+    state_->marketItems[{int(host), id}] = item;
+}
+
 int Sandbox::pictureUploadCount() const {
     std::lock_guard lock(state_->mutex);
     return int(state_->backOffice.uploads.size());

@@ -39,6 +39,16 @@ struct SandboxCategory {
     QString attributes;
 };
 
+// How a product page of the Taobao or Tmall host has moved since it was
+// collected: a price of its own (0: the page's usual one), the stock it
+// shows (-1: none shown, as the pages usually are), and gone: the status a
+// gone page answers (404 or 410; 200: a page without the product).
+struct MarketItem {
+    double price = 0;
+    int stock = -1;
+    int goneStatus = 0; // 0: not gone
+};
+
 // How the back office answers the next product posts (see scriptProductPosts).
 enum class PostAnswer {
     Success,
@@ -156,6 +166,9 @@ public:
     // Serves the bytes at path on a marketplace host under /saved/, for
     // saved real pages: servePage(Host::Tmall, "/saved/a.htm", …).
     void servePage(Host host, const QString& path, const QByteArray& bytes, const QString& contentType);
+    // The product page /item.htm?id=<id> of the Taobao or Tmall host shows
+    // the item so from now on (MarketItem{} gives it back as it was).
+    void setMarketItem(Host host, int id, const MarketItem& item);
 
     // How /soft/vlm.jpg serves the build of setBuild. A request's query
     // parameter kind (good, nolength, oversized, truncated, tampered)

@@ -112,6 +112,8 @@ struct SandboxState {
     QList<RecordedRequest> echoes;
     // Pages handed over by tests, by (host, path): bytes and content type.
     std::map<std::pair<int, std::string>, std::pair<std::string, std::string>> savedPages;
+    // (host, product id) -> how its Taobao or Tmall page moved (see setMarketItem).
+    std::map<std::pair<int, int>, MarketItem> marketItems;
     // JPEG bytes of the marketplace pictures; set while the routes are added.
     std::vector<std::string> pictures;
     BackOfficeState backOffice;

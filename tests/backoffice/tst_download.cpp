@@ -6,6 +6,7 @@
 #include "backoffice/picturestore.h"
 #include "backoffice/upload.h"
 #include "common/json.h"
+#include "pricing/sourceprice.h"
 #include "support/officefixture.h"
 
 #include <QFile>
@@ -167,7 +168,14 @@ private Q_SLOTS:
 
     void downloadingAgainOverwrites() {
         CommandContext cx = f->context();
+        // The listed phone case was collected: the listing matched to it keeps its source price.
+        const qint64 listed = rowByPid(u"1005006011223344"_s).text(u"id"_s).toLongLong();
+        QVERIFY(listed > 0);
+        const QString yuan = u"{\"\":[{\"min\":1,\"max\":9,\"pri\":12,\"days\":3}]}"_s;
+        QVERIFY(keepSourcePrice(f->session->prodConn, listed, SourcePrice{u"CNY"_s, yuan}));
         QVERIFY(downloadProducts(cx, DownloadRequest{u"4"_s, {}, {}}, quickLogin).started);
+        QCOMPARE(rowByPid(u"1005006011223344"_s).text(u"id"_s).toLongLong(), listed);
+        QCOMPARE(keptSourcePrices(f->session->prodConn, {listed}).value(listed).table, yuan);
         const int after = productCount();
         // The phone case of the samples was listed already: its row was taken.
         QCOMPARE(after, 5 + 3);

@@ -121,13 +121,15 @@ void TestMainWindow::menusFollowTheDocuments() {
     QCOMPARE(batch.first()->text(),
              app.session.fieldDefs.value(fields.at(1).toText()).toDict().text(QStringLiteral("c")));
 
-    // The marketplaces, then the pricing rules of collected prices.
+    // The marketplaces, then the pricing rules of collected prices and
+    // following the sources.
     const QList<QAction*> collect = items(window.collectMenu());
-    QCOMPARE(collect.size(), app.session.siteDefs.count() + 1);
+    QCOMPARE(collect.size(), app.session.siteDefs.count() + 2);
     QCOMPARE(collect.first()->text(), QStringLiteral("淘宝网"));
-    QCOMPARE(collect.last()->text(), QStringLiteral("定价规则"));
-    QCOMPARE(window.collectMenu()->actions().size(), 2 * collect.size() - 1);
-    collect.last()->trigger();
+    QCOMPARE(collect.at(collect.size() - 2)->text(), QStringLiteral("定价规则"));
+    QCOMPARE(collect.last()->text(), QStringLiteral("跟踪货源"));
+    QCOMPARE(window.collectMenu()->actions().size(), 2 * collect.size() - 2);
+    collect.at(collect.size() - 2)->trigger();
     QWidget* pricing = window.findChild<QWidget*>(QStringLiteral("pricing"));
     QVERIFY(pricing && pricing->isVisible());
     QCOMPARE(pricing->windowTitle(), QStringLiteral("定价规则"));

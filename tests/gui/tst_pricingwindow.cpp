@@ -112,6 +112,71 @@ private Q_SLOTS:
         QCOMPARE(window->rules(), saved);
     }
 
+    // The trial shows every step; a category's rules are tried by its path,
+    // kept apart from the account's rules and saved with them.
+    void trialStepsAndCategoryRules() {
+        auto window = openWindow();
+        QTableWidget* rules = window->ruleTable();
+        rules->item(0, 2)->setText(u"80%"_s);
+        rules->item(0, 3)->setText(u"1"_s);
+        qobject_cast<QComboBox*>(rules->cellWidget(0, 4))->setCurrentText(u".95"_s);
+        rules->item(0, 6)->setText(u"0.5"_s);
+        rules->item(0, 7)->setText(u"8"_s);
+        rules->item(0, 8)->setText(u"1"_s);
+        QCOMPARE(window->trialResult()->text(), u"→ 8.95 美元"_s);
+        QCOMPARE(window->trialSteps()->text(), u"规则：默认规则（成本从 0 美元起）\n"
+                                               u"成本：23.5 CNY × 0.14 = 3.29 美元\n"
+                                               u"运费：0.5 美元（规则的运费）\n"
+                                               u"成本合计：3.29 + 0.5 = 3.79 美元\n"
+                                               u"加价：3.79 × 1.8 + 1 = 7.82 美元\n"
+                                               u"手续费 8%：7.82 ÷ (1 − 8%) = 8.5 美元\n"
+                                               u"最低利润 1 美元：(3.79 + 1) ÷ (1 − 8%) = 5.21 美元\n"
+                                               u"取最高者：8.5 美元\n"
+                                               u"尾数 .95：8.95 美元\n"
+                                               u"利润：8.95 × (1 − 8%) − 3.79 = 4.44 美元"_s);
+        // A collected freight of 5 yuan (0.7 dollars) takes the rule's place.
+        window->trialFreight()->setText(u"5"_s);
+        QVERIFY2(window->trialSteps()->text().contains(u"运费：0.7 美元（采集的运费）"_s),
+                 qPrintable(window->trialSteps()->text()));
+        window->trialFreight()->clear();
+        saveScreenshot(window.get(), u"pricing-trial"_s);
+
+        // Rules of "Jewelry": they start as a copy of the rules shown.
+        window->categoryPrefix()->setText(u"Jewelry"_s);
+        click(window.get(), u"addCategory"_s);
+        QCOMPARE(window->ruleSets()->count(), 2);
+        QCOMPARE(window->ruleSets()->currentText(), u"Jewelry"_s);
+        QCOMPARE(window->categoryPrefix()->text(), QString());
+        rules->item(0, 2)->setText(u"3"_s);
+        rules->item(0, 8)->setText(u"0"_s);
+        qobject_cast<QComboBox*>(rules->cellWidget(0, 4))->setCurrentText(u"不变"_s);
+        window->trialCategory()->setText(u"Jewelry >> Rings"_s);
+        // 3.79 × 3 + 1 = 12.37; ÷ 0.92 = 13.45
+        QCOMPARE(window->trialResult()->text(), u"→ 13.45 美元"_s);
+        QVERIFY(window->trialSteps()->text().startsWith(u"规则：类目“Jewelry”的规则（成本从 0 美元起）\n"_s));
+        window->trialCategory()->setText(u"Home >> Lamps"_s);
+        QCOMPARE(window->trialResult()->text(), u"→ 8.95 美元"_s);
+
+        // Back on the account's rules, the table shows them unchanged.
+        window->ruleSets()->setCurrentIndex(0);
+        QCOMPARE(rules->item(0, 2)->text(), u"1.8"_s);
+        click(window.get(), u"save"_s);
+        const PricingRules saved = loadPricingRules(fx->session.prodConn);
+        QCOMPARE(saved.rules, QList<PriceRule>{(PriceRule{0, 1.8, 1, PriceEnding{95}, 0, 0.5, 8, 1})});
+        QCOMPARE(saved.categories,
+                 QList<CategoryRules>{(CategoryRules{u"Jewelry"_s, {PriceRule{0, 3, 1, PriceEnding::None, 0, 0.5, 8, 0}}})});
+
+        window = openWindow();
+        QCOMPARE(window->ruleSets()->count(), 2);
+        window->ruleSets()->setCurrentIndex(1);
+        QCOMPARE(window->ruleSets()->currentText(), u"Jewelry"_s);
+        QCOMPARE(window->ruleTable()->item(0, 2)->text(), u"3"_s);
+        click(window.get(), u"removeCategory"_s);
+        QCOMPARE(window->ruleSets()->count(), 1);
+        QCOMPARE(window->rules().categories, QList<CategoryRules>{});
+        QCOMPARE(window->rules().rules, saved.rules);
+    }
+
     void refusesWhatCannotBePriced_data() {
         QTest::addColumn<int>("table"); // 0 rates, 1 rules
         QTest::addColumn<int>("column");
@@ -122,6 +187,8 @@ private Q_SLOTS:
         QTest::newRow("currency code") << 0 << 0 << u"RMB1"_s << u"货币代码应为三个大写字母：RMB1"_s;
         QTest::newRow("multiplier of 0") << 1 << 2 << u"0"_s << u"倍数必须大于0"_s;
         QTest::newRow("negative minimum") << 1 << 5 << u"-2"_s << u"成本和最低价不能小于0"_s;
+        QTest::newRow("fees of 100%") << 1 << 7 << u"100"_s << u"手续费比例须在0到100%之间（不含100%）"_s;
+        QTest::newRow("profit percentage not a number") << 1 << 2 << u"abc%"_s << u"倍数必须大于0"_s;
     }
     void refusesWhatCannotBePriced() {
         QFETCH(int, table);

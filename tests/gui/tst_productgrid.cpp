@@ -64,15 +64,20 @@ private Q_SLOTS:
         widget.refreshBasedic();
         widget.loadData();
         const ProductGridModel* model = widget.grid()->gridModel();
+        // The layout's fields, with the kept cost and the profit after the price.
         const Dict& layout = f.session.settingsDoc.value(u"b"_s).toDict();
-        QCOMPARE(model->columnCount(), layout.count() + 1);
+        QList<std::pair<QString, int>> expected;
+        for (qsizetype i = 0; i < layout.count(); ++i) {
+            expected.append({f.session.fieldDefs.value(layout.keyAt(i)).toDict().text(u"c"_s), layout.valueAt(i).toInt()});
+            if (layout.keyAt(i) == u"price"_s) expected << std::pair(u"成本"_s, 1000) << std::pair(u"利润"_s, 1000);
+        }
+        QCOMPARE(model->columnCount(), expected.size() + 1);
         QCOMPARE(widget.grid()->columnWidth(0), twipsToPixels(230));
         QCOMPARE(widget.grid()->horizontalHeader()->height(), twipsToPixels(300));
-        for (qsizetype i = 0; i < layout.count(); ++i) {
+        for (qsizetype i = 0; i < expected.size(); ++i) {
             const int column = int(i) + 1;
-            QCOMPARE(model->headerData(column, Qt::Horizontal).toString(),
-                     f.session.fieldDefs.value(layout.keyAt(i)).toDict().text(u"c"_s));
-            QCOMPARE(widget.grid()->columnWidth(column), twipsToPixels(layout.valueAt(i).toInt()));
+            QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), expected.at(i).first);
+            QCOMPARE(widget.grid()->columnWidth(column), twipsToPixels(expected.at(i).second));
         }
         QVERIFY(!widget.grid()->tickHeader()->isTicked());
         QCOMPARE(model->rowCount(), 5);

@@ -1,6 +1,7 @@
 // Collected prices through the sandbox: each collector names the currency
 // of its marketplace's prices, the run keeps the price as collected beside
 // the product and prices the product by the account's rules.
+#include "backoffice/category.h"
 #include "collect/alibabacollector.h"
 #include "collect/collectrun.h"
 #include "collect/ebaycollector.h"
@@ -94,6 +95,26 @@ private Q_SLOTS:
         const SourcePrice kept = keptSourcePrices(prod, ids).value(ids[0]);
         QCOMPARE(kept.currency, currency);
         QCOMPARE(prices(kept.table), source);
+    }
+
+    // A collected product is priced by the rules of its category path.
+    void collectedByItsCategoryRules() {
+        Database& prod = fx_.session->prodConn;
+        PricingRules rules = PricingRules::defaults(QDate(2026, 12, 14));
+        rules.rules = {PriceRule{0, 1.8, 1, PriceEnding::Cents99, 0}};
+        QVERIFY(savePricingRules(prod, rules));
+        const QList<qint64> first = collect(u"tmall"_s, Host::Tmall, u"/item.htm?id=4"_s);
+        QCOMPARE(first.size(), 1);
+        Dict names;
+        Dict values;
+        const QString path = getCateInfo(fx_.session->dataConn, productById(prod, first[0]).text(u"cate"_s), names, values);
+        QVERIFY2(path.contains(u" >> "_s), qPrintable(path));
+        rules.categories = {CategoryRules{path.section(u" >> "_s, 0, 0), {PriceRule{0, 3, 0, PriceEnding::Cents99, 0}}}};
+        QVERIFY(savePricingRules(prod, rules));
+        // 88 yuan × 0.14 = 12.32 → × 3 = 36.96 → 36.99.
+        const QList<qint64> again = collect(u"tmall"_s, Host::Tmall, u"/item.htm?id=4"_s);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(prices(productById(prod, again[0]).text(u"price"_s)), QStringList{u"36.99"_s});
     }
 
     // The currency each collector names for its pages' prices.

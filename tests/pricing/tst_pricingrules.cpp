@@ -11,15 +11,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// "FROM:MULTIPLIER:ADDITION:ENDING:MINIMUM;…" as rules of one rate for CNY.
+// "FROM:MULTIPLIER:ADDITION:ENDING:MINIMUM[:SHIPPING:FEES:MINPROFIT];…"
+QList<PriceRule> ruleList(const QString& text) {
+    QList<PriceRule> rules;
+    for (const QString& part : text.split(u';')) {
+        const QStringList f = part.split(u':');
+        rules.append(PriceRule{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), *endingFromName(f[3]),
+                               f[4].toDouble(), f.value(5).toDouble(), f.value(6).toDouble(), f.value(7).toDouble()});
+    }
+    return rules;
+}
+
+// The rules as rules of one rate for CNY (and USD at 1).
 PricingRules rulesOf(const QString& text, double rate) {
     PricingRules rules;
     rules.rates.append(ExchangeRate{u"CNY"_s, rate, QDate(2026, 12, 1)});
-    for (const QString& part : text.split(u';')) {
-        const QStringList f = part.split(u':');
-        rules.rules.append(PriceRule{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(),
-                                     *endingFromName(f[3]), f[4].toDouble()});
-    }
+    rules.rates.append(ExchangeRate{u"USD"_s, 1, QDate(2026, 12, 1)});
+    rules.rules = ruleList(text);
     return rules;
 }
 
@@ -64,6 +72,134 @@ private Q_SLOTS:
         QCOMPARE(priceText(*priced), price);
     }
 
+    // Five products worked by hand (the steps are in the pricing note):
+    //  1. 23.5 CNY × 0.14 = 3.29; + 0.5 shipping = 3.79; × 1.8 + 1 = 7.822;
+    //     ÷ 0.92 = 8.502; floor (3.79 + 1) ÷ 0.92 = 5.207; .95 → 8.95;
+    //     profit 8.95 × 0.92 − 3.79 = 4.444
+    //  2. 100 CNY → 14; + 2 = 16; × 1.05 = 16.8; ÷ 0.9 = 18.667; minimum
+    //     profit (16 + 3) ÷ 0.9 = 21.111 wins; .90 → 21.90; profit 3.71
+    //  3. 50 CNY → 7; collected freight 10 CNY → 1.4 (the rule's 3 unused);
+    //     8.4 × 1.5 + 0.5 = 13.1; whole → 14; profit 5.6
+    //  4. 5 CNY → 0.7; + 0.3 = 1; × 2 = 2; ÷ 0.95 = 2.105; floor 1.5 ÷ 0.95
+    //     = 1.579; minimum price 3 wins; .99 → 3.99; profit 3.99 × 0.95 − 1 = 2.79
+    //  5. 12.34 USD; + 2.5 = 14.84; × 1.25 + 1 = 19.55; ÷ 0.85 = 23; as
+    //     computed → 23; profit 23 × 0.85 − 14.84 = 4.71
+    void formulaSteps_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<double>("source");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<double>("freight"); // below 0: none collected
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("profit");
+        QTest::newRow("1 fees and cents .95") << u"0:1.8:1:.95:0:0.5:8:1"_s << 23.5 << u"CNY"_s << -1.0 << u"3.79"_s
+                                              << u"8.95"_s << u"4.44"_s;
+        QTest::newRow("2 minimum profit wins, .90") << u"0:1.05:0:.90:0:2:10:3"_s << 100.0 << u"CNY"_s << -1.0
+                                                    << u"16"_s << u"21.9"_s << u"3.71"_s;
+        QTest::newRow("3 collected freight, whole") << u"0:1.5:0.5:whole:0:3:0:0"_s << 50.0 << u"CNY"_s << 10.0
+                                                    << u"8.4"_s << u"14"_s << u"5.6"_s;
+        QTest::newRow("4 minimum price wins, .99") << u"0:2:0:.99:3:0.3:5:0.5"_s << 5.0 << u"CNY"_s << -1.0 << u"1"_s
+                                                   << u"3.99"_s << u"2.79"_s;
+        QTest::newRow("5 fees only, as computed") << u"0:1.25:1:none:0:2.5:15:0"_s << 12.34 << u"USD"_s << -1.0
+                                                  << u"14.84"_s << u"23"_s << u"4.71"_s;
+    }
+    void formulaSteps() {
+        QFETCH(QString, rule);
+        QFETCH(double, source);
+        QFETCH(QString, currency);
+        QFETCH(double, freight);
+        QFETCH(QString, base);
+        QFETCH(QString, price);
+        QFETCH(QString, profit);
+        const std::optional<PriceSteps> steps = rulesOf(rule, 0.14).steps(
+            source, currency, freight < 0 ? std::nullopt : std::optional<double>(freight));
+        QVERIFY(steps);
+        QCOMPARE(priceText(steps->base), base);
+        QCOMPARE(priceText(steps->price), price);
+        QCOMPARE(priceText(steps->profit), profit);
+    }
+
+    // The trial's words for the first product.
+    void stepsInWords() {
+        const std::optional<PriceSteps> steps = rulesOf(u"0:1.8:1:.95:0:0.5:8:1"_s, 0.14).steps(23.5, u"cny"_s);
+        QVERIFY(steps);
+        QCOMPARE(stepLines(*steps), (QStringList{u"规则：默认规则（成本从 0 美元起）"_s,
+                                                 u"成本：23.5 CNY × 0.14 = 3.29 美元"_s,
+                                                 u"运费：0.5 美元（规则的运费）"_s,
+                                                 u"成本合计：3.29 + 0.5 = 3.79 美元"_s,
+                                                 u"加价：3.79 × 1.8 + 1 = 7.82 美元"_s,
+                                                 u"手续费 8%：7.82 ÷ (1 − 8%) = 8.5 美元"_s,
+                                                 u"最低利润 1 美元：(3.79 + 1) ÷ (1 − 8%) = 5.21 美元"_s,
+                                                 u"取最高者：8.5 美元"_s,
+                                                 u"尾数 .95：8.95 美元"_s,
+                                                 u"利润：8.95 × (1 − 8%) − 3.79 = 4.44 美元"_s}));
+    }
+
+    // Any two-digit cents, whole, or as computed; other texts are no ending.
+    void endings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("cents"); // -2: not an ending
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("ended");
+        QTest::newRow(".95 below") << u".95"_s << 95 << 4.2 << u"4.95"_s;
+        QTest::newRow(".95 above") << u".95"_s << 95 << 4.96 << u"5.95"_s;
+        QTest::newRow(".90 exactly") << u".90"_s << 90 << 4.9 << u"4.9"_s;
+        QTest::newRow(".00 is whole") << u".00"_s << 0 << 4.01 << u"5"_s;
+        QTest::newRow("caption 取整") << u"取整"_s << 0 << 4.0 << u"4"_s;
+        QTest::newRow("caption 不变") << u"不变"_s << -1 << 4.123 << u"4.12"_s;
+        QTest::newRow("one digit") << u".9"_s << -2 << 0.0 << QString();
+        QTest::newRow("three digits") << u".999"_s << -2 << 0.0 << QString();
+    }
+    void endings() {
+        QFETCH(QString, name);
+        QFETCH(int, cents);
+        QFETCH(double, price);
+        QFETCH(QString, ended);
+        const std::optional<PriceEnding> ending = endingFromName(name);
+        QCOMPARE(ending ? ending->cents : -2, cents);
+        if (ending) QCOMPARE(priceText(applyEnding(price, *ending)), ended);
+    }
+
+    // The longest category path prefix wins, on whole path steps; other
+    // products take the account's rules.
+    void categoryRulesByLongestPrefix_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("deepest prefix") << u"Jewelry >> Earrings >> Drop Earrings"_s << u"Jewelry >> Earrings"_s
+                                        << u"30"_s;
+        QTest::newRow("shorter prefix") << u"Jewelry >> Rings"_s << u"Jewelry"_s << u"20"_s;
+        QTest::newRow("the prefix itself") << u"Home"_s << u"Home"_s << u"40"_s;
+        QTest::newRow("not on a step") << u"Jewelry Boxes >> Small"_s << QString() << u"10"_s;
+        QTest::newRow("no category") << QString() << QString() << u"10"_s;
+        QTest::newRow("another category") << u"Toys"_s << QString() << u"10"_s;
+    }
+    void categoryRulesByLongestPrefix() {
+        QFETCH(QString, path);
+        QFETCH(QString, prefix);
+        QFETCH(QString, price);
+        PricingRules rules = rulesOf(u"0:1:0:none:0"_s, 1);
+        rules.categories = {CategoryRules{u"Jewelry"_s, ruleList(u"0:2:0:none:0"_s)},
+                            CategoryRules{u"Home"_s, ruleList(u"0:4:0:none:0"_s)},
+                            CategoryRules{u"Jewelry >> Earrings"_s, ruleList(u"0:3:0:none:0"_s)}};
+        const std::optional<PriceSteps> steps = rules.steps(10, u"USD"_s, std::nullopt, path);
+        QVERIFY(steps);
+        QCOMPARE(steps->prefix, prefix);
+        QCOMPARE(priceText(steps->price), price);
+    }
+
+    // Rules saved before shipping, fees, minimum profit and category rules
+    // keep their meaning.
+    void earlierRulesKeepTheirMeaning() {
+        const std::optional<PricingRules> read = PricingRules::fromJson(
+            u"{\"oncollect\":true,\"rates\":{\"CNY\":{\"rate\":0.14,\"date\":\"2026-12-01\"}},"
+            u"\"rules\":[{\"from\":0,\"multiplier\":1.8,\"addition\":1,\"ending\":\".99\",\"minimum\":0}]}"_s);
+        QVERIFY(read);
+        QCOMPARE(read->rules, QList<PriceRule>{(PriceRule{0, 1.8, 1, PriceEnding::Cents99, 0, 0, 0, 0})});
+        QVERIFY(read->categories.isEmpty());
+        QCOMPARE(priceText(*read->price(23.5, u"CNY"_s)), u"6.99"_s);
+    }
+
     // No rate, or nothing to price: no price at all, never the source price.
     void nothingToPrice() {
         const PricingRules rules = rulesOf(u"0:1.8:1:.99:0"_s, 0.14);
@@ -96,6 +232,11 @@ private Q_SLOTS:
         QTest::newRow("currency code") << u"0:1.8:1:.99:0"_s << 0.14 << u"us"_s << u"货币代码应为三个大写字母：us"_s;
         QTest::newRow("multiplier of 0") << u"0:0:1:.99:0"_s << 0.14 << u"USD"_s << u"倍数必须大于0"_s;
         QTest::newRow("negative minimum") << u"0:1:1:.99:-1"_s << 0.14 << u"USD"_s << u"成本和最低价不能小于0"_s;
+        QTest::newRow("negative shipping") << u"0:1:1:.99:0:-1:0:0"_s << 0.14 << u"USD"_s << u"运费不能小于0"_s;
+        QTest::newRow("fees of 100%") << u"0:1:1:.99:0:0:100:0"_s << 0.14 << u"USD"_s
+                                      << u"手续费比例须在0到100%之间（不含100%）"_s;
+        QTest::newRow("negative minimum profit") << u"0:1:1:.99:0:0:5:-1"_s << 0.14 << u"USD"_s
+                                                 << u"最低利润不能小于0"_s;
     }
     void problems() {
         QFETCH(QString, rules);
@@ -138,7 +279,8 @@ private Q_SLOTS:
         QVERIFY(prod.open(path, u"pw"_s, Database::OpenMode::Create));
         QCOMPARE(loadPricingRules(prod, QDate(2026, 12, 14)), PricingRules::defaults(QDate(2026, 12, 14)));
 
-        PricingRules rules = rulesOf(u"0:1.8:1:.99:0;10:1.5:0.5:whole:3"_s, 0.14);
+        PricingRules rules = rulesOf(u"0:1.8:1:.99:0;10:1.5:0.5:whole:3:2:8:1.5"_s, 0.14);
+        rules.categories = {CategoryRules{u"Jewelry"_s, ruleList(u"0:2:0:.95:0:1:5:0.5"_s)}};
         rules.onCollect = false;
         QVERIFY(savePricingRules(prod, rules));
         prod.close();

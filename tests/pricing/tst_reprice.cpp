@@ -72,13 +72,15 @@ private Q_SLOTS:
     }
     void cleanup() { fx.reset(); }
 
-    // 23.5 × 0.14 = 3.29 → ×1.8 + 1 → 6.99; costs from 10 dollars take the
-    // second rule (100 × 0.14 = 14 → ×1.5 → 21). Quantities and days stay.
+    // 23.5 × 0.14 = 3.29 → ×1.8 + 1 → 6.99. Blue's 50–99 pieces cost 100
+    // yuan at the source, more than 10–49 at 28.5: they are priced from
+    // 28.5 (8.99), never above the smaller quantity. Quantities and days stay.
     void everyTierPriced() {
-        const std::optional<QString> priced = pricedTable(sourceTable, SourcePrice{u"CNY"_s, sourceTable}, rules(0.14));
+        const std::optional<PricedTable> priced =
+            pricedTable(sourceTable, SourcePrice{u"CNY"_s, sourceTable}, rules(0.14));
         QVERIFY(priced);
-        QCOMPARE(prices(*priced), u"Red:6.99,6.99,5.99|Blue:8.99,8.99,21"_s);
-        const Dict table = json::parseDict(*priced);
+        QCOMPARE(prices(priced->table), u"Red:6.99,6.99,5.99|Blue:8.99,8.99,8.99"_s);
+        const Dict table = json::parseDict(priced->table);
         QCOMPARE(json::toJson(table.value(u"Red"_s).toList().at(3).toDict().value(u"max"_s)), u"99"_s);
         QCOMPARE(table.value(u"Blue"_s).toList().at(2).toDict().text(u"days"_s), u"3"_s);
     }
@@ -106,8 +108,38 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QString, source);
         QFETCH(QString, priced);
-        const std::optional<QString> table = pricedTable(current, SourcePrice{u"CNY"_s, source}, rules(0.14));
-        QCOMPARE(table ? prices(*table) : QString(), priced);
+        const std::optional<PricedTable> table = pricedTable(current, SourcePrice{u"CNY"_s, source}, rules(0.14));
+        QCOMPARE(table ? prices(table->table) : QString(), priced);
+    }
+
+    // A larger quantity never costs more a piece than a smaller one after
+    // the rules and endings, and the tiers so kept are counted.
+    void tiersKeptInOrder_data() {
+        QTest::addColumn<QString>("source"); // dollars of tiers 1–9, 10–49, 50–999
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("priced");
+        QTest::addColumn<int>("reordered");
+        // Costs from 2.2 dollars × 2, below × 3: 2.5 → 5, 2.2 → 4.4, 1.96 → 5.88.
+        QTest::newRow("rule ranges would invert") << u"2.5,2.2,1.96"_s << u"none"_s << u":5,4.4,4.4"_s << 1;
+        QTest::newRow(".99 flattens, never inverts") << u"2.5,2.2,1.96"_s << u".99"_s << u":5.99,4.99,4.99"_s << 1;
+        QTest::newRow("source tiers invert") << u"2.5,2.4,3"_s << u"none"_s << u":5,4.8,4.8"_s << 1;
+        QTest::newRow("in order") << u"3,2.5,2.2"_s << u"none"_s << u":6,5,4.4"_s << 0;
+    }
+    void tiersKeptInOrder() {
+        QFETCH(QString, source);
+        QFETCH(QString, ending);
+        QFETCH(QString, priced);
+        QFETCH(int, reordered);
+        const QStringList pri = source.split(u',');
+        const QString table = u"{\"\":[{\"min\":1,\"max\":9,\"pri\":"_s + pri[0] +
+                              u",\"days\":3},{\"min\":10,\"max\":49,\"pri\":"_s + pri[1] +
+                              u",\"days\":3},{\"min\":50,\"max\":999,\"pri\":"_s + pri[2] + u",\"days\":3}]}"_s;
+        PricingRules dollars = PricingRules::defaults(QDate(2026, 12, 14));
+        dollars.rules = {PriceRule{0, 3, 0, *endingFromName(ending), 0}, PriceRule{2.2, 2, 0, *endingFromName(ending), 0}};
+        const std::optional<PricedTable> result = pricedTable(table, SourcePrice{u"USD"_s, table}, dollars);
+        QVERIFY(result);
+        QCOMPARE(prices(result->table), priced);
+        QCOMPARE(result->reordered, reordered);
     }
 
     // After a rate change the prices start again from the kept source, not
@@ -119,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(red > 0);
         RepriceResult result = reprice({red});
         QCOMPARE(result.repriced, 1);
-        QCOMPARE(prices(column(red, u"price"_s)), u"Red:6.99,6.99,5.99|Blue:8.99,8.99,21"_s);
+        QCOMPARE(prices(column(red, u"price"_s)), u"Red:6.99,6.99,5.99|Blue:8.99,8.99,8.99"_s);
         QCOMPARE(column(red, u"uploadstatus"_s), u"1"_s);
         const QString first = column(red, u"price"_s);
 
@@ -128,9 +160,10 @@ private Q_SLOTS:
         result = reprice({red});
         QVERIFY(result.applied);
         QCOMPARE(result.repriced, 1);
-        // 23.5 × 0.2 = 4.7 → 9.46 → 9.99; 100 × 0.2 = 20 → 30.
-        QCOMPARE(prices(column(red, u"price"_s)), u"Red:9.99,8.99,7.99|Blue:11.99,11.99,30"_s);
-        QCOMPARE(fx->ui.shown, QStringList{u"已按定价规则重新定价1个产品。"_s});
+        // 23.5 × 0.2 = 4.7 → 9.46 → 9.99; Blue's 50–99 from 28.5 × 0.2 = 5.7 → 11.99.
+        QCOMPARE(prices(column(red, u"price"_s)), u"Red:9.99,8.99,7.99|Blue:11.99,11.99,11.99"_s);
+        QCOMPARE(fx->ui.shown, QStringList{u"已按定价规则重新定价1个产品。"
+                                           u"1个数量区间的单价会高于数量更少的区间，已调低为不高于前一区间。"_s});
         // Kept source untouched by pricing.
         QCOMPARE(keptSourcePrices(prod, {red}).value(red).table, sourceTable);
 
@@ -156,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(result.withoutSource, 1);
         QCOMPARE(result.withoutRate, 1);
         QCOMPARE(fx->ui.shown, QStringList{u"已按定价规则重新定价1个产品。1个产品没有保存的采集价格，未改价。"
-                                           u"1个产品的货币没有汇率（XAU），未改价。"_s});
+                                           u"1个产品的货币没有汇率（XAU），未改价。"
+                                           u"1个数量区间的单价会高于数量更少的区间，已调低为不高于前一区间。"_s});
         QCOMPARE(column(own, u"price"_s), typed);
         QCOMPARE(column(odd, u"price"_s), sourceTable);
         QCOMPARE(column(own, u"uploadstatus"_s), ownStatus);
@@ -173,7 +207,7 @@ private Q_SLOTS:
     void collectedRecord_data() {
         QTest::addColumn<bool>("onCollect");
         QTest::addColumn<QString>("priced");
-        QTest::newRow("priced when collected") << true << u"Red:6.99,6.99,5.99|Blue:8.99,8.99,21"_s;
+        QTest::newRow("priced when collected") << true << u"Red:6.99,6.99,5.99|Blue:8.99,8.99,8.99"_s;
         QTest::newRow("kept as collected") << false << u"Red:23.5,20,18|Blue:30,28.5,100"_s;
     }
     void collectedRecord() {

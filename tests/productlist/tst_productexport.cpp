@@ -110,7 +110,7 @@ private Q_SLOTS:
         // Newest first; every field with printable ASCII is unreadable as written.
         CsvTable table;
         QVERIFY(table.open(exportFolder(), u"product.csv"_s));
-        QCOMPARE(table.columns().size(), 27);
+        QCOMPARE(table.columns().size(), 30); // the last three carry the kept source price
         QList<qint64> order = ids;
         std::sort(order.begin(), order.end(), std::greater<>());
         for (int r = 0; r < 2; ++r, table.next()) {

@@ -1,4 +1,6 @@
 #include "backoffice/category.h"
+#include "pricing/pricingrules.h"
+#include "pricing/sourceprice.h"
 #include "productlist/gridfixture.h"
 #include "productlist/productlist.h"
 #include "storage/queries.h"
@@ -236,6 +238,48 @@ private Q_SLOTS:
             }
         }
         QVERIFY(gender);
+    }
+
+    // "成本" and "利润" after the price: 23.5 yuan at 0.14 is 3.29, with the
+    // rule's 0.71 shipping 4 dollars a piece; profit is the first tier's
+    // price less 10% fees and that cost.
+    void costAndProfitColumns_data() {
+        QTest::addColumn<QString>("currency"); // empty: no kept source price
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("profit");
+        QTest::newRow("profit") << u"CNY"_s << u"10"_s << u"4"_s << u"5"_s;
+        QTest::newRow("a loss") << u"CNY"_s << u"4"_s << u"4"_s << u"-0.4"_s;
+        QTest::newRow("no kept source price") << QString() << u"10"_s << QString() << QString();
+        QTest::newRow("no rate") << u"XAU"_s << u"10"_s << QString() << QString();
+    }
+    void costAndProfitColumns() {
+        QFETCH(QString, currency);
+        QFETCH(QString, price);
+        QFETCH(QString, cost);
+        QFETCH(QString, profit);
+        test::GridFixture f;
+        QVERIFY(f.ready);
+        const auto table = [](const QString& pri) -> QString {
+            return u"{\"\":[{\"min\":1,\"max\":9,\"pri\":"_s + pri + u",\"days\":3}]}"_s;
+        };
+        const qint64 id = f.addProducts(u"Costed"_s, 1, Dict{{u"price"_s, table(price)}}).constFirst();
+        PricingRules rules = PricingRules::defaults(QDate(2026, 12, 14));
+        rules.rules = {PriceRule{0, 2, 0, PriceEnding::None, 0, 0.71, 10, 0}};
+        QVERIFY(savePricingRules(f.session.prodConn, rules));
+        if (!currency.isEmpty())
+            QVERIFY(keepSourcePrice(f.session.prodConn, id, SourcePrice{currency, table(u"23.5"_s)}));
+
+        ProductList list(f.session);
+        const QStringList columns = list.columnIds();
+        QCOMPARE(columns.mid(columns.indexOf(u"price"_s), 3), (QStringList{u"price"_s, u"cost"_s, u"profit"_s}));
+        QCOMPARE(list.columnCaption(u"cost"_s), u"成本"_s);
+        QCOMPARE(list.columnCaption(u"profit"_s), u"利润"_s);
+        const GridPage page = list.loadPage();
+        const GridRow* row = rowTitled(page, u"Costed"_s);
+        QVERIFY(row);
+        QCOMPARE(cell(list, *row, u"cost"_s), cost);
+        QCOMPARE(cell(list, *row, u"profit"_s), profit);
     }
 
     void referenceCaches() {

@@ -144,14 +144,14 @@ private Q_SLOTS:
         const QString header = QStringLiteral(
             "产品名称,产品图片,产品关键词,产品类目,产品属性,产品组,简要描述,详细描述,重量,长(厘米),"
             "宽(厘米),高(厘米),价格,运费设置,有效期,来源网址,计量单位,销售方式,每包数量,自定义计重,"
-            "基本数量,每增加件数,增加的重量,运费模板,id,site,accname");
+            "基本数量,每增加件数,增加的重量,运费模板,id,site,accname,采集货币,采集价格,采集运费");
         QCOMPARE(readFileBytes(dir_.filePath(QStringLiteral("data/product.csv"))),
                  textToBytes(header, QStringLiteral("GBK")));
 
         const QByteArray schema = readFileBytes(dir_.filePath(QStringLiteral("data/schema.ini")));
         QCOMPARE(schema.count('\n'), schema.count("\r\n"));
         const QList<QByteArray> lines = schema.trimmed().split('\n');
-        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines.size(), 33);
         QCOMPARE(lines.at(0), QByteArray("[product.csv]\r"));
         QCOMPARE(lines.at(1), QByteArray("ColNameHeader=true\r"));
         QCOMPARE(lines.at(2), QByteArray("Format=Delimited(,)\r"));
@@ -159,7 +159,8 @@ private Q_SLOTS:
         QCOMPARE(lines.at(15), QByteArray("Col13=price memo\r"));
         QCOMPARE(lines.at(26), QByteArray("Col24=shiptemp memo\r"));
         QCOMPARE(lines.at(27), QByteArray("Col25=id Char width 50\r"));
-        QCOMPARE(lines.at(29), QByteArray("Col27=accname Char width 50"));
+        QCOMPARE(lines.at(29), QByteArray("Col27=accname Char width 50\r"));
+        QCOMPARE(lines.at(32), QByteArray("Col30=srcfreight Char width 30"));
     }
 
     // The sample account shows every kind of product the program handles.

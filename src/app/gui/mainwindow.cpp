@@ -282,6 +282,9 @@ void MainWindow::buildCollectMenu() {
     QAction* pricing = grappro_->addAction(QStringLiteral("定价规则"));
     pricing->setObjectName(QStringLiteral("pricing"));
     connect(pricing, &QAction::triggered, this, [this] { runGuarded([this] { showPricingWindow(); }); });
+    QAction* sources = grappro_->addAction(QStringLiteral("跟踪货源"));
+    sources->setObjectName(QStringLiteral("sources"));
+    connect(sources, &QAction::triggered, this, [this] { showSourcesWindow(); });
 }
 
 void MainWindow::buildUpdateMenu() {

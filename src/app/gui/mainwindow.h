@@ -71,6 +71,9 @@ public:
     void showCheckReport();
     // "定价规则" of the collect menu: the account's exchange rates and pricing rules.
     void showPricingWindow();
+    // "跟踪货源" of the collect menu: the ticked products' sources read again
+    // (all products when none is ticked) and what changed.
+    void showSourcesWindow();
 
     // True while a command runs; no other command starts then.
     bool isBusy() const;

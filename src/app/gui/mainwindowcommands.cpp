@@ -16,6 +16,7 @@
 #include "backoffice/login.h"
 #include "batch/gui/batchwindow.h"
 #include "collect/gui/collectwindow.h"
+#include "collect/gui/sourceswindow.h"
 #include "common/gui/dialoginteraction.h"
 #include "common/interaction.h"
 #include "editor/gui/editwindow.h"
@@ -24,6 +25,7 @@
 #include "productlist/productimport.h"
 #include "startup/command.h"
 #include "startup/session.h"
+#include "storage/queries.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +95,40 @@ void MainWindow::showPricingWindow() {
     auto* window = findChild<PricingWindow*>(u"pricing"_s, Qt::FindDirectChildrenOnly);
     if (!window) window = new PricingWindow(session_, this);
     window->load();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::showSourcesWindow() {
+    QList<qint64> ids = session_.selIdDic.ids();
+    SourceReading reading;
+    bool read = false;
+    runGuarded([&] {
+        if (ids.isEmpty()) {
+            ids = productIds(session_.prodConn, ProductFilter());
+            if (ids.isEmpty()) return session_.interaction->message(u"没有产品"_s);
+            if (session_.interaction->question(u"没有勾选产品，是否跟踪全部"_s + QString::number(ids.size()) +
+                                                   u"个产品的货源？"_s,
+                                               Interaction::Buttons::YesNo) != Interaction::Answer::Yes)
+                return;
+        }
+        CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+        reading = readSources(cx, ids);
+        read = true;
+    });
+    if (!read) return;
+    auto* window = findChild<SourcesWindow*>(u"sources"_s, Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new SourcesWindow(this);
+        window->reprice = [this](const SourceReading& changed) {
+            runGuarded([&] {
+                CommandContext cx{session_, *session_.interaction, *session_.progress, *session_.grid};
+                repriceFromSources(cx, changed);
+            });
+        };
+    }
+    window->showReading(reading);
     window->show();
     window->raise();
     window->activateWindow();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum RateColumn { RateCurrency, RateValue, RateDate };
-enum RuleColumn { RuleFrom, RuleTo, RuleMultiplier, RuleAddition, RuleEnding, RuleMinimum };
+enum RuleColumn { RuleFrom, RuleTo, RuleMultiplier, RuleAddition, RuleEnding, RuleMinimum, RuleShipping, RuleFees,
+                  RuleMinProfit, RuleColumns };
 
 QString number(double value) {
     return QString::number(value, 'g', 12);
@@ -34,6 +36,15 @@ double cellNumber(const QTableWidget* table, int row, int column) {
     // A cell that is no number fails the check of the rules on saving.
     return ok ? value : -1;
 }
+
+// The multiplier cell takes a multiplier ("1.3") or a profit percentage ("30%").
+double multiplierCell(const QTableWidget* table, int row) {
+    const QTableWidgetItem* item = table->item(row, RuleMultiplier);
+    return multiplierFromText(item ? item->text() : QString()).value_or(-1);
+}
+
+const QList<PriceEnding> endingChoices = {PriceEnding::None,  PriceEnding::Cents99, PriceEnding::Cents49,
+                                          PriceEnding::Whole, PriceEnding{95},      PriceEnding{90}};
 
 QTableWidgetItem* readOnly(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -51,22 +62,34 @@ QPushButton* button(const QString& caption, const QString& name) {
 
 PricingWindow::PricingWindow(Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), onCollect_(new QCheckBox(u"采集时按定价规则定价"_s)),
-      rates_(new QTableWidget(0, 3)), rules_(new QTableWidget(0, 6)), trialCost_(new QLineEdit(u"23.5"_s)),
-      trialCurrency_(new QComboBox), trialResult_(new QLabel) {
+      rates_(new QTableWidget(0, 3)), rules_(new QTableWidget(0, RuleColumns)), trialCost_(new QLineEdit(u"23.5"_s)),
+      trialCurrency_(new QComboBox), trialResult_(new QLabel), trialSteps_(new QLabel), trialFreight_(new QLineEdit),
+      trialCategory_(new QLineEdit), ruleSets_(new QComboBox), categoryPrefix_(new QLineEdit) {
     setObjectName(u"pricing"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"定价规则"_s);
-    resize(900, 720);
+    resize(1100, 900);
     onCollect_->setObjectName(u"onCollect"_s);
     rates_->setObjectName(u"rates"_s);
     rules_->setObjectName(u"rules"_s);
     trialCost_->setObjectName(u"trialCost"_s);
     trialCurrency_->setObjectName(u"trialCurrency"_s);
     trialResult_->setObjectName(u"trialResult"_s);
+    trialSteps_->setObjectName(u"trialSteps"_s);
+    trialFreight_->setObjectName(u"trialFreight"_s);
+    trialCategory_->setObjectName(u"trialCategory"_s);
+    ruleSets_->setObjectName(u"ruleSets"_s);
+    categoryPrefix_->setObjectName(u"categoryPrefix"_s);
+    trialFreight_->setPlaceholderText(u"空：按规则的运费"_s);
+    trialCategory_->setPlaceholderText(u"如 Jewelry & Accessories >> Earrings"_s);
+    categoryPrefix_->setPlaceholderText(u"新类目规则的类目路径开头，如 Jewelry & Accessories"_s);
+    trialSteps_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for every step, so that the window keeps its layout while trying.
+    trialSteps_->setMinimumHeight(trialSteps_->fontMetrics().lineSpacing() * 14);
 
     rates_->setHorizontalHeaderLabels({u"货币"_s, u"汇率（1单位 = 美元）"_s, u"设定日期"_s});
-    rules_->setHorizontalHeaderLabels(
-        {u"成本从（美元）"_s, u"成本到"_s, u"倍数"_s, u"加价（美元）"_s, u"尾数"_s, u"最低价（美元）"_s});
+    rules_->setHorizontalHeaderLabels({u"成本从（美元）"_s, u"成本到"_s, u"倍数或利润率%"_s, u"加价（美元）"_s, u"尾数"_s,
+                                       u"最低价（美元）"_s, u"运费（美元）"_s, u"手续费%"_s, u"最低利润（美元）"_s});
     for (QTableWidget* table : {rates_, rules_}) {
         table->verticalHeader()->hide();
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -86,8 +109,20 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
 
     auto* ruleBox = new QGroupBox(u"按成本区间定价"_s);
     auto* ruleLayout = new QVBoxLayout(ruleBox);
-    auto* formula = new QLabel(u"成本 = 采集价格 × 汇率；价格 = 成本 × 倍数 + 加价，不低于最低价，再按尾数调整"
-                               u"（.99、.49：不低于该价的最近尾数；取整：向上取整）。"_s);
+    auto* sets = new QHBoxLayout;
+    sets->addWidget(new QLabel(u"规则适用于"_s));
+    sets->addWidget(ruleSets_, 1);
+    sets->addWidget(categoryPrefix_, 1);
+    QPushButton* addSetButton = button(u"添加类目规则"_s, u"addCategory"_s);
+    QPushButton* removeSetButton = button(u"删除类目规则"_s, u"removeCategory"_s);
+    sets->addWidget(addSetButton);
+    sets->addWidget(removeSetButton);
+    ruleLayout->addLayout(sets);
+    auto* formula = new QLabel(u"成本 = 采集价格 × 汇率 + 运费（采集到的运费，否则规则的运费）；"
+                               u"价格 = (成本 × 倍数 + 加价) ÷ (1 − 手续费%)，不低于 (成本 + 最低利润) ÷ (1 − 手续费%) 和最低价，"
+                               u"再按尾数调整（.99、.95 等：不低于该价的最近尾数；取整：向上取整）。"
+                               u"类目规则按类目路径开头匹配，最长者优先于默认规则。"
+                               u"数量多的区间不会比数量少的区间贵：采集价更高时按前一区间的采集价，算出的价格更高时按前一区间的价格。"_s);
     formula->setWordWrap(true);
     ruleLayout->addWidget(formula);
     ruleLayout->addWidget(rules_);
@@ -99,12 +134,19 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     ruleButtons->addStretch(1);
     ruleLayout->addLayout(ruleButtons);
 
-    auto* trial = new QHBoxLayout;
-    trial->addWidget(new QLabel(u"试算：采集价格"_s));
-    trialCost_->setMaximumWidth(120);
-    trial->addWidget(trialCost_);
-    trial->addWidget(trialCurrency_);
-    trial->addWidget(trialResult_, 1);
+    // The trial's inputs on the left, its steps on the right.
+    auto* trialBox = new QGroupBox(u"试算"_s);
+    auto* trialLayout = new QHBoxLayout(trialBox);
+    auto* inputs = new QFormLayout;
+    auto* source = new QHBoxLayout;
+    source->addWidget(trialCost_);
+    source->addWidget(trialCurrency_);
+    inputs->addRow(u"采集价格"_s, source);
+    inputs->addRow(u"运费（同一货币）"_s, trialFreight_);
+    inputs->addRow(u"类目路径"_s, trialCategory_);
+    inputs->addRow(u"价格"_s, trialResult_);
+    trialLayout->addLayout(inputs, 2);
+    trialLayout->addWidget(trialSteps_, 3, Qt::AlignTop);
 
     auto* note = new QLabel(u"采集时保存每个产品的原价和货币；批量修改中的“按定价规则重新定价”总是从原价重新计算。"_s);
     note->setWordWrap(true);
@@ -119,8 +161,8 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(onCollect_);
     layout->addWidget(rateBox, 3);
-    layout->addWidget(ruleBox, 2);
-    layout->addLayout(trial);
+    layout->addWidget(ruleBox, 3);
+    layout->addWidget(trialBox);
     layout->addWidget(note);
     layout->addLayout(bottom);
 
@@ -131,6 +173,32 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
     connect(removeRateButton, &QPushButton::clicked, this, [this] {
         if (rates_->currentRow() >= 0) rates_->removeRow(rates_->currentRow());
         updateTrial();
+    });
+    connect(addSetButton, &QPushButton::clicked, this, [this] {
+        const QString prefix = categoryPrefix_->text().trimmed();
+        if (prefix.isEmpty()) {
+            session_.interaction->message(u"请先填写类目路径开头。"_s);
+            return;
+        }
+        showSet(shownSet_); // keeps the rules shown
+        categories_.append(CategoryRules{prefix, tableRules()});
+        categoryPrefix_->clear();
+        ruleSets_->addItem(prefix);
+        ruleSets_->setCurrentIndex(ruleSets_->count() - 1);
+    });
+    connect(removeSetButton, &QPushButton::clicked, this, [this] {
+        if (shownSet_ == 0) return;
+        const int removed = shownSet_;
+        categories_.removeAt(removed - 1);
+        shownSet_ = -1; // nothing of the table is kept
+        filling_ = true;
+        ruleSets_->removeItem(removed);
+        ruleSets_->setCurrentIndex(0);
+        filling_ = false;
+        showSet(0);
+    });
+    connect(ruleSets_, &QComboBox::currentIndexChanged, this, [this](int set) {
+        if (!filling_ && set >= 0) showSet(set);
     });
     connect(addRuleButton, &QPushButton::clicked, this, [this] {
         const double from = rules_->rowCount() > 0 ? cellNumber(rules_, rules_->rowCount() - 1, RuleFrom) + 10 : 0;
@@ -159,6 +227,8 @@ PricingWindow::PricingWindow(Session& session, QWidget* parent)
         updateTrial();
     });
     connect(trialCost_, &QLineEdit::textChanged, this, [this] { updateTrial(); });
+    connect(trialFreight_, &QLineEdit::textChanged, this, [this] { updateTrial(); });
+    connect(trialCategory_, &QLineEdit::textChanged, this, [this] { updateTrial(); });
     connect(trialCurrency_, &QComboBox::currentIndexChanged, this, [this] { updateTrial(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -174,8 +244,25 @@ void PricingWindow::fill(const PricingRules& rules) {
     rates_->setRowCount(0);
     for (const ExchangeRate& rate : rules.rates)
         addRate(rate);
+    defaultRules_ = rules.rules;
+    categories_ = rules.categories;
+    ruleSets_->clear();
+    ruleSets_->addItem(u"全部类目（默认规则）"_s);
+    for (const CategoryRules& category : std::as_const(categories_))
+        ruleSets_->addItem(category.prefix);
+    ruleSets_->setCurrentIndex(0);
+    shownSet_ = -1;
+    filling_ = false;
+    showSet(0);
+}
+
+void PricingWindow::showSet(int set) {
+    if (shownSet_ == 0) defaultRules_ = tableRules();
+    if (shownSet_ > 0 && shownSet_ <= categories_.size()) categories_[shownSet_ - 1].rules = tableRules();
+    shownSet_ = set;
+    filling_ = true;
     rules_->setRowCount(0);
-    for (const PriceRule& rule : rules.rules)
+    for (const PriceRule& rule : set > 0 ? categories_.at(set - 1).rules : defaultRules_)
         addRule(rule);
     filling_ = false;
     updateRanges();
@@ -203,11 +290,16 @@ void PricingWindow::addRule(const PriceRule& rule) {
     rules_->setItem(row, RuleMultiplier, new QTableWidgetItem(number(rule.multiplier)));
     rules_->setItem(row, RuleAddition, new QTableWidgetItem(number(rule.addition)));
     rules_->setItem(row, RuleMinimum, new QTableWidgetItem(number(rule.minimum)));
+    rules_->setItem(row, RuleShipping, new QTableWidgetItem(number(rule.shipping)));
+    rules_->setItem(row, RuleFees, new QTableWidgetItem(number(rule.fees)));
+    rules_->setItem(row, RuleMinProfit, new QTableWidgetItem(number(rule.minProfit)));
+    // Any cents can be typed (".89"); the list holds the usual ones.
     auto* ending = new QComboBox;
-    for (PriceEnding choice : {PriceEnding::None, PriceEnding::Cents99, PriceEnding::Cents49, PriceEnding::Whole})
-        ending->addItem(endingCaption(choice), int(choice));
-    ending->setCurrentIndex(ending->findData(int(rule.ending)));
-    connect(ending, &QComboBox::currentIndexChanged, this, [this] { updateTrial(); });
+    ending->setEditable(true);
+    for (PriceEnding choice : endingChoices)
+        ending->addItem(endingCaption(choice));
+    ending->setCurrentText(endingCaption(rule.ending));
+    connect(ending, &QComboBox::currentTextChanged, this, [this] { updateTrial(); });
     rules_->setCellWidget(row, RuleEnding, ending);
     filling_ = filling;
 }
@@ -221,12 +313,22 @@ PricingRules PricingWindow::rules() const {
         rules.rates.append(ExchangeRate{currency, cellNumber(rates_, row, RateValue),
                                         QDate::fromString(rates_->item(row, RateDate)->text(), Qt::ISODate)});
     }
+    rules.rules = shownSet_ == 0 ? tableRules() : defaultRules_;
+    rules.categories = categories_;
+    if (shownSet_ > 0 && shownSet_ <= categories_.size()) rules.categories[shownSet_ - 1].rules = tableRules();
+    return rules;
+}
+
+QList<PriceRule> PricingWindow::tableRules() const {
+    QList<PriceRule> rules;
     for (int row = 0; row < rules_->rowCount(); ++row) {
         const auto* ending = qobject_cast<QComboBox*>(rules_->cellWidget(row, RuleEnding));
-        rules.rules.append(PriceRule{cellNumber(rules_, row, RuleFrom), cellNumber(rules_, row, RuleMultiplier),
-                                     rules_->item(row, RuleAddition)->text().trimmed().toDouble(),
-                                     ending ? PriceEnding(ending->currentData().toInt()) : PriceEnding::None,
-                                     cellNumber(rules_, row, RuleMinimum)});
+        rules.append(PriceRule{cellNumber(rules_, row, RuleFrom), multiplierCell(rules_, row),
+                               rules_->item(row, RuleAddition)->text().trimmed().toDouble(),
+                               ending ? endingFromName(ending->currentText()).value_or(PriceEnding{-2})
+                                      : PriceEnding::None,
+                               cellNumber(rules_, row, RuleMinimum), cellNumber(rules_, row, RuleShipping),
+                               cellNumber(rules_, row, RuleFees), cellNumber(rules_, row, RuleMinProfit)});
     }
     return rules;
 }
@@ -275,9 +377,15 @@ void PricingWindow::updateTrial() {
     ordered.normalize();
     bool ok = false;
     const double cost = trialCost_->text().trimmed().toDouble(&ok);
-    const std::optional<double> price = ok ? ordered.price(cost, trialCurrency_->currentText()) : std::nullopt;
-    trialResult_->setText(price && ordered.problem().isEmpty() ? u"→ "_s + priceText(*price) + u" 美元"_s
-                                                               : u"→ 无法计算"_s);
+    bool freightOk = false;
+    const double freight = trialFreight_->text().trimmed().toDouble(&freightOk);
+    const std::optional<PriceSteps> steps =
+        ok && ordered.problem().isEmpty()
+            ? ordered.steps(cost, trialCurrency_->currentText(), freightOk ? std::optional(freight) : std::nullopt,
+                            trialCategory_->text().trimmed())
+            : std::nullopt;
+    trialResult_->setText(steps ? u"→ "_s + priceText(steps->price) + u" 美元"_s : u"→ 无法计算"_s);
+    trialSteps_->setText(steps ? stepLines(*steps).join(u'\n') : QString());
 }
 
 } // namespace velmora

@@ -1,4 +1,4 @@
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 
 #include "common/number.h"
 #include "startup/fieldrules.h"
