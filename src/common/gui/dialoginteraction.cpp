@@ -60,8 +60,11 @@ QWidget* DialogInteraction::dialogParent() const {
     if (parentShown && parent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return parent_;
     // The window the seller works in asked (the editor, the batch window): the
     // dialog goes over it and gives it back, rather than raising the main window.
+    // A window that never takes the focus (the progress of a run) is no
+    // window the seller works in.
     QWidget* active = QApplication::activeWindow();
-    if (active && active->isVisible()) return active;
+    if (active && active->isVisible() && !active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return active;
     // A hidden parent (the main window during a long run) would hide the dialog too.
     return parentShown ? parent_.data() : nullptr;
 }
