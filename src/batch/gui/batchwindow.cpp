@@ -148,6 +148,17 @@ void BatchWindow::load() {
     showFieldEditor();
 }
 
+void BatchWindow::chooseField(const QString& title) {
+    curtitle = title;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree_->topLevelItem(i);
+        if (item->text(0) == title) {
+            tree_->setCurrentItem(item);
+            return;
+        }
+    }
+}
+
 QString BatchWindow::selectedField() const {
     const QTreeWidgetItem* item = tree_->currentItem();
     return item ? item->data(0, Qt::UserRole).toString() : QString();
