@@ -243,6 +243,12 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     if (plugin) guarded("reading the addresses", [&] { items = plugin->getUrls(request.urls); });
     if (context.progress.isRunning()) context.progress.hideProgress();
     result.found = int(items.size());
+    if (session.commands.stopRequested()) {
+        result.stopped = true;
+        show(messages::collectStoppedBeforeProducts);
+        if (hooks.showWindow) hooks.showWindow(true);
+        return result;
+    }
     if (items.isEmpty()) {
         for (const QString& line : request.urls.split(QStringLiteral("\r\n"))) {
             if (!trimBlanks(line).trimmed().isEmpty())
@@ -277,8 +283,16 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         const QString inBrowserFailure = reader ? reader->failure() : QString();
         pageFailures.append(inBrowserFailure.isEmpty() ? failureSince(session.network, before) : inBrowserFailure);
         context.progress.stepProgress(keepAlivePause);
+        if (session.commands.stopRequested()) break;
     }
     context.progress.hideProgress();
+    // Stopped while reading: the pages read are saved, the others left.
+    const bool stoppedReading = session.commands.stopRequested();
+    if (stoppedReading) {
+        result.stopped = true;
+        result.notCollected = int(items.size() - pageFailures.size());
+        items.resize(pageFailures.size());
+    }
     plugin.reset();
     if (reader) result.walled = reader->walled();
 
@@ -304,13 +318,20 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
                 {item.text(QStringLiteral("url")), reason.isEmpty() ? messages::noProductOnPage : reason});
         }
         context.progress.stepProgress(keepAlivePause);
+        if (!stoppedReading && session.commands.stopRequested() && i + 1 < items.size()) {
+            result.stopped = true;
+            result.notCollected = int(items.size() - i - 1);
+            break;
+        }
     }
     context.progress.hideProgress();
 
-    QString end = messages::collectDone + u'\n';
+    QString end = (result.stopped ? messages::collectStopped.arg(result.notCollected) : messages::collectDone) + u'\n';
     if (result.skipped > 0) end += skippedDuplicatesText(result.skipped) + u'\n';
+    // A stopped run keeps its window and addresses for the rest.
+    if (result.stopped && hooks.showWindow) hooks.showWindow(true);
     show(end + collectSummary(result));
-    result.done = true;
+    result.done = !result.stopped;
     guarded("reloading the grid", [&] {
         context.grid.clearFilter();
         context.grid.refreshBasedic();

@@ -122,6 +122,8 @@ struct CollectResult {
     int skipped = 0;   // already in the account (see CollectRequest::collectAgain)
     int walled = 0;    // product pages a wall kept from being read
     bool done = false; // the run reached its end ("产品采集完成")
+    bool stopped = false; // the person stopped the run
+    int notCollected = 0; // product pages left unread or unsaved when stopped
     QString message;   // the last message shown
     // The given addresses where nothing was found and the product pages that
     // gave no saved product, in the order met.

@@ -6,6 +6,7 @@
 #include "common/regex.h"
 #include "common/text.h"
 #include "startup/command.h"
+#include "startup/session.h"
 
 namespace velmora {
 
@@ -55,6 +56,7 @@ QList<Dict> readUrlLines(CommandContext& context, const QString& urls, const QSt
     for (const QString& line : lines) {
         readLine(trimBlanks(line), items);
         context.progress.stepProgress(keepAlivePause);
+        if (context.session.commands.stopRequested()) break;
     }
     context.progress.hideProgress();
     return items;
