@@ -7,13 +7,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace velmora {
 
-// Answers the core's questions with the standard dialogs of the desktop.
+class WindowInUse;
+
+// Answers the core's questions with the standard dialogs of the desktop. A
+// dialog belongs to the window the seller last clicked or typed in, whose
+// command asked; it shows over that window and gives it the focus back.
 class DialogInteraction : public Interaction {
 public:
-    explicit DialogInteraction(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit DialogInteraction(QWidget* parent = nullptr);
+    ~DialogInteraction() override;
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void message(const QString& text) override;
@@ -37,6 +43,7 @@ private:
 
     QPointer<QWidget> parent_;
     CaptchaPrompt captchaPrompt_;
+    std::unique_ptr<WindowInUse> inUse_;
 };
 
 } // namespace velmora
