@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -358,6 +359,20 @@ private Q_SLOTS:
         QTest::mouseClick(batch->findChild<QPushButton*>(u"undoButton"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!main_->isBusy() && !answered_.isEmpty(), 30000);
         expectWindows(batch, answeredTexts());
+
+        // The number panel's methods at the program's font and skin.
+        batch->chooseField(u"每包数量"_s);
+        QComboBox* method = batch->numberPanel()->methodBox();
+        for (int i = 0; i < method->count(); ++i) {
+            method->setCurrentIndex(i);
+            QVERIFY(method->width() >= method->sizeHint().width());
+            screenshot(u"road-batch-method-"_s + QString::number(i));
+        }
+        method->showPopup();
+        screenshot(u"road-batch-methods"_s);
+        method->hidePopup();
+        batch->chooseField(u"产品属性"_s);
+        screenshot(u"road-batch-attributes"_s);
         batch->close();
     }
 
