@@ -562,6 +562,28 @@ private Q_SLOTS:
         QVERIFY(edit.close());
     }
 
+    // A custom attribute longer than its box shows its beginning.
+    void longCustomValuesShowTheirStart() {
+        EditorFixture f;
+        setFields(f, {u"name1"_s, u"custom"_s});
+        const QString name = u"Outer shell material"_s;
+        const QString value = u"Ninety percent recycled polyester with ten percent elastane lining"_s;
+        const qint64 id =
+            f.addProducts(u"Coat"_s, 1, Dict{{u"custom"_s, QString(u"{\""_s + name + u"\":\""_s + value + u"\"}"_s)}})
+                .front();
+        EditWindow edit(f.session);
+        edit.show();
+        edit.editPro(id);
+        QStringList texts;
+        for (auto* line : edit.control(u"custom"_s)->findChildren<QLineEdit*>()) {
+            if (line->text().isEmpty()) continue;
+            texts.append(line->text());
+            QCOMPARE(line->cursorPosition(), 0);
+        }
+        QCOMPARE(texts, (QStringList{name, value}));
+        test::saveScreenGrab(&edit, u"editor-custom-attributes"_s);
+    }
+
     void closingWithUnsavedEditsAsks_data() {
         QTest::addColumn<bool>("button");
         QTest::addColumn<int>("answer");
