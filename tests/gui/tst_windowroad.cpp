@@ -19,12 +19,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -144,14 +146,14 @@ private:
         box->defaultButton()->click();
     }
 
-    QString screenshot(const QString& name) {
+    // The screen, or the part of it given, as NAME.png into VELMORA_SCREENSHOT_DIR.
+    void screenshot(const QString& name, const QRect& part = QRect()) {
         const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return {};
+        if (folder.isEmpty()) return;
         QTest::qWait(300);
         QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + u".png"_s;
-        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-        return path;
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        (part.isNull() ? screen : screen.copy(part)).save(folder + u'/' + name + u".png"_s);
     }
 
     // After each command: the main window on screen and maximised, the
@@ -324,8 +326,10 @@ private Q_SLOTS:
         window->collectAgain()->setChecked(true);
         ProgressWindow* progress = main_->progressWindow();
         // "停止" once the product pages are being read.
-        connect(progress, &ProgressWindow::started, window, [progress] {
-            if (progress->windowTitle().startsWith(u"正在采集产品"_s)) progress->stopButton()->click();
+        connect(progress, &ProgressWindow::started, window, [this, progress] {
+            if (!progress->windowTitle().startsWith(u"正在采集产品"_s)) return;
+            screenshot(u"road-progress"_s);
+            progress->stopButton()->click();
         });
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!main_->isBusy(), 30000);
@@ -366,13 +370,11 @@ private Q_SLOTS:
         for (int i = 0; i < method->count(); ++i) {
             method->setCurrentIndex(i);
             QVERIFY(method->width() >= method->sizeHint().width());
-            screenshot(u"road-batch-method-"_s + QString::number(i));
         }
         method->showPopup();
-        screenshot(u"road-batch-methods"_s);
+        // The open list stands above the window's caption.
+        screenshot(u"batch-methods"_s, batch->frameGeometry().adjusted(0, -method->view()->height(), 0, 0));
         method->hidePopup();
-        batch->chooseField(u"产品属性"_s);
-        screenshot(u"road-batch-attributes"_s);
         batch->close();
     }
 
