@@ -40,6 +40,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 using namespace velmora;
 using namespace Qt::StringLiterals;
 
@@ -56,6 +59,9 @@ public:
             skipReason = u"Xvfb is not installed"_s;
             return;
         }
+        // Both end with the suite, however it ends (a time-out kills it).
+        for (QProcess* process : {&server_, &manager_})
+            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         server_.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1600x1000x24"_s,
                              u"-nolisten"_s, u"tcp"_s});
         QByteArray number;
