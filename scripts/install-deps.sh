@@ -17,8 +17,9 @@ packages=(
   libsodium-dev
   # The sanitizer and fuzzing build.
   clang libclang-rt-14-dev llvm
-  # Screenshots under a window manager.
-  imagemagick openbox
+  # Screenshots under a window manager; the window-road suite asks the X
+  # server (xprop, xwininfo) what the window manager shows.
+  imagemagick openbox x11-utils
   # The end-to-end script reads the sandbox's catalog.
   curl jq ca-certificates
 )

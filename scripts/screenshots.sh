@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${VELMORA_BUILD_DIR:-$root/build}
 export VELMORA_SCREENSHOT_DIR=$root/docs
-ctest --test-dir "$build" -R '^tst_(batchwindow|batchpreview|checkreport|collectwindow|downloadwindow|editwindow|mainwindow|pricingwindow|updatewindow)$' --output-on-failure
+# The window-road suite starts its own Xvfb with openbox and takes the whole screen.
+ctest --test-dir "$build" -R '^tst_(batchwindow|batchpreview|checkreport|collectwindow|downloadwindow|editwindow|mainwindow|pricingwindow|updatewindow|windowroad)$' --output-on-failure
 # Web views draw only on a display: the login and captcha windows are taken
 # from the screen of a virtual X server.
 xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb \

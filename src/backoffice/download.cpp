@@ -125,9 +125,14 @@ ListedProducts findListedProducts(CommandContext& cx, const QString& listCode, c
                 }
                 waitSeconds(keepAlivePause);
                 if (!regexTest(answer, QStringLiteral("Next</a>"))) break;
+                if (session.commands.stopRequested()) {
+                    result.outcome = ListedProducts::Outcome::Stopped;
+                    break;
+                }
             }
         }
         cx.progress.stepProgress(keepAlivePause);
+        if (session.commands.stopRequested()) result.outcome = ListedProducts::Outcome::Stopped;
     }
     cx.progress.hideProgress();
     if (result.outcome != ListedProducts::Outcome::Found) result.listings.clear();
@@ -203,6 +208,11 @@ DownloadResult downloadProducts(CommandContext& cx, const DownloadRequest& reque
         return result;
     }
     const ListedProducts found = findListedProducts(cx, request.status, request.name, request.groupId, waits);
+    if (found.outcome == ListedProducts::Outcome::Stopped) {
+        result.stopped = true;
+        cx.interaction.message(downloadStoppedText(0, 0));
+        return result;
+    }
     if (found.listings.isEmpty()) {
         cx.interaction.message(QString::fromUtf16(nothingFoundText));
         return result;
@@ -234,13 +244,25 @@ DownloadResult downloadProducts(CommandContext& cx, const DownloadRequest& reque
             if (writeRecord(row, record) && row.write()) ++result.downloaded;
         }
         cx.progress.stepProgress(keepAlivePause);
+        if (i > 0 && session.commands.stopRequested()) {
+            result.stopped = true;
+            result.notDownloaded = int(i);
+            break;
+        }
     }
     cx.progress.hideProgress();
-    cx.interaction.message(QString::fromUtf16(downloadDoneText));
+    cx.interaction.message(result.stopped ? downloadStoppedText(result.downloaded, result.notDownloaded)
+                                          : QString::fromUtf16(downloadDoneText));
     cx.grid.clearFilter();
     cx.grid.refreshBasedic();
     cx.grid.loadData();
     return result;
+}
+
+QString downloadStoppedText(int downloaded, int left) {
+    if (downloaded == 0 && left == 0) return QStringLiteral("已停止，没有下载产品。");
+    return QStringLiteral("产品下载已停止：已下载") + QString::number(downloaded) + QStringLiteral("个，") +
+           QString::number(left) + QStringLiteral("个未下载。");
 }
 
 bool refreshCheckStatus(CommandContext& cx, const LoginWaits& waits) {
@@ -252,6 +274,10 @@ bool refreshCheckStatus(CommandContext& cx, const LoginWaits& waits) {
     const ListedProducts found = findListedProducts(cx, QString(), QString(), QString(), waits);
     // Without a complete walk nothing may be marked as no longer listed.
     if (found.outcome == ListedProducts::Outcome::LoginFailed) return false;
+    if (found.outcome == ListedProducts::Outcome::Stopped) {
+        cx.interaction.message(QString::fromUtf16(statusStoppedText));
+        return false;
+    }
     if (found.outcome == ListedProducts::Outcome::Unreadable) {
         cx.interaction.message(QString::fromUtf16(updateFailedText));
         return false;

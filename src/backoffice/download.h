@@ -20,12 +20,13 @@ inline constexpr auto downloadTestAccountRefusal =
 inline constexpr auto statusTestAccountRefusal =
     u"当前账户是测试账户，不能更新状态，请先在账户管理中设置您的账户";
 inline constexpr auto statusDoneText = u"更新完成！";
+inline constexpr auto statusStoppedText = u"已停止，产品审核状态没有更新。";
 
 // The listings of the back office's product lists: product id -> list code
 // ("1" auditing, "2" editingRequired, "3" offline, "4" onSelling), in the
 // order found. Only a complete walk can tell that a product is not listed.
 struct ListedProducts {
-    enum class Outcome { Found, LoginFailed, Unreadable };
+    enum class Outcome { Found, LoginFailed, Unreadable, Stopped };
     Outcome outcome = Outcome::Found;
     Dict listings;
 };
@@ -56,7 +57,12 @@ struct DownloadRequest {
 struct DownloadResult {
     bool started = false; // false: refused, or nothing found
     int downloaded = 0;
+    int notDownloaded = 0; // listings left when the person stopped the run
+    bool stopped = false;
 };
+
+// What a download the person stopped tells.
+QString downloadStoppedText(int downloaded, int left);
 
 // The download window's "开始下载": finds the listings and writes each one
 // into the account's row of the same pid, or a new row.

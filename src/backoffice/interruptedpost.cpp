@@ -1,7 +1,7 @@
 #include "backoffice/interruptedpost.h"
 
 #include "backoffice/download.h"
-#include "backoffice/pricetable.h"
+#include "startup/pricetable.h"
 #include "common/http.h"
 #include "common/text.h"
 #include "startup/command.h"

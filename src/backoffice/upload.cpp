@@ -168,6 +168,14 @@ QString uploadDoneText(int successes, int failures) {
     return text;
 }
 
+QString uploadStoppedText(int successes, int failures, int left) {
+    QString text = QStringLiteral("产品上传已停止：成功") + QString::number(successes) + QStringLiteral("个，失败") +
+                   QString::number(failures) + QStringLiteral("个，") + QString::number(left) +
+                   QStringLiteral("个未上传。");
+    if (failures > 0) text += QString::fromUtf16(failureHintText);
+    return text;
+}
+
 bool uploadProduct(CommandContext& cx, qint64 id, const Dict& row, QString& templateId, UploadResult& counts,
                    const UploadWaits& waits, PostRules& rules) {
     Session& session = cx.session;
@@ -382,10 +390,16 @@ UploadResult uppro(CommandContext& cx, const UploadWaits& waits, UploadCheck che
                 result.stopped = true;
                 break;
             }
+            if (session.commands.stopRequested()) {
+                result.stopped = true;
+                result.notUploaded = int(ids.size() - (from + (rows.count() - r)));
+                break;
+            }
         }
     }
     cx.progress.hideProgress();
-    result.message = uploadDoneText(result.uploaded, result.failed);
+    result.message = result.notUploaded > 0 ? uploadStoppedText(result.uploaded, result.failed, result.notUploaded)
+                                            : uploadDoneText(result.uploaded, result.failed);
     if (!skippedProducts.isEmpty())
         result.message += QStringLiteral("\r\n未通过检查、未上传的产品：") + skippedProducts.join(QStringLiteral("、"));
     if (!twinProducts.isEmpty())

@@ -45,6 +45,7 @@ struct UploadResult {
     bool stopped = false; // refused before the run, or given up at a code
     QString message;      // the final message; empty when refused
     int skipped = 0;      // left out because they failed the check before the run
+    int notUploaded = 0;  // left when the person stopped the run
 };
 
 // Whether the products are checked (checkProducts) before anything is posted.
@@ -54,6 +55,8 @@ enum class UploadCheck { Off, On };
 QString confirmUploadText(int count);
 // "产品上传完成！成功N个，失败M个。" with the hint when something failed.
 QString uploadDoneText(int successes, int failures);
+// "产品上传已停止：成功N个，失败M个，K个未上传。" with the same hint.
+QString uploadStoppedText(int successes, int failures, int left);
 
 // The upload command: the ticked products (selIdDic) in ascending id, each
 // into its own listing, with the outcome written into its row. With the

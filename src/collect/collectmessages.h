@@ -9,6 +9,9 @@ inline const QString enterAddresses = QStringLiteral("请输入网址");
 inline const QString noProductFound =
     QStringLiteral("没有发现产品，请重新输入单个产品地址或者店铺内的产品列表。");
 inline const QString collectDone = QStringLiteral("产品采集完成");
+// A run the person stopped: %1 is the number of product pages left.
+inline const QString collectStopped = QStringLiteral("产品采集已停止，%1个产品未采集");
+inline const QString collectStoppedBeforeProducts = QStringLiteral("产品采集已停止，没有采集产品。");
 // The mark of a collected product whose category was found by its title.
 inline const QString categoryFromTitle = QStringLiteral("类目按标题匹配，请核对");
 inline const QString badAddress = QStringLiteral("含有不正确的网址，请输入单个产品页网址，或者店铺里的列表页"

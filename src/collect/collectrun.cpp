@@ -301,6 +301,12 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
     if (plugin) guarded("reading the addresses", [&] { items = plugin->getUrls(request.urls); });
     if (context.progress.isRunning()) context.progress.hideProgress();
     result.found = int(items.size());
+    if (session.commands.stopRequested()) {
+        result.stopped = true;
+        show(messages::collectStoppedBeforeProducts);
+        if (hooks.showWindow) hooks.showWindow(true);
+        return result;
+    }
     const QList<AddressLine> lines = plugin ? plugin->addressLines() : QList<AddressLine>();
     if (lines.isEmpty() && items.isEmpty()) {
         const QStringList texts = request.urls.split(QStringLiteral("\r\n"));
@@ -363,8 +369,16 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
         if (picturesMissed > 0) notes.append(messages::picturesFailed.arg(picturesMissed));
         if (!notes.isEmpty()) item.set(QStringLiteral("err"), notes.join(QStringLiteral("；")));
         context.progress.stepProgress(keepAlivePause);
+        if (session.commands.stopRequested()) break;
     }
     if (!toRead.isEmpty()) context.progress.hideProgress();
+    // Stopped while reading: the pages read are saved, the others left.
+    const bool stoppedReading = session.commands.stopRequested();
+    if (stoppedReading) {
+        result.stopped = true;
+        result.notCollected = int(toRead.size() - pageFailures.size());
+        toRead.resize(pageFailures.size());
+    }
     plugin.reset();
 
     QList<Dict> reading;
@@ -405,15 +419,21 @@ CollectResult collectProducts(CommandContext& context, const CollectRequest& req
             outcome(AddressOutcome::Kind::Failed, address, line, reason);
         }
         context.progress.stepProgress(keepAlivePause);
+        if (!stoppedReading && session.commands.stopRequested() && n + 1 < reading.size()) {
+            result.stopped = true;
+            result.notCollected = int(reading.size() - n - 1);
+            break;
+        }
     }
     if (!toRead.isEmpty()) context.progress.hideProgress();
 
-    QString end = messages::collectDone + u'\n';
+    QString end = (result.stopped ? messages::collectStopped.arg(result.notCollected) : messages::collectDone) + u'\n';
     if (result.skipped > 0) end += skippedDuplicatesText(result.skipped) + u'\n';
-    // The window comes back to list what failed.
-    if (!result.failures.isEmpty() && hooks.showWindow) hooks.showWindow(true);
+    // The window comes back to list what failed, or to keep the addresses of a
+    // stopped run for the rest.
+    if ((result.stopped || !result.failures.isEmpty()) && hooks.showWindow) hooks.showWindow(true);
     show(end + collectSummary(result));
-    result.done = true;
+    result.done = !result.stopped;
     guarded("reloading the grid", [&] {
         context.grid.clearFilter();
         context.grid.refreshBasedic();

@@ -151,6 +151,8 @@ struct CollectResult {
     int picturesTrimmed = 0;
     int picturesKept = 0;
     bool done = false; // the run reached its end ("产品采集完成")
+    bool stopped = false; // the person stopped the run
+    int notCollected = 0; // product pages left unread or unsaved when stopped
     QString message;   // the last message shown
     // The given addresses where nothing was found and the product pages that
     // gave no saved product (walled ones too), in the order met.

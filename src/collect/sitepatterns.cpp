@@ -72,6 +72,7 @@ QList<Dict> readUrlLines(CommandContext& context, const QString& urls, const QSt
                                    : messages::noProductLinks;
         }
         context.progress.stepProgress(keepAlivePause);
+        if (context.session.commands.stopRequested()) break;
     }
     context.progress.hideProgress();
     if (report) *report = std::move(lines);

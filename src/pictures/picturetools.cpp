@@ -261,7 +261,7 @@ PictureToolResult fitProductPictures(CommandContext& cx, const QList<qint64>& id
     const QList<PictureJobResult> outcomes = runPictureJobs(jobs, options, &cx.progress, listReplaced);
     runList.close();
     result.stopped = !cx.progress.isRunning();
-    if (cx.progress.isRunning()) cx.progress.hideProgress();
+    cx.progress.hideProgress();
 
     QSet<QString> changed;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {

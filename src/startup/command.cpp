@@ -9,7 +9,11 @@ namespace velmora {
 bool CommandRunner::run(const std::function<void()>& command) {
     if (busy_) return false;
     busy_ = true;
-    const auto free = qScopeGuard([this] { busy_ = false; });
+    stopRequested_ = false;
+    const auto free = qScopeGuard([this] {
+        busy_ = false;
+        stopRequested_ = false;
+    });
     command();
     return true;
 }

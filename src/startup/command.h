@@ -42,8 +42,15 @@ public:
     // Runs the command unless another one is running; false when refused.
     bool run(const std::function<void()>& command);
 
+    // The person asked the running command to stop (the progress window's
+    // "停止"): its runs end after the item they are at and say what they did.
+    // Holds until the command ends.
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+
 private:
     bool busy_ = false;
+    bool stopRequested_ = false;
 };
 
 // Runs a command with the session's own interaction, progress and grid

@@ -186,6 +186,24 @@ private Q_SLOTS:
         QCOMPARE(phoneCase.text(u"checkstatus"_s), u"4"_s);
     }
 
+    // "停止" after the first of the four listings: the others are left, and the message counts both.
+    void stoppedDownloadSaysWhatItDid() {
+        f->progress.stepped = [this] {
+            if (f->progress.title == u"正在下载产品数据，请稍候…"_s && f->progress.current == 1)
+                f->session->commands.requestStop();
+        };
+        DownloadResult result;
+        QVERIFY(f->session->commands.run([&] {
+            CommandContext cx = f->context();
+            result = downloadProducts(cx, DownloadRequest{u"4"_s, {}, {}}, quickLogin);
+        }));
+        QCOMPARE(f->interaction.shown, QStringList{u"产品下载已停止：已下载1个，3个未下载。"_s});
+        QVERIFY(result.stopped);
+        QCOMPARE(result.downloaded, 1);
+        QCOMPARE(result.notDownloaded, 3);
+        QVERIFY(productCount() <= 5 + 1);
+    }
+
     void downloadRefusals_data() {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("status");
@@ -232,18 +250,21 @@ private Q_SLOTS:
     }
 
     void statusRefreshChangesNothingWithoutCompleteLists_data() {
-        QTest::addColumn<bool>("badLogin");
+        QTest::addColumn<QString>("cause");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("failed login") << true << QStringList{QString::fromUtf16(loginFailedText)};
-        QTest::newRow("unreadable list") << false << QStringList{QString::fromUtf16(updateFailedText)};
+        QTest::newRow("failed login") << u"login"_s << QStringList{QString::fromUtf16(loginFailedText)};
+        QTest::newRow("unreadable list") << u"list"_s << QStringList{QString::fromUtf16(updateFailedText)};
+        QTest::newRow("stopped after the first list") << u"stop"_s << QStringList{u"已停止，产品审核状态没有更新。"_s};
     }
     void statusRefreshChangesNothingWithoutCompleteLists() {
-        QFETCH(bool, badLogin);
+        QFETCH(QString, cause);
         QFETCH(QStringList, shown);
-        if (badLogin)
+        if (cause == u"login"_s)
             f->session->curPassword = u"wrong"_s;
-        else
+        else if (cause == u"list"_s)
             f->sandbox.scriptEmptyAnswers(u"/wsproduct/manageproduct/ajax_product_list.htm"_s, 1000);
+        else
+            f->progress.stepped = [this] { f->session->commands.requestStop(); };
         const auto states = [this] {
             QStringList out;
             RecordSet rs =
@@ -253,8 +274,12 @@ private Q_SLOTS:
             return out;
         };
         const QStringList before = states();
-        CommandContext cx = f->context();
-        QVERIFY(!refreshCheckStatus(cx, quickLogin));
+        bool refreshed = true;
+        QVERIFY(f->session->commands.run([&] {
+            CommandContext cx = f->context();
+            refreshed = refreshCheckStatus(cx, quickLogin);
+        }));
+        QVERIFY(!refreshed);
         QCOMPARE(f->interaction.shown, shown);
         QCOMPARE(states(), before);
     }

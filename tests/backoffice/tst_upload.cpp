@@ -99,6 +99,25 @@ private Q_SLOTS:
         QCOMPARE(subjects, expected);
     }
 
+    // "停止" after the first product: the others are not posted and the
+    // message counts all three kinds.
+    void stoppedRunSaysWhatItDid() {
+        const QList<qint64> ids{idOf(dress), idOf(phoneCase), idOf(earrings)};
+        f->progress.stepped = [this] {
+            if (f->progress.title == u"正在上传产品，请稍候…"_s && f->progress.current == 1)
+                f->session->commands.requestStop();
+        };
+        UploadResult result;
+        QVERIFY(f->session->commands.run([&] { result = upload(ids); }));
+        QCOMPARE(f->interaction.shown, QStringList({u"确定要上传3个产品吗？"_s,
+                                                    u"产品上传已停止：成功1个，失败0个，2个未上传。"_s}));
+        QCOMPARE(result.uploaded, 1);
+        QCOMPARE(result.notUploaded, 2);
+        QVERIFY(result.stopped);
+        QCOMPARE(posts().size(), 1);
+        QVERIFY(!f->progress.isRunning());
+    }
+
     void postsEveryFieldKind() {
         const qint64 d = idOf(dress);
         QCOMPARE(upload({d}).uploaded, 1);

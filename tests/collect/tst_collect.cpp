@@ -81,6 +81,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        fx_.progress.stepped = nullptr;
         fx_.interaction.shown.clear();
         fx_.sandbox.clearRecords();
     }
@@ -609,6 +610,52 @@ private Q_SLOTS:
             QVERIFY2(leaf.isEmpty() ? !summary.contains(u"缺少类目：0 个"_s) : leaves.contains(leaf), qPrintable(leaf));
             QCOMPARE(row.text(u"err"_s), errs[i]);
         }
+    }
+
+    // "停止" while the pages are read keeps the pages read and saves them;
+    // while the products are saved, the rest are left. Either way the window
+    // comes back for the addresses and the message says what was done.
+    void stoppedRunSaysWhatItDid_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("reading the pages") << messages::collectingProducts;
+        QTest::newRow("saving the products") << messages::downloadingPictures;
+    }
+
+    void stoppedRunSaysWhatItDid() {
+        QFETCH(QString, stage);
+        test::RecordingPictures pictures;
+        NormalizingFinisher finisher;
+        QList<bool> windowShown;
+        CollectHooks hooks;
+        hooks.storePicture = pictures.hook();
+        hooks.finisher = &finisher;
+        hooks.showWindow = [&](bool shown) { windowShown.append(shown); };
+        fx_.progress.captions.clear();
+        fx_.progress.stepped = [&] {
+            if (fx_.progress.title == stage && fx_.progress.current == 1) fx_.session->commands.requestStop();
+        };
+        const qint64 before = countProducts(fx_.session->prodConn, ProductFilter());
+        const QString urls = fx_.url(Host::Tmall, u"/item.htm?id=1"_s) + u"\r\n"_s +
+                             fx_.url(Host::Tmall, u"/item.htm?id=501"_s) + u"\r\n"_s +
+                             fx_.url(Host::Tmall, u"/item.htm?id=502"_s);
+        CollectResult result;
+        QVERIFY(fx_.session->commands.run([&] {
+            CommandContext cx = fx_.context();
+            CollectRequest request{u"tmall"_s, urls};
+            request.collectAgain = true; // earlier tests collected these pages
+            result = collectProducts(cx, request, hooks);
+        }));
+
+        const QString shown = u"产品采集已停止，2个产品未采集\n共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s;
+        QCOMPARE(fx_.interaction.shown, QStringList{shown});
+        QVERIFY(result.stopped);
+        QVERIFY(!result.done);
+        QCOMPARE(result.saved, 1);
+        QCOMPARE(result.notCollected, 2);
+        QCOMPARE(countProducts(fx_.session->prodConn, ProductFilter()), before + 1);
+        QCOMPARE(windowShown, (QList<bool>{false, true}));
+        QCOMPARE(fx_.progress.captions.count(stage + u" (2/3)"_s), 0);
+        QVERIFY(!fx_.session->commands.stopRequested()); // the next command starts afresh
     }
 
     void runMessages_data() {

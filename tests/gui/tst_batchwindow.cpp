@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -162,6 +165,22 @@ private Q_SLOTS:
         QVERIFY(panel);
         QVERIFY(panel->dd().contains(u"s2"_s));
         panel->setValue(Dict{{u"s2"_s, u"Acme"_s}}, false);
+        // The panel fits the window: nothing to scroll sideways to.
+        const auto* scroll = window->findChild<QScrollArea*>(u"scrollpanel"_s);
+        QVERIFY(panel->geometry().right() < scroll->viewport()->width());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        // A list of several values ticks what is chosen.
+        QListWidget* several = nullptr;
+        for (auto* list : panel->findChildren<QListWidget*>()) {
+            if (list->selectionMode() == QAbstractItemView::MultiSelection) several = list;
+        }
+        QVERIFY(several && several->count() > 1);
+        QListWidgetItem* first = several->item(0);
+        QVERIFY(first->flags().testFlag(Qt::ItemIsUserCheckable));
+        first->setCheckState(Qt::Checked);
+        QVERIFY(first->isSelected());
+        first->setSelected(false);
+        QCOMPARE(first->checkState(), Qt::Unchecked);
         test::saveScreenshot(window.get(), u"batch-attributes"_s);
         fx->ui.answers.enqueue(Interaction::Answer::No);
         QTest::mouseClick(window->okButton(), Qt::LeftButton);

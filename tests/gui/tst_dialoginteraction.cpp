@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -122,6 +123,38 @@ private Q_SLOTS:
         QCOMPARE(seen.parent, &main);
     }
 
+    // The window the seller clicked in started the command: its message goes
+    // over it though the window manager has not made it active yet (a window
+    // shown again after a run), and never over the progress of a run.
+    void messageBelongsToTheWindowClickedIn() {
+        QWidget main;
+        main.resize(400, 300);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        DialogInteraction interaction(&main);
+        QWidget collect(&main, Qt::Window);
+        auto* start = new QPushButton(u"开始采集"_s, &collect);
+        collect.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&collect));
+        QWidget progress(&main, Qt::Window | Qt::WindowDoesNotAcceptFocus);
+        progress.show();
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTest::mouseClick(&progress, Qt::LeftButton); // "停止"
+        QApplication::setActiveWindow(&main);
+
+        SeenBox seen;
+        answerNextBox(seen);
+        interaction.message(u"以下1个地址没有采集到产品："_s);
+        QCOMPARE(seen.parent, &collect);
+
+        // Once it is closed, the message goes where the seller is.
+        collect.close();
+        answerNextBox(seen);
+        interaction.message(u"产品采集完成"_s);
+        QCOMPARE(seen.parent, &main);
+    }
+
+    // Without a program for web addresses the seller is told why nothing opens.
     // Without a program for web addresses the seller is told why nothing opens.
     void noWebBrowserIsTold() {
         const QByteArray path = qgetenv("PATH");

@@ -562,6 +562,65 @@ private Q_SLOTS:
         QVERIFY(edit.close());
     }
 
+    // A custom attribute longer than its box shows its beginning.
+    void longCustomValuesShowTheirStart() {
+        EditorFixture f;
+        setFields(f, {u"name1"_s, u"custom"_s});
+        const QString name = u"Outer shell material"_s;
+        const QString value = u"Ninety percent recycled polyester with ten percent elastane lining"_s;
+        const qint64 id =
+            f.addProducts(u"Coat"_s, 1, Dict{{u"custom"_s, QString(u"{\""_s + name + u"\":\""_s + value + u"\"}"_s)}})
+                .front();
+        EditWindow edit(f.session);
+        edit.show();
+        edit.editPro(id);
+        QStringList texts;
+        for (auto* line : edit.control(u"custom"_s)->findChildren<QLineEdit*>()) {
+            if (line->text().isEmpty()) continue;
+            texts.append(line->text());
+            QCOMPARE(line->cursorPosition(), 0);
+        }
+        QCOMPARE(texts, (QStringList{name, value}));
+        test::saveScreenGrab(&edit, u"editor-custom-attributes"_s);
+    }
+
+    void closingWithUnsavedEditsAsks_data() {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("关闭, OK discards") << true << int(Interaction::Answer::Ok) << true;
+        QTest::newRow("关闭, Cancel keeps the edits") << true << int(Interaction::Answer::Cancel) << false;
+        QTest::newRow("the frame's close, Cancel keeps the edits") << false << int(Interaction::Answer::Cancel) << false;
+    }
+
+    void closingWithUnsavedEditsAsks() {
+        QFETCH(bool, button);
+        QFETCH(int, answer);
+        QFETCH(bool, hidden);
+        EditorFixture f;
+        setFields(f, {u"name1"_s});
+        const qint64 id = f.addProducts(u"Watch"_s, 1).front();
+        EditWindow edit(f.session);
+        edit.show();
+        edit.editPro(id);
+        // Saved or untouched: closing asks nothing.
+        edit.findChild<QPushButton*>(u"exib"_s)->click();
+        QVERIFY(edit.isHidden());
+        QVERIFY(f.ui.shown.isEmpty());
+
+        edit.show();
+        edit.control(u"name1"_s)->setValue(u"Watch 2"_s);
+        f.ui.answers.enqueue(Interaction::Answer(answer));
+        if (button)
+            edit.findChild<QPushButton*>(u"exib"_s)->click();
+        else
+            edit.close();
+        QCOMPARE(f.ui.shown,
+                 QStringList{u"产品编辑窗口中有未保存的修改，关闭窗口将放弃这些修改。确定要关闭吗？"_s});
+        QCOMPARE(edit.isHidden(), hidden);
+        QCOMPARE(edit.control(u"name1"_s)->value(), Value(u"Watch 2"_s));
+    }
+
     void saveTakesTheRunner() {
         EditorFixture f;
         setFields(f, {u"name1"_s});

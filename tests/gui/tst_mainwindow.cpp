@@ -1,4 +1,6 @@
 #include "appfixture.h"
+#include "batch/gui/batchpanels.h"
+#include "batch/gui/batchwindow.h"
 #include "common/gui/twips.h"
 #include "editor/gui/editwindow.h"
 #include "editor/gui/fieldcontrol.h"
@@ -11,6 +13,7 @@
 #include "support/screenshot.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void menusFollowTheDocuments();
     void refusalsForTheTestAccount();
     void batchEditNeedsTickedProducts();
+    void batchMenuOpensTheChosenField();
     void otherCaptionsDoNothing();
     void backOfficeOpensInTheBrowser();
     void oneCommandAtATime();
@@ -186,6 +190,38 @@ void TestMainWindow::batchEditNeedsTickedProducts() {
     app.session.selIdDic.set(QStringLiteral("1"), QStringLiteral("1"));
     items(window.batchMenu()).first()->trigger();
     QCOMPARE(app.interaction.shown.size(), 1);
+}
+
+void TestMainWindow::batchMenuOpensTheChosenField() {
+    test::AppFixture app;
+    QVERIFY(app.ready());
+    MainWindow window(app.session);
+    QVERIFY(window.load());
+    app.session.selIdDic.set(QStringLiteral("1"), QStringLiteral("1"));
+    const auto choose = [&](const QString& title) {
+        for (QAction* item : items(window.batchMenu())) {
+            if (item->text() == title) item->trigger();
+        }
+        return window.findChild<BatchWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+
+    BatchWindow* batch = choose(QStringLiteral("产品标题"));
+    QVERIFY(batch);
+    QCOMPARE(batch->selectedField(), QStringLiteral("name1"));
+    batch->textPanel()->startBox()->setText(QStringLiteral("New "));
+
+    // The window open, another field from the menu: that field, its panel empty.
+    QCOMPARE(choose(QStringLiteral("每包数量")), batch);
+    QCOMPARE(batch->selectedField(), QStringLiteral("lotnum"));
+    QVERIFY(batch->numberPanel()->isVisibleTo(batch));
+    QVERIFY(!batch->textPanel()->isVisibleTo(batch));
+    QCOMPARE(batch->curtitle, QStringLiteral("每包数量"));
+
+    // The same field again keeps what the seller entered.
+    batch->numberPanel()->operandBox()->setText(QStringLiteral("2"));
+    QCOMPARE(choose(QStringLiteral("每包数量")), batch);
+    QCOMPARE(batch->numberPanel()->operandBox()->text(), QStringLiteral("2"));
+    QVERIFY(app.interaction.shown.isEmpty());
 }
 
 void TestMainWindow::otherCaptionsDoNothing() {

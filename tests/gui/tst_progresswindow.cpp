@@ -1,8 +1,10 @@
 #include "startup/gui/progresswindow.h"
 
+#include "startup/command.h"
 #include "support/scriptedinteraction.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QTest>
 
 using namespace velmora;
@@ -30,9 +32,9 @@ class TestProgressWindow : public QObject {
 
 private Q_SLOTS:
     void captionsCountUp();
-    void runHidesMainWindow();
-    void runGivesTheMainWindowBackAsItWas_data();
-    void runGivesTheMainWindowBackAsItWas();
+    void runKeepsTheMainWindowShownAndResting_data();
+    void runKeepsTheMainWindowShownAndResting();
+    void stopEndsTheCommandAfterItsItem();
     void closingDuringRun_data();
     void closingDuringRun();
     void closingWithoutRunAsksNothing();
@@ -63,55 +65,89 @@ void TestProgressWindow::captionsCountUp() {
     QVERIFY(interaction.shown.isEmpty());
 }
 
-void TestProgressWindow::runHidesMainWindow() {
-    test::ScriptedInteraction interaction;
-    FakeMainWindow main;
-    main.show();
-    ProgressWindow progress(interaction, &main);
-
-    progress.showProgress(QStringLiteral("导出产品"), 2, 0);
-    QVERIFY(progress.isVisible());
-    QVERIFY(progress.isRunning());
-    QVERIFY(!main.isVisible());
-
-    progress.hideProgress();
-    QVERIFY(!progress.isVisible());
-    QVERIFY(!progress.isRunning());
-    QVERIFY(main.isVisible());
-}
-
-void TestProgressWindow::runGivesTheMainWindowBackAsItWas_data() {
+void TestProgressWindow::runKeepsTheMainWindowShownAndResting_data() {
     QTest::addColumn<bool>("maximised");
     QTest::newRow("maximised") << true;
     QTest::newRow("placed by the seller") << false;
 }
 
-void TestProgressWindow::runGivesTheMainWindowBackAsItWas() {
+void TestProgressWindow::runKeepsTheMainWindowShownAndResting() {
     QFETCH(bool, maximised);
     test::ScriptedInteraction interaction;
     FakeMainWindow main;
+    auto* button = new QPushButton(QStringLiteral("上传产品"), &main);
+    auto* resting = new QPushButton(QStringLiteral("快捷访问"), &main);
+    resting->setEnabled(false);
+    auto* owned = new QWidget(&main, Qt::Window); // a window of the main window's, as the batch window
     if (maximised) {
         main.showMaximized();
     } else {
         main.setGeometry(120, 90, 500, 300);
         main.show();
     }
+    owned->show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     const QRect before = main.geometry();
     ProgressWindow progress(interaction, &main);
 
     progress.showProgress(QStringLiteral("正在采集产品，请稍候…"), 2, 0);
-    // What a window manager does to a hidden window: its state is dropped
-    // and it lands in the corner.
-    main.setWindowState(Qt::WindowNoState);
-    main.setGeometry(0, 0, 200, 100);
+    QVERIFY(progress.isVisible());
+    QVERIFY(progress.isRunning());
+    // The main window stays where it is; only its own controls rest.
+    QVERIFY(main.isVisible());
+    QVERIFY(!button->isEnabled());
+    QVERIFY(owned->isEnabled());
+    QVERIFY(progress.isEnabled());
     progress.stepProgress(0);
     progress.showProgress(QStringLiteral("正在保存图片"), 1, 0); // a second stage of the same run
     progress.hideProgress();
 
+    QVERIFY(!progress.isVisible());
+    QVERIFY(!progress.isRunning());
     QVERIFY(main.isVisible());
     QCOMPARE(main.isMaximized(), maximised);
-    if (!maximised) QCOMPARE(main.geometry(), before);
+    QCOMPARE(main.geometry(), before);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!resting->isEnabled()); // what rested before the run still does
+}
+
+void TestProgressWindow::stopEndsTheCommandAfterItsItem() {
+    test::ScriptedInteraction interaction;
+    FakeMainWindow main;
+    CommandRunner commands;
+    ProgressWindow progress(interaction, &main, &commands);
+    QPushButton* stop = progress.stopButton();
+    QCOMPARE(stop->text(), QStringLiteral("停止"));
+
+    commands.run([&] {
+        progress.showProgress(QStringLiteral("正在上传产品，请稍候…"), 3, 0);
+        QVERIFY(stop->isEnabled());
+        progress.stepProgress(0);
+        stop->click();
+        // The run learns it at its next look; the item under way finishes.
+        QVERIFY(commands.stopRequested());
+        QVERIFY(!progress.isRunning());
+        QVERIFY(progress.isVisible());
+        QCOMPARE(stop->text(), QStringLiteral("正在停止…"));
+        QVERIFY(!stop->isEnabled());
+        progress.hideProgress();
+        // A later stage of the same command is stopped as well.
+        progress.showProgress(QStringLiteral("正在保存图片"), 1, 0);
+        QVERIFY(!progress.isRunning());
+        QCOMPARE(stop->text(), QStringLiteral("正在停止…"));
+        progress.hideProgress();
+    });
+    QVERIFY(!commands.stopRequested());
+
+    // The next command runs to its end.
+    commands.run([&] {
+        progress.showProgress(QStringLiteral("正在下载产品数据，请稍候…"), 1, 0);
+        QVERIFY(progress.isRunning());
+        QCOMPARE(stop->text(), QStringLiteral("停止"));
+        QVERIFY(stop->isEnabled());
+        progress.hideProgress();
+    });
+    QVERIFY(interaction.shown.isEmpty());
 }
 
 void TestProgressWindow::closingDuringRun_data() {

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void secondLaunchEndsAtOnce();
     void laterInstanceAsksTheFirst();
     void foldersDoNotShareAnInstance();
+    void runningWindowComesForward_data();
     void runningWindowComesForward();
     void launchDuringCloseWaitsAndSaysSo();
     void secondStartDuringCloseKeepsTheFirstsData();
@@ -114,18 +115,36 @@ void TestSingleInstance::foldersDoNotShareAnInstance() {
     QVERIFY(!elsewhere.askRunningInstance());
 }
 
+void TestSingleInstance::runningWindowComesForward_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("minimised") << QStringLiteral("minimised");
+    QTest::newRow("hidden") << QStringLiteral("hidden");
+    QTest::newRow("hidden, left unmaximised by the window manager") << QStringLiteral("dropped");
+}
+
 void TestSingleInstance::runningWindowComesForward() {
+    QFETCH(QString, state);
     test::AppFixture app;
     QVERIFY(app.ready());
     MainWindow window(app.session);
     QVERIFY(window.load());
-    window.showMinimized();
-    QVERIFY(window.isMinimized());
+    window.showLoaded();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (state == QStringLiteral("minimised")) {
+        window.showMinimized();
+        QVERIFY(window.isMinimized());
+    } else {
+        window.hide();
+        if (state == QStringLiteral("dropped")) window.setWindowState(Qt::WindowNoState);
+    }
 
     window.bringForward();
 
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.isMinimized());
     QVERIFY(window.isVisible());
+    // As the seller left it: maximised.
+    QVERIFY(window.isMaximized());
 }
 
 void TestSingleInstance::launchDuringCloseWaitsAndSaysSo() {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora::test {
 
 // Answers the core's questions from a script and records every text shown,
@@ -54,6 +56,8 @@ public:
     QString text;
     bool running = false;
     QStringList captions; // caption after every show and step
+    // Called after every step, as a person's click on the bar's "停止" would come.
+    std::function<void()> stepped;
 
     void showProgress(const QString& t, int tot, int cur) override
     {
@@ -69,6 +73,7 @@ public:
         ++current;
         text.clear();
         captions.append(caption());
+        if (stepped) stepped();
     }
     void hideProgress() override { running = false; }
     void setProgressText(const QString& t) override { text = t; }

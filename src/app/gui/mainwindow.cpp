@@ -57,7 +57,7 @@ bool hasButtonStyleOne(qsizetype position) {
 MainWindow::MainWindow(Session& session, QWidget* parent)
     : QMainWindow(parent), session_(session), topBar_(new QWidget), tabs_(new QTabWidget),
       status_(new QLabel), batchedit_(new QMenu(this)), grappro_(new QMenu(this)),
-      updatedata_(new QMenu(this)), progress_(std::make_unique<ProgressWindow>(*session.interaction, this)) {
+      updatedata_(new QMenu(this)), progress_(std::make_unique<ProgressWindow>(*session.interaction, this, &session.commands)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromUtf16(productName));
     batchedit_->setObjectName(QStringLiteral("batchedit"));
@@ -162,13 +162,26 @@ void MainWindow::showLoaded() {
 
 void MainWindow::bringForward() {
     if (unloaded_) return;
-    // During a long run the progress window stands in for the main window.
-    QWidget* front = progress_->isRunning() ? static_cast<QWidget*>(progress_.get()) : this;
-    if (!front->isVisible() && !front->isMinimized()) return;
-    front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
-    front->show();
-    front->raise();
-    front->activateWindow();
+    // Hidden, minimised, or left unmapped by the window manager while Qt
+    // counts it as shown: the window comes back as the seller left it.
+    const QWindow* handle = windowHandle();
+    if (isVisible() && !isMinimized() && handle && !handle->isExposed()) hide();
+    const Qt::WindowStates kept = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    setWindowState(sellerMaximized_ ? kept | Qt::WindowMaximized : kept);
+    show();
+    raise();
+    activateWindow();
+    // A run goes on: its progress stays over the window.
+    if (progress_->isVisible()) progress_->raise();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Only the seller's own changes count, not those of a window manager
+    // forgetting the state of a window it no longer shows.
+    const QWindow* handle = windowHandle();
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized() && handle && handle->isExposed())
+        sellerMaximized_ = isMaximized();
 }
 
 void MainWindow::applySkin() {

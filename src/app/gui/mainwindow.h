@@ -46,7 +46,8 @@ public:
     // Shows the filled window and, on a first run, the account settings.
     void showLoaded();
 
-    // Brings the window forward: restored when minimised, raised, activated.
+    // Brings the window forward from any state (hidden, minimised, unmapped):
+    // shown as the seller left it (maximised or not), raised, activated.
     void bringForward();
 
     // The work the product list does for the window and for commands.
@@ -99,6 +100,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Runs a command unless another one is running.
@@ -161,6 +163,8 @@ private:
     QPointer<AccountSettingsWindow> accountSettings_;
     QPointer<SwitchAccountWindow> switchAccount_;
     bool unloaded_ = false;
+    // Whether the seller keeps the window maximised (it opens so).
+    bool sellerMaximized_ = true;
     std::unique_ptr<WebBrowser> browser_;
 };
 

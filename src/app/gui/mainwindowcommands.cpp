@@ -157,10 +157,10 @@ void MainWindow::showDownloadWindow() {
 }
 
 void MainWindow::showBatchWindow(const QString& curtitle) {
-    // At most one batch window; a second choice brings it forward as it is.
+    // At most one batch window; a second choice brings it forward with the chosen field.
     BatchWindow* window = findChild<BatchWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (window) {
-        window->curtitle = curtitle;
+        window->chooseField(curtitle);
     } else {
         window = new BatchWindow(session_, this);
         window->curtitle = curtitle;

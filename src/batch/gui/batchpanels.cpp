@@ -10,12 +10,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -84,6 +87,15 @@ NumberEditPanel::NumberEditPanel(QWidget* parent)
     method_->setObjectName(u"meth"_s);
     method_->addItems({u"加"_s, u"减"_s, u"乘"_s, u"除"_s});
     method_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The skin's box look leaves the open list as narrow as the box, which
+    // cut each method in half: both take the widest text, the arrow and the
+    // list's tick beside it.
+    const QFontMetrics metrics = method_->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < method_->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(method_->itemText(i)));
+    method_->setMinimumWidth(widest + 2 * metrics.height());
+    method_->view()->setMinimumWidth(widest + 3 * metrics.height());
     for (QLineEdit* line : {operand_, newValue_}) {
         auto* validator = new QDoubleValidator(line);
         validator->setNotation(QDoubleValidator::StandardNotation);

@@ -150,6 +150,17 @@ void BatchWindow::load() {
     showFieldEditor();
 }
 
+void BatchWindow::chooseField(const QString& title) {
+    curtitle = title;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree_->topLevelItem(i);
+        if (item->text(0) == title) {
+            tree_->setCurrentItem(item);
+            return;
+        }
+    }
+}
+
 QString BatchWindow::selectedField() const {
     const QTreeWidgetItem* item = tree_->currentItem();
     return item ? item->data(0, Qt::UserRole).toString() : QString();
@@ -192,8 +203,16 @@ void BatchWindow::showFieldEditor() {
         const Dict categoryChoice{{u"a"_s, u"cate"_s}, {u"c"_s, u"产品类目"_s}, {u"e"_s, 7000}};
         combo_->init(categoryChoice, session_.cateCache, 0, 1000, false, 1);
         placePanel(combo_);
-        attributes_->init(definition, Dict(), 0, 1000, false);
+        // The attribute panel takes the width the window gives it, so that its
+        // drop-downs show whole and it scrolls only up and down.
+        // The scroll area's own size: its viewport learns it only once shown.
+        layout()->activate();
+        const int room = scroll_->contentsRect().width() - scroll_->verticalScrollBar()->sizeHint().width();
+        Dict fitted = definition;
+        fitted.set(u"e"_s, int(pixelsToTwips(room)) - 2 * panelLeft);
+        attributes_->init(fitted, Dict(), 0, 1000, false);
         placePanel(attributes_, 240 + combo_->heightTwips() + 240);
+        canvas_->resize(room, canvas_->height());
     } else if (kind == BatchKind::Choice) {
         FieldControl* control = controlKind(definition.value(u"d"_s).toInt()) == ControlKind::List ? list_ : combo_;
         control->init(definition, readOptionList(session_, definition), 0, 1100, false);

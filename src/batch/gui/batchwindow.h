@@ -34,6 +34,9 @@ public:
 
     // Centres the window, lists the fields and selects the one of curtitle.
     void load();
+    // Another field chosen from the batch menu while the window is open: its
+    // panel shows, emptied; the field already shown stays as it is.
+    void chooseField(const QString& title);
     // Shows the panel of the selected field, emptied.
     void showFieldEditor();
     // "确定": the edit as entered, written into the ticked products.

@@ -155,7 +155,14 @@ void CollectWindow::startRun() {
         hooks.showWalls = true;
         hooks.storePicture = storedPictureFetcher(session_);
         hooks.finisher = finisher.get();
-        hooks.showWindow = [this](bool shown) { setVisible(shown); };
+        hooks.showWindow = [this](bool shown) {
+            setVisible(shown);
+            // Back for the addresses: the seller's window again, over the main window.
+            if (shown) {
+                raise();
+                activateWindow();
+            }
+        };
         result = collectProducts(context, request, hooks);
     });
     if (dialogs) dialogs->setOwner(formerOwner);

@@ -52,17 +52,51 @@ bool webBrowserAvailable() {
 #endif
 }
 
+// A window the seller works in: not a dialog of this class, a menu or the
+// progress of a run, which never takes the focus.
+bool isWorkingWindow(const QWidget* window) {
+    return window && window->isVisible() && !window->isMinimized() && !qobject_cast<const QMessageBox*>(window) &&
+           window->windowType() != Qt::Popup && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
 } // namespace
+
+// Remembers the window of the seller's last click or key press: the window
+// whose command is running. The window manager's focus comes later than the
+// command's first message, or not at all for a window shown again.
+class WindowInUse : public QObject {
+public:
+    QPointer<QWidget> window;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && isWorkingWindow(widget->window())) window = widget->window();
+        }
+        return false;
+    }
+};
+
+DialogInteraction::DialogInteraction(QWidget* parent) : parent_(parent), inUse_(std::make_unique<WindowInUse>()) {
+    if (qApp) qApp->installEventFilter(inUse_.get());
+}
+
+DialogInteraction::~DialogInteraction() = default;
 
 QWidget* DialogInteraction::dialogParent() const {
     if (owner_ && owner_->isVisible()) return owner_;
     const bool parentShown = parent_ && parent_->isVisible();
     // The splash stays on top while the program starts: its messages go over it.
     if (parentShown && parent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return parent_;
+    if (isWorkingWindow(inUse_->window)) return inUse_->window;
     // The window the seller works in asked (the editor, the batch window): the
     // dialog goes over it and gives it back, rather than raising the main window.
+    // A window that never takes the focus (the progress of a run) is no
+    // window the seller works in.
     QWidget* active = QApplication::activeWindow();
-    if (active && active->isVisible()) return active;
+    if (isWorkingWindow(active)) return active;
     // A hidden parent (the main window during a long run) would hide the dialog too.
     return parentShown ? parent_.data() : nullptr;
 }

@@ -7,13 +7,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace velmora {
 
-// Answers the core's questions with the standard dialogs of the desktop.
+class WindowInUse;
+
+// Answers the core's questions with the standard dialogs of the desktop. A
+// dialog belongs to the window the seller last clicked or typed in, whose
+// command asked; it shows over that window and gives it the focus back.
 class DialogInteraction : public Interaction {
 public:
-    explicit DialogInteraction(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit DialogInteraction(QWidget* parent = nullptr);
+    ~DialogInteraction() override;
     void setParent(QWidget* parent) { parent_ = parent; }
     // While set and shown, every dialog goes over this window, whichever
     // window is active: a window running a command owns its messages.
@@ -42,6 +48,7 @@ private:
     QPointer<QWidget> parent_;
     QPointer<QWidget> owner_;
     CaptchaPrompt captchaPrompt_;
+    std::unique_ptr<WindowInUse> inUse_;
 };
 
 } // namespace velmora

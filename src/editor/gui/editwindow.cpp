@@ -42,6 +42,8 @@ constexpr int panelMargin = 700;
 const QString saveFailedMessage = QStringLiteral("产品保存失败，请检查填写的内容。");
 const QString productGoneMessage = QStringLiteral("该产品已不存在，未能保存。");
 const QString otherAccountMessage = QStringLiteral("该产品属于账户%1，当前账户已切换，未能保存。");
+const QString unsavedCloseQuestion =
+    QStringLiteral("产品编辑窗口中有未保存的修改，关闭窗口将放弃这些修改。确定要关闭吗？");
 } // namespace
 
 EditWindow::EditWindow(Session& session, QWidget* parent)
@@ -82,6 +84,9 @@ void EditWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    if (hasUnsavedChanges() && session_.interaction &&
+        session_.interaction->question(unsavedCloseQuestion, Interaction::Buttons::OkCancel) != Interaction::Answer::Ok)
+        return;
     hide();
 }
 

@@ -59,8 +59,11 @@ void Input1::setValue(const Value& newValue) {
     const QString value = newValue.toText();
     if (multiLine_)
         text_->setPlainText(value);
-    else
+    else {
         line_->setText(value);
+        // A value longer than its box shows from its beginning, not its end.
+        line_->setCursorPosition(0);
+    }
 }
 
 QWidget* Input1::box() const {

@@ -32,6 +32,15 @@ int List2::boxHeightTwips() const {
 List2::List2(QWidget* parent) : FieldControl(parent), box_(new QListWidget(this)) {
     box_->setObjectName(u"box"_s);
     connect(box_, &QListWidget::itemSelectionChanged, this, &List2::selectionChanged);
+    // A list of several values shows a tick box by each: a click on the box
+    // chooses the value as a click on its text does.
+    connect(box_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (!several_ || syncing_) return;
+        syncing_ = true;
+        item->setSelected(item->checkState() == Qt::Checked);
+        syncing_ = false;
+        selectionChanged();
+    });
 }
 
 void List2::init(const Dict& d, const Dict& baseData, int orderNum, int titleWidth, bool showTips,
@@ -44,6 +53,10 @@ void List2::init(const Dict& d, const Dict& baseData, int orderNum, int titleWid
     for (qsizetype i = 0; i < baseData.count(); ++i) {
         auto* item = new QListWidgetItem(baseData.valueAt(i).toText(), box_);
         item->setData(Qt::UserRole, baseData.keyAt(i));
+        if (several_) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
     }
     const int e = d.value(u"e"_s).toInt();
     const int boxHeight = boxHeightTwips();
@@ -84,6 +97,14 @@ void List2::setValue(const Value& newValue) {
 }
 
 void List2::selectionChanged() {
+    if (several_ && !syncing_) {
+        syncing_ = true;
+        for (int i = 0; i < box_->count(); ++i) {
+            QListWidgetItem* item = box_->item(i);
+            item->setCheckState(item->isSelected() ? Qt::Checked : Qt::Unchecked);
+        }
+        syncing_ = false;
+    }
     if (writing_) return;
     const QString now = text();
     if (now != lastValue_) Q_EMIT valueChange(now, fieldId());

@@ -34,6 +34,8 @@ private:
     QListWidget* box_;
     bool several_ = false;
     bool writing_ = false;
+    // True while the tick boxes and the selection are being made to agree.
+    bool syncing_ = false;
     QString lastValue_;
 };
 
