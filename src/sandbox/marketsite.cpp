@@ -128,13 +128,13 @@ QString productPage(const std::string& base, int id, bool tmall, const MarketIte
     if (id % 8 != 5 && moved.price <= 0) {
         QString skuMap;
         for (int c = 0; c < 3; ++c) {
-            const double price = id % 4 == 0   ? 88
-                                 : id % 4 == 1 ? 149 + c * 5
-                                 : id % 4 == 2 ? 30.5 + id % 7 + c
-                                               : 10.5 + id;
+            const double skuPrice = id % 4 == 0   ? 88
+                                    : id % 4 == 1 ? 149 + c * 5
+                                    : id % 4 == 2 ? 30.5 + id % 7 + c
+                                                  : 10.5 + id;
             skuMap += QString(c == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("\";1627207:") +
                       QString::number(colourIds[c]) + QStringLiteral(";\":{\"price\":\"") +
-                      QString::number(price, 'f', 2) + QStringLiteral("\",\"stock\":\"12\",\"skuId\":\"") +
+                      QString::number(skuPrice, 'f', 2) + QStringLiteral("\",\"stock\":\"12\",\"skuId\":\"") +
                       QString::number(4000000000000LL + id * 10 + c) + QStringLiteral("\",\"oversold\":false}");
         }
         page += tmall ? QStringLiteral("<script>TShop.Setup({\"valItemInfo\":{\"skuMap\":{") + skuMap +
