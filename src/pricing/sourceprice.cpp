@@ -21,7 +21,9 @@ bool makeTable(Database& prod) {
     if (!prod.exec(u"create table if not exists sourceprice (prodid integer primary key, currency text, "
                    "price text, freight real)"_s))
         return false;
-    return hasColumn(prod.tableColumns(u"sourceprice"_s), u"freight"_s) ||
+    // Asked of the file itself: another connection may have added it since
+    // this one last read the table's columns.
+    return prod.query(u"select freight from sourceprice limit 0"_s).isValid() ||
            prod.exec(u"alter table sourceprice add column freight real"_s);
 }
 

@@ -268,6 +268,11 @@ bool Database::exec(const QString& sql, const QVariantList& params) {
     if (!ok) failFromEngine(db_);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    // A table's columns read before it was altered or dropped are no longer its columns.
+    const QString verb = sql.trimmed().section(u' ', 0, 0);
+    if (ok && (verb.compare(QLatin1StringView("alter"), Qt::CaseInsensitive) == 0 ||
+               verb.compare(QLatin1StringView("drop"), Qt::CaseInsensitive) == 0))
+        columns_.clear();
     return ok;
 }
 

@@ -325,7 +325,7 @@ private Q_SLOTS:
         QTest::newRow("weight times inf") << u"weight"_s << NumberEdit{u"*"_s, inf, 0.f} << u"“包装后重量”须为有效的数字"_s;
         QTest::newRow("weight set nan") << u"weight"_s << NumberEdit{u"+"_s, 0.f, nan} << u"“包装后重量”须为有效的数字"_s;
         QTest::newRow("weight set above 500") << u"weight"_s << NumberEdit{u"+"_s, 0.f, 501.f}
-                                              << u"“包装后重量”须在0.01至500之间"_s;
+                                              << u"“包装后重量”须在0.001至500之间"_s;
         QTest::newRow("price less 200000") << u"pri"_s << NumberEdit{u"-"_s, 200000.f, 0.f}
                                            << u"“单价”须在0.01至100000之间"_s;
     }

@@ -165,6 +165,8 @@ private Q_SLOTS:
             bool described;
             QString brand; // the matched Brand Name, empty where the name is no English one
         };
+        // One address per source item: a run keeps one product of an item (the
+        // init-data form of item 1 is read in the collector's own suite).
         const QList<Page> pages{
             {u"/en/item/1.html"_s, u"300003001"_s, 0.3, true, u"Velmora"_s},
             {u"/es/item/2.html"_s, u"300003001"_s, 0.35, true, QString()},
@@ -174,7 +176,6 @@ private Q_SLOTS:
             {u"/es/item/11.html"_s, u"300003001"_s, 0.4, false, QString()},
             {u"/saved/item/32993251330.html"_s, u"5090301"_s, 0, true, QString()},
             {u"/en/item/13.html"_s, u"300003001"_s, 0.467, true, u"Velmora"_s},
-            {u"/init/item/1.html"_s, u"300003001"_s, 0, true, u"Velmora"_s},
         };
         QStringList args{u"--home"_s, home_.path(), u"--account"_s, u"seller@shop.com"_s,
                          u"--yes"_s,  u"collect"_s, u"--again"_s,   u"--site"_s, u"aliexpress"_s};

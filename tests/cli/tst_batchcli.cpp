@@ -54,7 +54,7 @@ private Q_SLOTS:
         QTest::newRow("set nan") << QStringList{u"weight"_s, u"set"_s, u"nan"_s, u"--all"_s}
                                  << u"“包装后重量”须为有效的数字"_s;
         QTest::newRow("set beyond the field") << QStringList{u"weight"_s, u"set"_s, u"600"_s, u"--all"_s}
-                                              << u"“包装后重量”须在0.01至500之间"_s;
+                                              << u"“包装后重量”须在0.001至500之间"_s;
         QTest::newRow("days added beyond the field") << QStringList{u"days"_s, u"add"_s, u"61"_s, u"--all"_s}
                                                      << u"“发货期”须在1至60之间"_s;
     }

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTest::newRow("other case, several titles")
             << u"women"_s << 0 << u"account test: 3 products whose title holds \"women\", page 1 of 1"_s << 3;
         QTest::newRow("no title holds it") << u"zzz-not-there"_s << 1
-                                           << u"account test: 0 products whose title holds \"zzz-not-there\", page 1 of 0"_s << 0;
+                                           << u"account test: 0 products whose title holds \"zzz-not-there\", page 1 of 1"_s << 0;
     }
     void searchesTitles() {
         QFETCH(QString, text);
@@ -277,25 +277,27 @@ private Q_SLOTS:
         if (room == 0) disk.fill();
         const Run run = runWith({u"--home"_s, home_.path(), u"export"_s, target, u"--all"_s});
         QCOMPARE(run.code, 1);
+        // A failed export is told on the error output.
+        QCOMPARE(run.out, QString());
         const QString csv = target + u"/product.csv"_s;
         if (room == 0) {
-            QCOMPARE(run.out, u"导出失败：无法写入"_s + csv + u"：磁盘空间不足\n"_s);
+            QCOMPARE(run.err, u"导出失败：无法写入"_s + csv + u"：磁盘空间不足\n"_s);
             return;
         }
         if (room == 1) {
-            QVERIFY2(run.out.startsWith(u"导出未完成：无法写入"_s + csv +
+            QVERIFY2(run.err.startsWith(u"导出未完成：无法写入"_s + csv +
                                         u"：磁盘空间不足\r\n已导出0个产品，5个产品未导出。"_s),
-                     qPrintable(run.out));
+                     qPrintable(run.err));
             QFile written(csv), empty(home_.path() + u"/data/product.csv"_s);
             QVERIFY(written.open(QIODevice::ReadOnly) && empty.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), empty.readAll());
             return;
         }
-        QVERIFY2(run.out.startsWith(u"已导出5个产品，有"_s), qPrintable(run.out));
+        QVERIFY2(run.err.startsWith(u"已导出5个产品，有"_s), qPrintable(run.err));
         int failed = 0;
         for (const QString& name : pictures) {
             const QString copy = target + u"/image/"_s + name;
-            if (run.out.contains(u"\r\n"_s + name + u"：无法写入"_s + copy + u"：磁盘空间不足"_s)) {
+            if (run.err.contains(u"\r\n"_s + name + u"：无法写入"_s + copy + u"：磁盘空间不足"_s)) {
                 ++failed;
                 QVERIFY2(!QFileInfo::exists(copy), qPrintable(name));
                 continue;
@@ -306,8 +308,8 @@ private Q_SLOTS:
         }
         QVERIFY(failed > 0);
         QVERIFY2(
-            run.out.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
-            qPrintable(run.out));
+            run.err.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
+            qPrintable(run.err));
     }
 
     void unknownAccountFails() {

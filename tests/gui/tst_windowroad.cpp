@@ -289,8 +289,9 @@ private Q_SLOTS:
             QVERIFY(window);
             QTest::mouseClick(window->startButton(), Qt::LeftButton);
             // A collect that ends well closes its window: the seller is back in the main window.
-            expectWindows(main_.get(), {u"产品采集完成\n共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目：0 个\n缺少描述：0 个"_s +
-                                            (id == u"1"_s ? QString() : u"\n按标题匹配类目：1 个，请在\u201c失败原因\u201d列核对"_s)});
+            // No leaf of the tree is an aluminium keyboard case: those two stay without one.
+            expectWindows(main_.get(), {u"产品采集完成\n共保存 1 个产品，其中\n缺少价格：0 个\n缺少类目："_s +
+                                            (id == u"1"_s ? u"0"_s : u"1"_s) + u" 个\n缺少描述：0 个"_s});
         }
         screenshot(u"road-collect"_s);
     }
@@ -300,8 +301,8 @@ private Q_SLOTS:
     void collectsThatGiveNothing_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("first");
-        QTest::newRow("refused") << u"no address"_s
-                                 << u"含有不正确的网址，请输入单个产品页网址，或者店铺里的列表页"_s;
+        // A line that is no address is named in the window's list; with no other line, nothing is found.
+        QTest::newRow("refused") << u"no address"_s << u"没有发现产品，请重新输入单个产品地址或者店铺内的产品列表。"_s;
         QTest::newRow("none saved") << u"http://127.0.0.1:1/item.htm?id=7"_s << u"产品采集完成\n共保存 0 个产品"_s;
     }
 

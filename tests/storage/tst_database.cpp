@@ -83,6 +83,21 @@ private Q_SLOTS:
 
     // Long id lists are read as numbers; a failed statement gives none, and
     // says why, rather than a short list.
+    // A column added after the table's columns were read is one of them: a
+    // second "add the column if it is missing" must not add it again.
+    void columnsReadAgainAfterAlter() {
+        Database db;
+        QVERIFY(openDatabase(db, sysPath(), password_));
+        QVERIFY(db.exec(QStringLiteral("create table altered (a text)")));
+        QCOMPARE(db.tableColumns(QStringLiteral("altered")).size(), size_t(1));
+        QVERIFY(db.exec(QStringLiteral("alter table altered add column b real")));
+        const std::vector<Database::Column> columns = db.tableColumns(QStringLiteral("altered"));
+        QCOMPARE(columns.size(), size_t(2));
+        QCOMPARE(columns.back().name, QStringLiteral("b"));
+        QVERIFY(db.exec(QStringLiteral("drop table altered")));
+        QVERIFY(db.tableColumns(QStringLiteral("altered")).empty());
+    }
+
     void readsNumbers() {
         Database db;
         QVERIFY(openDatabase(db, sysPath(), password_));
