@@ -277,27 +277,30 @@ private Q_SLOTS:
         if (room == 0) disk.fill();
         const Run run = runWith({u"--home"_s, home_.path(), u"export"_s, target, u"--all"_s});
         QCOMPARE(run.code, 1);
-        // A failed export is told on the error output.
+        // A failed export is told on the error output, after the progress lines.
         QCOMPARE(run.out, QString());
+        QStringList lines = run.err.split(u'\n');
+        lines.removeIf([](const QString& line) { return line.startsWith(u"正在导出产品数据"_s); });
+        const QString told = lines.join(u'\n');
         const QString csv = target + u"/product.csv"_s;
         if (room == 0) {
-            QCOMPARE(run.err, u"导出失败：无法写入"_s + csv + u"：磁盘空间不足\n"_s);
+            QCOMPARE(told, u"导出失败：无法写入"_s + csv + u"：磁盘空间不足\n"_s);
             return;
         }
         if (room == 1) {
-            QVERIFY2(run.err.startsWith(u"导出未完成：无法写入"_s + csv +
+            QVERIFY2(told.startsWith(u"导出未完成：无法写入"_s + csv +
                                         u"：磁盘空间不足\r\n已导出0个产品，5个产品未导出。"_s),
-                     qPrintable(run.err));
+                     qPrintable(told));
             QFile written(csv), empty(home_.path() + u"/data/product.csv"_s);
             QVERIFY(written.open(QIODevice::ReadOnly) && empty.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), empty.readAll());
             return;
         }
-        QVERIFY2(run.err.startsWith(u"已导出5个产品，有"_s), qPrintable(run.err));
+        QVERIFY2(told.startsWith(u"已导出5个产品，有"_s), qPrintable(told));
         int failed = 0;
         for (const QString& name : pictures) {
             const QString copy = target + u"/image/"_s + name;
-            if (run.err.contains(u"\r\n"_s + name + u"：无法写入"_s + copy + u"：磁盘空间不足"_s)) {
+            if (told.contains(u"\r\n"_s + name + u"：无法写入"_s + copy + u"：磁盘空间不足"_s)) {
                 ++failed;
                 QVERIFY2(!QFileInfo::exists(copy), qPrintable(name));
                 continue;
@@ -308,8 +311,8 @@ private Q_SLOTS:
         }
         QVERIFY(failed > 0);
         QVERIFY2(
-            run.err.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
-            qPrintable(run.err));
+            told.startsWith(u"已导出5个产品，有"_s + QString::number(failed) + u"张图片无法写入：\r\n"_s),
+            qPrintable(told));
     }
 
     void unknownAccountFails() {
