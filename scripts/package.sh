@@ -34,7 +34,9 @@ echo "package: $deb ($(du -h "$deb" | cut -f1))"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -q "$deb" >/dev/null
 xvfb_pid=
+openbox_pid=
 cleanup() {
+  [ -z "$openbox_pid" ] || kill "$openbox_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   "${sudo_cmd[@]}" apt-get remove -y -q velmora >/dev/null 2>&1 || true
 }
@@ -74,16 +76,23 @@ xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.2; done
 openbox >/dev/null 2>&1 &
+openbox_pid=$!
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/velmora.desktop)
-as_seller bash -c "exec $exec_line" >/dev/null 2>&1 &
+window_log=$(mktemp)
+as_seller bash -c "exec $exec_line" >"$window_log" 2>&1 &
 window_pid=$!
 shown=
-for _ in $(seq 60); do
+for _ in $(seq 90); do
   if xwininfo -root -tree | grep -q '"Velmora - '; then shown=yes; break; fi
   kill -0 "$window_pid" 2>/dev/null || break
   sleep 1
 done
-[ -n "$shown" ] || { echo "the installed main window did not appear for $seller" >&2; exit 1; }
+if [ -z "$shown" ]; then
+  echo "the installed main window did not appear for $seller; the windows on $display and what it said:" >&2
+  xwininfo -root -tree 2>&1 | grep '"' >&2 || true
+  cat "$window_log" >&2
+  exit 1
+fi
 sleep 2
 shot=${VELMORA_PACKAGE_SHOT:-$(mktemp -d)/package.png}
 import -window root "$shot"
@@ -93,7 +102,7 @@ wait "$window_pid" 2>/dev/null || true
 [ "$(stat -c %a "$folder")" = 700 ] || { echo "the window left the program folder open to others" >&2; exit 1; }
 
 "${sudo_cmd[@]}" apt-get remove -y -q velmora >/dev/null
-kill "$xvfb_pid" 2>/dev/null || true
+kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
 trap - EXIT
 for path in /usr/lib/velmora /usr/bin/velmora /usr/bin/velmora-cli /usr/share/applications/velmora.desktop; do
