@@ -269,9 +269,10 @@ bool Database::exec(const QString& sql, const QVariantList& params) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     // A table's columns read before it was altered or dropped are no longer its columns.
-    const QString verb = sql.trimmed().section(u' ', 0, 0);
-    if (ok && (verb.compare(QLatin1StringView("alter"), Qt::CaseInsensitive) == 0 ||
-               verb.compare(QLatin1StringView("drop"), Qt::CaseInsensitive) == 0))
+    // Read without copying the text: every insert and update passes here.
+    const QStringView statement = QStringView(sql).trimmed();
+    if (ok && (statement.startsWith(QLatin1StringView("alter "), Qt::CaseInsensitive) ||
+               statement.startsWith(QLatin1StringView("drop "), Qt::CaseInsensitive)))
         columns_.clear();
     return ok;
 }
