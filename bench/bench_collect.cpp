@@ -11,18 +11,10 @@
 #include "collect/alibabacollector.h"
 #include "collect/collectrun.h"
 #include "collect/taobaocollector.h"
-#include "productlist/productlist.h"
-#include "sandbox/sandbox.h"
-#include "startup/configuration.h"
-#include "startup/connections.h"
-#include "startup/session.h"
-#include "storage/files.h"
-#include "support/scriptedinteraction.h"
-#include "support/stagecopy.h"
+#include "sandboxaccount.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <ctime>
 
@@ -50,40 +42,7 @@ double threadCpu() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-struct Fixture {
-    QTemporaryDir home;
-    sandbox::Sandbox sandbox;
-    Session session{home.path()};
-    test::ScriptedInteraction interaction;
-    test::RecordingProgress progress;
-    NoGrid grid;
-    bool ok = false;
-
-    Fixture() {
-        qputenv("VELMORA_STAGE", VELMORA_STAGE_DIR);
-        if (!test::copyProgramFolder(home.path()) || !sandbox.start()) return;
-        for (const auto& [key, value] : sandbox.settingsForProgram())
-            session.settings.setValue(key, value);
-        session.settings.setValue(QStringLiteral("confurl"), QString());
-        session.curAccount = QStringLiteral("test");
-        if (!openDatabase(session.sysConn, session.path(QStringLiteral("data/sys.jpg")),
-                          session.dbPassword()) ||
-            !switchAccount(session, session.curAccount) ||
-            !openDatabase(session.dataConn, session.path(QStringLiteral("data/data.jpg")),
-                          session.dbPassword()))
-            return;
-        ConfigurationResult configuration =
-            loadConfiguration(session.network, session.settings, session.curAccount, home.path(), 0);
-        session.setDocuments(std::move(configuration.documents));
-        // The option lists and category caches that normalisation reads, as
-        // the window and the command line have them.
-        ProductList(session).refreshBasedic();
-        session.interaction = &interaction;
-        session.progress = &progress;
-        session.grid = &grid;
-        ok = configuration.ok;
-    }
-
+struct Fixture : bench::SandboxAccount {
     QString searchPage() const {
         return sandbox.baseUrl(sandbox::Host::Taobao) + QStringLiteral("/search.htm?count=") +
                QString::number(productCount) + QStringLiteral("&per=20");

@@ -7,17 +7,9 @@
 // sandbox's own page building are inside it.
 
 #include "collect/sourcerefresh.h"
-#include "productlist/productlist.h"
-#include "sandbox/sandbox.h"
-#include "startup/configuration.h"
-#include "startup/connections.h"
-#include "startup/session.h"
-#include "storage/files.h"
-#include "support/scriptedinteraction.h"
-#include "support/stagecopy.h"
+#include "sandboxaccount.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -28,36 +20,10 @@ namespace {
 
 constexpr int productCount = 1000;
 
-struct Fixture {
-    QTemporaryDir home;
-    sandbox::Sandbox sandbox;
-    Session session{home.path()};
-    test::ScriptedInteraction interaction;
-    test::RecordingProgress progress;
-    NoGrid grid;
+struct Fixture : bench::SandboxAccount {
     QList<qint64> ids;
-    bool ok = false;
 
-    Fixture() {
-        qputenv("VELMORA_STAGE", VELMORA_STAGE_DIR);
-        if (!test::copyProgramFolder(home.path()) || !sandbox.start()) return;
-        for (const auto& [key, value] : sandbox.settingsForProgram())
-            session.settings.setValue(key, value);
-        session.settings.setValue(u"confurl"_s, QString());
-        session.curAccount = u"test"_s;
-        if (!openDatabase(session.sysConn, session.path(u"data/sys.jpg"_s), session.dbPassword()) ||
-            !switchAccount(session, session.curAccount) ||
-            !openDatabase(session.dataConn, session.path(u"data/data.jpg"_s), session.dbPassword()))
-            return;
-        ConfigurationResult configuration =
-            loadConfiguration(session.network, session.settings, session.curAccount, home.path(), 0);
-        session.setDocuments(std::move(configuration.documents));
-        ProductList(session).refreshBasedic();
-        session.interaction = &interaction;
-        session.progress = &progress;
-        session.grid = &grid;
-        ok = configuration.ok && addProducts();
-    }
+    Fixture() { ok = ok && addProducts(); }
 
     // Products as collected: the page's address and the source price kept.
     bool addProducts() {
